@@ -1,0 +1,59 @@
+#include "base/Value.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace engine {
+
+int parseLeadingInt(const char* text) {
+    if (!text) return 0;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text) return 0;
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+float parseLeadingFloat(const char* text) {
+    if (!text) return 0.0f;
+    char* end = nullptr;
+    const float value = std::strtof(text, &end);
+    return end == text ? 0.0f : value;
+}
+
+String* String::create(const std::string& text) {
+    auto* s = new String(text);
+    s->autorelease();
+    return s;
+}
+
+String* String::createWithFormat(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int needed = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text;
+    if (needed > 0) {
+        std::vector<char> buffer(static_cast<size_t>(needed) + 1);
+        std::vsnprintf(buffer.data(), buffer.size(), format, args);
+        text.assign(buffer.data(), static_cast<size_t>(needed));
+    }
+    va_end(args);
+    return create(text);
+}
+
+Integer* Integer::create(int value) {
+    auto* i = new Integer(value);
+    i->autorelease();
+    return i;
+}
+
+}  // namespace engine

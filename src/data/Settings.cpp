@@ -1,0 +1,108 @@
+#include "data/Settings.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "platform/FileUtils.h"
+#include "platform/Log.h"
+
+#ifndef TOVA_BUILD_RESOURCE_DIR
+#define TOVA_BUILD_RESOURCE_DIR "resources/"
+#endif
+#ifndef TOVA_BUILD_WRITABLE_DIR
+#define TOVA_BUILD_WRITABLE_DIR "writable/"
+#endif
+
+namespace tova {
+
+namespace {
+
+std::string trim(const std::string& text) {
+    const size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) return {};
+    const size_t end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1);
+}
+
+std::string withSlash(std::string path) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path;
+}
+
+void fromEnv(std::string& value, const char* name) {
+    if (const char* v = std::getenv(name); v && *v) value = v;
+}
+
+std::unique_ptr<Settings>& current() {
+    static std::unique_ptr<Settings> settings;
+    return settings;
+}
+
+}  // namespace
+
+Settings Settings::read(const std::string& path) {
+    Settings s;
+    s.resourceDir = TOVA_BUILD_RESOURCE_DIR;
+    s.writablePath = TOVA_BUILD_WRITABLE_DIR;
+    s.accountUrl = "http://127.0.0.1:18080";
+    s.desKey = "Pz3nVd8Y";
+    s.xxteaKey = "Gd7Rn2XqLw5TcJ8e";
+    s.xxteaMarker = "ismibadquz";
+    fromEnv(s.resourceDir, "TOVA_RESOURCE_DIR");
+
+    std::string file = path;
+    if (file.empty()) fromEnv(file, "TOVA_SETTINGS");
+    if (file.empty()) file = withSlash(s.resourceDir) + "tova.conf";
+    std::ifstream in(file);
+    std::string line;
+    int lineNo = 0;
+    while (in && std::getline(in, line)) {
+        ++lineNo;
+        const std::string text = trim(line.substr(0, line.find('#')));
+        if (text.empty()) continue;
+        const size_t eq = text.find('=');
+        if (eq == std::string::npos) {
+            engine::log("settings: %s:%d: no '=' in line, ignored", file.c_str(), lineNo);
+            continue;
+        }
+        const std::string key = trim(text.substr(0, eq));
+        const std::string value = trim(text.substr(eq + 1));
+        if (key == "resource_dir") s.resourceDir = value;
+        else if (key == "writable_path") s.writablePath = value;
+        else if (key == "account_url") s.accountUrl = value;
+        else if (key == "des_key") s.desKey = value;
+        else if (key == "xxtea_key") s.xxteaKey = value;
+        else if (key == "xxtea_marker") s.xxteaMarker = value;
+        else engine::log("settings: %s:%d: unknown key '%s', ignored", file.c_str(), lineNo, key.c_str());
+    }
+
+    fromEnv(s.resourceDir, "TOVA_RESOURCE_DIR");
+    fromEnv(s.writablePath, "TOVA_WRITABLE_PATH");
+    fromEnv(s.accountUrl, "TOVA_ACCOUNT_URL");
+    fromEnv(s.desKey, "TOVA_DES_KEY");
+    fromEnv(s.xxteaKey, "TOVA_XXTEA_KEY");
+    fromEnv(s.xxteaMarker, "TOVA_XXTEA_MARKER");
+    s.resourceDir = withSlash(s.resourceDir);
+    s.writablePath = withSlash(s.writablePath);
+    while (!s.accountUrl.empty() && s.accountUrl.back() == '/') s.accountUrl.pop_back();
+    return s;
+}
+
+const Settings& Settings::get() {
+    if (!current()) current() = std::make_unique<Settings>(read());
+    return *current();
+}
+
+const Settings& Settings::reload() {
+    current() = std::make_unique<Settings>(read());
+    return *current();
+}
+
+void Settings::applyToEngine() const {
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    files->setWritablePath(writablePath);
+    files->setSearchPaths({resourceDir});
+}
+
+}  // namespace tova

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+namespace tova {
+
+// What an operator may change without a rebuild. Defaults first; then the settings file (the path
+// in TOVA_SETTINGS, or "tova.conf" in the resource folder), lines of "key = value" with "#"
+// comments; then the environment variables, which win:
+//
+//   key            variable            default
+//   resource_dir   TOVA_RESOURCE_DIR   the build's packed resources
+//   writable_path  TOVA_WRITABLE_PATH  the build's "writable/" folder
+//   account_url    TOVA_ACCOUNT_URL    http://127.0.0.1:18080
+//   des_key        TOVA_DES_KEY        the key the content was packed with
+//   xxtea_key      TOVA_XXTEA_KEY      the key the content was packed with
+//   xxtea_marker   TOVA_XXTEA_MARKER   ismibadquz
+struct Settings {
+    std::string resourceDir;
+    std::string writablePath;
+    std::string accountUrl;
+    std::string desKey;
+    std::string xxteaKey;
+    std::string xxteaMarker;
+
+    // The settings in force, read on first use.
+    static const Settings& get();
+    // Reads them again (tests change the environment between cases).
+    static const Settings& reload();
+    // Defaults, then the file at `path` (if readable), then the environment.
+    static Settings read(const std::string& path = {});
+
+    // Points the engine's file utility at the resource folder and the writable path. (The
+    // loading screen later puts the update folder, writable path + "resources", in front.)
+    void applyToEngine() const;
+};
+
+}  // namespace tova

@@ -1,0 +1,258 @@
+#include "data/TovaData.h"
+
+#include <cstring>
+
+#include "data/Settings.h"
+#include "data/TextCopy.h"
+#include "platform/Audio.h"
+#include "platform/FileUtils.h"
+#include "platform/UserDefault.h"
+
+namespace tova {
+
+TovaData* TovaData::instance_ = nullptr;
+
+const char* const TovaData::accountActionNames[5] = {"login", "fastlogin", "reg", "channelreg",
+                                                     "createPayOrder"};
+
+const std::vector<std::string>& TovaData::notificationNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n = {
+            "refresh_zhang", "refresh_q_selectedmaincard", "refresh_q_selectedsucaicard",
+            "refresh_j_selectedmaincard", "refresh_j_selectedsecondcard",
+            "refresh_gushinei_xiaoguan", "del_addedlayer", "action_maincardjingyan",
+            "refresh_kazu", "refresh_logininfo", "shake_bg", "conversation_over_timing_1",
+            "conversation_over_timing_2", "conversation_over_timing_3",
+            "conversation_over_timing_4", "conversation_over_timing_5", "enable_btns",
+            "disable_btns", "add_buydiamond_ani", "buy_diamond_success", "buy_diamond_failed",
+            "buy_diamond_error", "to_root_scene", "show_carddetail_over", "remove_waiterlayer",
+            "update_loadingbar", "add_waitlayer", "del_waitlayer", "MSG_REGISTER_200",
+            "MSG_CREATECHAR_201", "MSG_LOGIN_202", "MSG_FIRSTLINK_999", "MSG_GETCHARINFO_211",
+            "MSG_GETPROPINFO_212", "MSG_GETEQUIPINFO_213", "MSG_GETALLCARD_214",
+            "MSG_GETJINDU_215", "MSG_GETMATERIAL_217", "MSG_GETGONGGAO_218",
+            "MSG_GETTRANSITINFO_219", "MSG_GETSOCIALCARDINFO_220", "MSG_SENDKAZU_222",
+            "MSG_ZHANDOUKAISHI_252", "MSG_NEWZHANDOUKAISHI_253", "MSG_ZHANDOUSHENGLI_255",
+            "MSG_NEWZHANDOUSHENGLI_256", "MSG_QIANGHUA_262", "MSG_JINJIE_264",
+            "MSG_STORELIST_301", "MSG_BUYZUANSHI_302", "MSG_BUYGOODS_303",
+            "MSG_GETDIAMONDLIST_304", "MSG_YICICHOUKA_312", "MSG_SHICICHOUKA_314",
+            "MSG_GETLOGINPRIZE_401", "MSG_CHARGETRANSIT_402", "MSG_GETFRIENDLIST_501",
+            "MSG_SENDFRIENDREQ_502", "MSG_ACCEPTFRIENDREQ_503", "MSG_REFUSEFRIENDREQ_504",
+            "MSG_UPDATESOCIALCARD_505", "MSG_SEARCHFRIEND_506", "MSG_DELFRIEND_507",
+            "MSG_GETFRIENDREQ_508", "MSG_GETRANDOMFRIENDLIST_509", "MSG_HEARTBEAT_666"};
+        for (int step = 1; step <= 32; ++step) n.push_back("MSG_XSYD_" + std::to_string(step));
+        return n;
+    }();
+    return names;
+}
+
+TovaData* TovaData::getCData() {
+    if (!instance_) instance_ = new TovaData();
+    return instance_;
+}
+
+TovaData::TovaData() {
+    // 1. Containers, kept for the store's whole life.
+    messageMailbox = new engine::Dictionary();
+    for (engine::Array** slot :
+         {&tables.loginPrize, &tables.ptfb, &tables.hdfb, &tables.card, &tables.jinjie,
+          &tables.monster, &tables.material, &tables.items, &tables.equip, &tables.libao,
+          &tables.duihua, &tables.xingming, &tables.language, &tables.xinshouyindao,
+          &tables.skillCountry, &tables.skillSex, &tables.skillStar, &tables.skillGroup,
+          &tables.skillPos, &tables.skillSpcBos, &tables.skillSpcGuan, &tables.skillSpcCard,
+          &tables.skillHp, &tables.skillLevel})
+        *slot = new engine::Array();
+    conversationList = new engine::Array();
+
+    // 2. Built-in values and settings.
+    const Settings& settings = Settings::get();
+    accountServerUrl = settings.accountUrl;
+    channelId = 1;
+    curZhangId = 1;
+
+    // 3. The folder that receives updated resources.
+    copyText(resourceDir, engine::FileUtils::getInstance()->getWritablePath() + "resources/");
+
+    // 4. The tables are still empty here; the chapter map recomputes it when it opens.
+    maxZhangId = getMaxZhangId();
+
+    // 5. Player state and selections.
+    battleWin = 0;
+    playerInfo = new PlayerInfo();
+    storeList = new StoreList();
+    resetAllSelectedSeq();
+    loginDays = 0;
+    loginPrizeTaken = 0;
+    musicVolume = effectsVolume = 0.3f;
+    musicOn = false;
+    maxActionPoints = 50;
+    actionPointPeriod = 60;
+    channelLoggedIn = false;
+
+    // 6. Music settings; an unreadable store reads 0 and counts as a first launch.
+    engine::UserDefault* defaults = engine::UserDefault::getInstance();
+    if (defaults->getIntegerForKey("firstlogin") == 0) {
+        musicOn = true;
+        musicVolume = 0.5f;
+        defaults->setIntegerForKey("firstlogin", 1);
+        defaults->setBoolForKey("isMusicOn", musicOn);
+        defaults->setFloatForKey("MusicVol", musicVolume);
+        defaults->flush();
+    } else {
+        musicOn = defaults->getBoolForKey("isMusicOn");
+        musicVolume = defaults->getFloatForKey("MusicVol");
+    }
+
+    // 7. Volumes.
+    engine::AudioEngine::getInstance()->setBackgroundMusicVolume(musicVolume);
+    engine::AudioEngine::getInstance()->setEffectsVolume(effectsVolume);
+
+    // 8. Vocabulary.
+    desKey = settings.desKey;
+    copyText(regUsername, "null");
+    copyText(regPassword, "null");
+    payOrderId.clear();
+
+    // 9. Texts are read from the "Chinese" column whatever the device language.
+    language = "Chinese";
+}
+
+TovaData::~TovaData() {
+    for (engine::Array* table : tables.all()) table->release();
+    conversationList->release();
+    messageMailbox->release();
+    delete playerInfo;
+    delete storeList;
+}
+
+CardInfo TovaData::getOneCardBySeq(int32_t seq) const {
+    CardInfo found;
+    for (const CardInfo& card : playerInfo->cards)
+        if (card.seq == seq) found = card;
+    return found;
+}
+
+std::array<CardInfo, 5> TovaData::getKazuFromCardBag() const {
+    std::array<CardInfo, 5> deck;
+    if (!playerInfo->baseInfo) return deck;
+    for (size_t i = 0; i < deck.size(); ++i) {
+        const int32_t seq = playerInfo->baseInfo->cardgroup[i];
+        if (seq != -1) deck[i] = getOneCardBySeq(seq);
+    }
+    return deck;
+}
+
+bool TovaData::isInKazuBySeq(int32_t seq) const {
+    if (!playerInfo->baseInfo) return seq == -1;  // no character yet: every slot is empty
+    for (int32_t slot : playerInfo->baseInfo->cardgroup)
+        if (slot == seq) return true;
+    return false;
+}
+
+int32_t TovaData::getOneMaterialNumById(int32_t id) const {
+    int32_t count = 0;
+    for (const MaterialInfo& material : playerInfo->materials)
+        if (material.id == id) count = material.count;
+    return count;
+}
+
+void TovaData::computeDeckTotals() {
+    BaseInfo* base = playerInfo->baseInfo;
+    if (!base) return;
+    base->deckAttack = 0;
+    base->deckHp = 0;
+    for (int32_t seq : base->cardgroup) {
+        if (seq == -1) continue;
+        const CardInfo card = getOneCardBySeq(seq);
+        base->deckAttack += card.atk;
+        base->deckHp += card.hp;
+    }
+}
+
+void TovaData::resetSelectedFukaSeq() { jFukaSeq = -1; }
+
+void TovaData::resetSelectedMaincardSeq() {
+    qMaincardSeq = -1;
+    jMaincardSeq = -1;
+}
+
+void TovaData::resetSelectedSucaiSeq() {
+    for (int32_t& seq : sucaiSeqs) seq = -1;
+}
+
+void TovaData::resetAllSelectedSeq() {
+    resetSelectedFukaSeq();
+    resetSelectedMaincardSeq();
+    resetSelectedSucaiSeq();
+}
+
+void TovaData::playMusicBg() {
+    if (musicOn) engine::AudioEngine::getInstance()->playBackgroundMusic("music/mbg.mp3", true);
+}
+
+void TovaData::playMusicChouka() {
+    if (musicOn) engine::AudioEngine::getInstance()->playBackgroundMusic("music/mck.mp3", true);
+}
+
+void TovaData::playMusicFightBoss() {
+    if (musicOn) engine::AudioEngine::getInstance()->playBackgroundMusic("music/mbs.mp3", true);
+}
+
+void TovaData::playMUsicFightXiaoguan() {
+    if (musicOn) engine::AudioEngine::getInstance()->playBackgroundMusic("music/mxg.mp3", true);
+}
+
+void TovaData::setBgMusicOn(bool on) {
+    engine::AudioEngine* audio = engine::AudioEngine::getInstance();
+    if (!on)
+        audio->stopBackgroundMusic();
+    else if (!audio->isBackgroundMusicPlaying())
+        playMusicBg();
+    saveMusicSettings();
+}
+
+void TovaData::setBgMusicVol(float volume) {
+    engine::AudioEngine::getInstance()->setBackgroundMusicVolume(volume);
+    saveMusicSettings();
+}
+
+void TovaData::saveMusicSettings() {
+    engine::UserDefault* defaults = engine::UserDefault::getInstance();
+    defaults->setBoolForKey("isMusicOn", musicOn);
+    defaults->setFloatForKey("MusicVol", musicVolume);
+    defaults->flush();
+}
+
+// --- records ---------------------------------------------------------------------------------
+
+PlayerInfo::~PlayerInfo() {
+    delete channelUser;
+    delete baseInfo;
+    delete ptJindu;
+    delete hdJindu;
+}
+
+void PlayerInfo::setBaseInfo(BaseInfo* info) {
+    if (info == baseInfo) return;
+    delete baseInfo;
+    baseInfo = info;
+}
+
+void PlayerInfo::setChannelUser(ChannelUserInfo* info) {
+    if (info == channelUser) return;
+    delete channelUser;
+    channelUser = info;
+}
+
+void PlayerInfo::setPtJindu(FbJindu* jindu) {
+    if (jindu == ptJindu) return;
+    delete ptJindu;
+    ptJindu = jindu;
+}
+
+void PlayerInfo::setHdJindu(FbJindu* jindu) {
+    if (jindu == hdJindu) return;
+    delete hdJindu;
+    hdJindu = jindu;
+}
+
+}  // namespace tova

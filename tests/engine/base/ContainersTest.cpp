@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "base/Array.h"
+#include "base/Dictionary.h"
+#include "base/Value.h"
+#include "platform/NotificationCenter.h"
+
+using namespace engine;
+
+namespace {
+
+// Counts its destruction so tests can see exactly when the last reference goes.
+struct Probe : Ref {
+    explicit Probe(int* deaths) : deaths(deaths) {}
+    ~Probe() override { ++*deaths; }
+    int* deaths;
+};
+
+}  // namespace
+
+TEST(RefTest, PoolReleasesAtDrainAndContainersKeepAlive) {
+    int deaths = 0;
+    const long before = Ref::liveObjects();
+    {
+        auto* kept = new Probe(&deaths);
+        kept->autorelease();
+        auto* dropped = new Probe(&deaths);
+        dropped->autorelease();
+        Array* array = new Array();
+        array->addObject(kept);
+        AutoreleasePool::getInstance()->clear();
+        EXPECT_EQ(deaths, 1);  // `dropped` had only the pool's reference
+        EXPECT_EQ(kept->getReferenceCount(), 1u);
+        array->release();  // the array's reference was the last one
+        EXPECT_EQ(deaths, 2);
+    }
+    EXPECT_EQ(Ref::liveObjects(), before);
+}
+
+TEST(ValueTest, NumberConversionsReadLeadingDigits) {
+    struct Case {
+        const char* text;
+        int asInt;
+        float asFloat;
+    } cases[] = {{"1001", 1001, 1001.0f}, {"  42abc", 42, 42.0f}, {"-1", -1, -1.0f},
+                 {"abc", 0, 0.0f},        {"", 0, 0.0f},          {"0.75", 0, 0.75f},
+                 {"99999999999", 2147483647, 99999999999.0f}};
+    for (const Case& c : cases) {
+        String s(c.text);
+        EXPECT_EQ(s.intValue(), c.asInt) << c.text;
+        EXPECT_FLOAT_EQ(s.floatValue(), c.asFloat) << c.text;
+    }
+    EXPECT_STREQ(String::createWithFormat("%d-%s", 7, "x")->getCString(), "7-x");
+    AutoreleasePool::getInstance()->clear();
+}
+
+TEST(DictionaryTest, ReinsertionMovesToTheEndAndKeyKindsDoNotMix) {
+    Dictionary* d = Dictionary::create();
+    EXPECT_TRUE(d->setObject(Integer::create(1), 262L));
+    EXPECT_TRUE(d->setObject(Integer::create(2), 214L));
+    EXPECT_TRUE(d->setObject(Integer::create(3), 262L));  // the newer answer replaces and moves
+    ASSERT_EQ(d->count(), 2u);
+    EXPECT_EQ(d->allIntKeys(), (std::vector<long>{214, 262}));
+    EXPECT_EQ(d->get<Integer>(262L)->getValue(), 3);
+    EXPECT_FALSE(d->setObject(Integer::create(4), std::string("name")));
+    EXPECT_EQ(d->objectForKey(std::string("name")), nullptr);
+    d->removeObjectForKey(214L);
+    EXPECT_EQ(d->objectForKey(214L), nullptr);
+
+    // Setting the same object again under its own key must not free it on the way.
+    Integer* same = d->get<Integer>(262L);
+    EXPECT_TRUE(d->setObject(same, 262L));
+    EXPECT_EQ(d->get<Integer>(262L)->getValue(), 3);
+    AutoreleasePool::getInstance()->clear();
+}
+
+TEST(ArrayTest, AppendingItselfAndOutOfRangeAccessAreSafe) {
+    Array* a = Array::create();
+    a->addObject(Integer::create(1));
+    a->addObject(Integer::create(2));
+    a->addObjectsFromArray(a);
+    EXPECT_EQ(a->count(), 4u);
+    EXPECT_EQ(a->objectAtIndex(4), nullptr);
+    a->removeObjectAtIndex(9);
+    EXPECT_EQ(a->at<Integer>(3)->getValue(), 2);
+    AutoreleasePool::getInstance()->clear();
+}
+
+TEST(NotificationCenterTest, OrderAndChangesDuringAPost) {
+    NotificationCenter* centre = NotificationCenter::getInstance();
+    Integer a(0), b(0), c(0), late(0);
+    std::vector<std::string> calls;
+    centre->addObserver(&a, "n", [&](Ref*) {
+        calls.push_back("a");
+        centre->removeObserver(&b, "n");  // b must not be called in this post any more
+        centre->addObserver(&late, "n", [&](Ref*) { calls.push_back("late"); });
+    });
+    centre->addObserver(&b, "n", [&](Ref*) { calls.push_back("b"); });
+    centre->addObserver(&c, "n", [&](Ref* object) {
+        calls.push_back("c" + std::to_string(static_cast<Integer*>(object)->getValue()));
+    });
+    Integer payload(7);
+    centre->postNotification("n", &payload);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "c7"}));
+    calls.clear();
+    centre->postNotification("n", &payload);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "c7", "late"}));
+    for (Ref* target : {static_cast<Ref*>(&a), static_cast<Ref*>(&c), static_cast<Ref*>(&late)})
+        centre->removeAllObservers(target);
+    EXPECT_EQ(centre->observerCount("n"), 0u);
+}

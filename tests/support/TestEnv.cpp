@@ -1,0 +1,67 @@
+#include "support/TestEnv.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "data/Settings.h"
+#include "platform/FileUtils.h"
+#include "platform/UserDefault.h"
+
+namespace tova {
+
+TovaData* TovaDataTestAccess::rebuild() {
+    delete TovaData::instance_;
+    TovaData::instance_ = nullptr;
+    return TovaData::getCData();
+}
+
+namespace test {
+
+namespace {
+std::string g_scratch;
+}
+
+void TestEnv::initProcess() {
+    char pattern[] = "/tmp/tova-test-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (!dir) throw std::runtime_error("cannot create a scratch folder");
+    g_scratch = std::string(dir) + "/";
+    setenv("TOVA_WRITABLE_PATH", (g_scratch + "writable/").c_str(), 1);
+    if (!std::getenv("TOVA_RESOURCE_DIR"))
+        setenv("TOVA_RESOURCE_DIR", packedResources().c_str(), 1);
+    Settings::reload().applyToEngine();
+    engine::UserDefault::getInstance()->setFilePath(g_scratch + "writable/UserDefault.xml");
+}
+
+const std::string& TestEnv::scratch() { return g_scratch; }
+
+std::string TestEnv::makeDir(const std::string& name) {
+    static int counter = 0;
+    const std::string dir = g_scratch + name + "-" + std::to_string(++counter) + "/";
+    engine::FileUtils::getInstance()->createDirectory(dir);
+    return dir;
+}
+
+void TestEnv::freshUserDefaults(const std::string& name) {
+    engine::UserDefault::getInstance()->setFilePath(makeDir(name) + "UserDefault.xml");
+}
+
+std::string TestEnv::packedResources() { return std::string(TOVA_BINARY_DIR) + "/resources/"; }
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    engine::FileUtils::getInstance()->writeFile(path, bytes.data(), bytes.size());
+}
+
+}  // namespace test
+}  // namespace tova

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "data/TovaData.h"
+
+namespace tova {
+
+// Builds and swaps data stores for tests; the game itself only ever has the one from getCData().
+class TovaDataTestAccess {
+public:
+    // Replaces the process-wide store with a freshly constructed one (the old one is destroyed).
+    static TovaData* rebuild();
+};
+
+namespace test {
+
+struct TestEnv {
+    // Creates a scratch folder for this process, points the writable path at it and the resource
+    // path at the build's packed content (unless TOVA_RESOURCE_DIR says otherwise).
+    static void initProcess();
+    // The scratch folder of this process (ends with "/").
+    static const std::string& scratch();
+    // A new empty folder under the scratch folder (ends with "/").
+    static std::string makeDir(const std::string& name);
+    // Forgets the user-default file in memory and points it at a fresh file of its own.
+    static void freshUserDefaults(const std::string& name);
+    // The build's packed resource folder (ends with "/").
+    static std::string packedResources();
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+
+}  // namespace test
+}  // namespace tova

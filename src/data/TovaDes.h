@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "base/Data.h"
+
+namespace tova {
+
+// The block cipher of the protected XML files: DES in electronic-codebook mode with the game's
+// padding. Stateless; callers are on the main thread.
+class TovaDes {
+public:
+    static TovaDes* sharedDesHelper();
+
+    // Enciphers the file `plainPath` into `cipherPath` (created or truncated).
+    // 1 done, -1 plainPath cannot be opened, -3 cipherPath cannot be created.
+    int32_t DES_Encrypt(const std::string& plainPath, const std::string& key,
+                        const std::string& cipherPath);
+    // Deciphers `cipherPath` into `plainPath`.
+    // 1 done, -3 cipherPath cannot be opened, -1 plainPath cannot be created.
+    int32_t DES_Decrypt(const std::string& cipherPath, const std::string& key,
+                        const std::string& plainPath);
+    // Deciphers `length` bytes in memory; the result holds the plaintext without its padding.
+    engine::Data DES_Decrypt_ByChar(const unsigned char* data, const std::string& key,
+                                    size_t length);
+    // In-memory encipherment with the same padding (the packer and the tests use it).
+    engine::Data DES_Encrypt_ByChar(const unsigned char* data, const std::string& key,
+                                    size_t length);
+    // Overwrites the file with the 8 bytes "6627018" and a zero byte; 1 done, -1 on failure.
+    int32_t clearFileContent(const std::string& path);
+};
+
+// XXTEA-protected resources: a marker, then the XXTEA ciphertext of the data and its length.
+class ResourcesDecode {
+public:
+    static ResourcesDecode* sharedDecode();
+
+    // A null or empty key or marker leaves the decoder without a key: nothing is decoded then.
+    void setXXTeaKey(const unsigned char* key, size_t keyLength, const unsigned char* marker,
+                     size_t markerLength);
+    // Marked data decodes to its plaintext (null when the length word is out of range); unmarked
+    // data, or any data while no key is set, comes back unchanged.
+    engine::Data decodeData(engine::Data data);
+    // The inverse, for the packer and the tests: marker followed by the ciphertext.
+    engine::Data encodeData(const unsigned char* data, size_t length) const;
+};
+
+// The protected-resource read's decoder: a path ending in "xml" is deciphered with TovaDes and
+// the data store's key, anything else goes through ResourcesDecode. Installed into the engine's
+// file utility at launch.
+engine::Data decodeProtectedResource(const std::string& path, engine::Data bytes);
+void installProtectedResourceDecoder();
+
+}  // namespace tova

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "data/Settings.h"
+#include "platform/Audio.h"
+#include "platform/FileUtils.h"
+#include "platform/UserDefault.h"
+#include "support/TestEnv.h"
+
+using engine::FileUtils;
+using tova::test::TestEnv;
+
+namespace {
+
+// Restores the process's search paths when a test has pointed them elsewhere.
+struct SearchPathGuard {
+    std::vector<std::string> saved = FileUtils::getInstance()->getSearchPaths();
+    ~SearchPathGuard() { FileUtils::getInstance()->setSearchPaths(saved); }
+};
+
+}  // namespace
+
+TEST(FileUtilsTest, UpdateFolderInFrontWinsAndMissingFilesAreEmpty) {
+    SearchPathGuard guard;
+    const std::string update = TestEnv::makeDir("update");
+    const std::string shipped = TestEnv::makeDir("shipped");
+    tova::test::writeFile(shipped + "xml/a.xml", "shipped");
+    tova::test::writeFile(shipped + "xml/b.xml", "only shipped");
+    tova::test::writeFile(update + "xml/a.xml", "updated");
+    FileUtils* files = FileUtils::getInstance();
+    files->setSearchPaths({shipped});
+    files->addSearchPath(update.substr(0, update.size() - 1), true);  // no trailing slash
+
+    EXPECT_EQ(files->fullPathForFilename("xml/a.xml"), update + "xml/a.xml");
+    EXPECT_EQ(files->fullPathForFilename("xml/b.xml"), shipped + "xml/b.xml");
+    EXPECT_EQ(files->fullPathForFilename("xml/none.xml"), "");
+    EXPECT_EQ(files->fullPathForFilename("xml"), "");  // a folder is not a file
+    EXPECT_EQ(files->getFileData("xml/a.xml").toString(), "updated");
+    EXPECT_TRUE(files->getFileData("xml/none.xml").isNull());
+
+    tova::test::writeFile(shipped + "empty.bin", "");
+    engine::Data empty = files->getFileData("empty.bin");
+    EXPECT_FALSE(empty.isNull());
+    EXPECT_EQ(empty.getSize(), 0u);
+    EXPECT_EQ(empty.getBytes()[0], 0);  // the guard byte
+}
+
+TEST(UserDefaultTest, ValuesSurviveAFlushAndMissingKeysReadAsDefaults) {
+    TestEnv::freshUserDefaults("defaults");
+    engine::UserDefault* d = engine::UserDefault::getInstance();
+    EXPECT_EQ(d->getIntegerForKey("firstlogin"), 0);
+    EXPECT_FALSE(d->getBoolForKey("isMusicOn"));
+    EXPECT_EQ(d->getStringForKey("username"), "");
+    d->setIntegerForKey("firstlogin", 1);
+    d->setFloatForKey("MusicVol", 0.35f);
+    d->setStringForKey("username", "<\"player\" & co>");
+    d->setBoolForKey("isMusicOn", true);
+    ASSERT_TRUE(d->flush());
+    d->setFilePath(d->getFilePath());  // forget memory, read the file
+    EXPECT_EQ(d->getIntegerForKey("firstlogin"), 1);
+    EXPECT_FLOAT_EQ(d->getFloatForKey("MusicVol"), 0.35f);
+    EXPECT_EQ(d->getStringForKey("username"), "<\"player\" & co>");
+    EXPECT_TRUE(d->getBoolForKey("isMusicOn"));
+}
+
+TEST(SettingsTest, FileThenEnvironment) {
+    const std::string dir = TestEnv::makeDir("settings");
+    tova::test::writeFile(dir + "tova.conf",
+                          "# operator settings\n"
+                          "account_url = https://accounts.example:8443/   # trailing slash goes\n"
+                          "des_key=ABCDEFGH\n"
+                          "bogus line\n"
+                          "unknown_key = 1\n");
+    setenv("TOVA_DES_KEY", "fromenv1", 1);
+    const tova::Settings s = tova::Settings::read(dir + "tova.conf");
+    unsetenv("TOVA_DES_KEY");
+    EXPECT_EQ(s.accountUrl, "https://accounts.example:8443");
+    EXPECT_EQ(s.desKey, "fromenv1");
+    EXPECT_EQ(s.xxteaMarker, "ismibadquz");
+    EXPECT_EQ(s.writablePath.back(), '/');
+}
+
+TEST(AudioTest, PlayingRestartsAndPauseIsNotPlaying) {
+    engine::AudioEngine* audio = engine::AudioEngine::getInstance();
+    audio->reset();
+    audio->playBackgroundMusic("music/a.mp3");
+    audio->pauseBackgroundMusic();
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+    EXPECT_TRUE(audio->isBackgroundMusicPaused());
+    audio->resumeBackgroundMusic();
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    audio->playBackgroundMusic("music/b.mp3");
+    audio->playBackgroundMusic("music/b.mp3");
+    EXPECT_EQ(audio->currentBackgroundMusic(), "music/b.mp3");
+    EXPECT_EQ(audio->timesStarted(), 3);
+    audio->stopBackgroundMusic();
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+}

@@ -401,14 +401,14 @@ namespace {
 
 // Captures the engine's log lines for the length of a test.
 class LogCapture {
-  public:
+public:
     LogCapture() {
         previous_ = engine::setLogSink([this](const std::string& line) { lines.push_back(line); });
     }
     ~LogCapture() { engine::setLogSink(previous_); }
     std::vector<std::string> lines;
 
-  private:
+private:
     engine::LogSink previous_;
 };
 

@@ -302,6 +302,7 @@ TEST(ResourcesDecodeTest, OnlyDataWithTheWholeMarkerIsDecoded) {
                                     "ismib",
                                     "ismibadqu",
                                     "ismibadqux and more bytes after it",
+                                    "tovadecod and then a picture",
                                     "Ismibadquz with a capital letter",
                                     "\x89PNG\r\n\x1a\n a plain picture"};
     for (const std::string& text : unmarked) {

@@ -154,6 +154,23 @@ TEST(ContentTables, EveryTableParsesAndEndsSafelyForThePadding) {
     EXPECT_EQ(readBytes(kContentDir + "ash/temp.xml"), std::string("6627018\0", 8));
 }
 
+// The player-file writers find their targets by lookup, so the files ship as empty bags.
+TEST(ContentTables, PlayerFilesShipAsEmptyBags) {
+    const std::pair<const char*, const char*> files[] = {{"xml/playercard.xml", "CardBag"},
+                                                         {"xml/playerprop.xml", "PropBag"},
+                                                         {"xml/playermaterial.xml", "MaterialBag"}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.first);
+        tinyxml2::XMLDocument doc;
+        ASSERT_EQ(doc.LoadFile((kContentDir + file.first).c_str()), tinyxml2::XML_SUCCESS);
+        ASSERT_NE(doc.RootElement(), nullptr);
+        EXPECT_STREQ(doc.RootElement()->Name(), file.second);
+        EXPECT_EQ(doc.RootElement()->FirstChildElement(), nullptr);
+        std::string bytes = readBytes(kContentDir + file.first);
+        EXPECT_EQ(bytes.back(), '\n');
+    }
+}
+
 // Every interface text the code looks up, with the placeholder the caller substitutes.
 struct TextUse {
     int id;

@@ -30,6 +30,29 @@ std::string withSlash(std::string path) {
     return path;
 }
 
+// "a,b,c,d" of hexadecimal numbers (with or without 0x); false unless all four read.
+bool parseTextureKey(const std::string& text, std::array<uint32_t, 4>& key) {
+    std::array<uint32_t, 4> parts{};
+    size_t at = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const size_t comma = text.find(',', at);
+        const std::string piece = trim(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(piece.c_str(), &end, 16);
+        if (piece.empty() || *end != '\0' || value > 0xFFFFFFFFul) return false;
+        parts[i] = static_cast<uint32_t>(value);
+        if ((comma == std::string::npos) != (i == parts.size() - 1)) return false;
+        at = comma + 1;
+    }
+    key = parts;
+    return true;
+}
+
+void textureKeyFrom(const std::string& text, std::array<uint32_t, 4>& key, const char* where) {
+    if (!parseTextureKey(text, key))
+        engine::log("settings: %s: texture_key needs four hexadecimal parts, ignored", where);
+}
+
 void fromEnv(std::string& value, const char* name) {
     if (const char* v = std::getenv(name); v && *v) value = v;
 }
@@ -49,6 +72,7 @@ Settings Settings::read(const std::string& path) {
     s.desKey = "Pz3nVd8Y";
     s.xxteaKey = "Gd7Rn2XqLw5TcJ8e";
     s.xxteaMarker = "ismibadquz";
+    s.textureKey = {0x5A1C03E7u, 0x9B44D21Fu, 0x0E6F8A35u, 0xC7D2194Bu};
     fromEnv(s.resourceDir, "TOVA_RESOURCE_DIR");
 
     std::string file = path;
@@ -74,6 +98,7 @@ Settings Settings::read(const std::string& path) {
         else if (key == "des_key") s.desKey = value;
         else if (key == "xxtea_key") s.xxteaKey = value;
         else if (key == "xxtea_marker") s.xxteaMarker = value;
+        else if (key == "texture_key") textureKeyFrom(value, s.textureKey, file.c_str());
         else engine::log("settings: %s:%d: unknown key '%s', ignored", file.c_str(), lineNo, key.c_str());
     }
 
@@ -83,6 +108,8 @@ Settings Settings::read(const std::string& path) {
     fromEnv(s.desKey, "TOVA_DES_KEY");
     fromEnv(s.xxteaKey, "TOVA_XXTEA_KEY");
     fromEnv(s.xxteaMarker, "TOVA_XXTEA_MARKER");
+    if (const char* v = std::getenv("TOVA_TEXTURE_KEY"); v && *v)
+        textureKeyFrom(v, s.textureKey, "TOVA_TEXTURE_KEY");
     s.resourceDir = withSlash(s.resourceDir);
     s.writablePath = withSlash(s.writablePath);
     while (!s.accountUrl.empty() && s.accountUrl.back() == '/') s.accountUrl.pop_back();

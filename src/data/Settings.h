@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 namespace tova {
@@ -15,6 +17,8 @@ namespace tova {
 //   des_key        TOVA_DES_KEY        the key the content was packed with
 //   xxtea_key      TOVA_XXTEA_KEY      the key the content was packed with
 //   xxtea_marker   TOVA_XXTEA_MARKER   ismibadquz
+//   texture_key    TOVA_TEXTURE_KEY    four 32-bit parts (hex, comma-separated) of the key of
+//                                      encrypted compressed textures
 struct Settings {
     std::string resourceDir;
     std::string writablePath;
@@ -22,6 +26,7 @@ struct Settings {
     std::string desKey;
     std::string xxteaKey;
     std::string xxteaMarker;
+    std::array<uint32_t, 4> textureKey{};
 
     // The settings in force, read on first use.
     static const Settings& get();

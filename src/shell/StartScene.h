@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/Layer.h"
+#include "scene/Scene.h"
 
 namespace engine {
 class Scene;

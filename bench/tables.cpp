@@ -174,11 +174,28 @@ void BM_PlainTinyxml2Parse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes));
 }
 
+// The deciphering alone (every file into the temporary file), the part of the load that the
+// plain parse does not have: it shows how far the load can come down towards the parse.
+void BM_DecipherIntoTempFile(benchmark::State& state) {
+    const Fixture& f = fixture();
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    tova::TovaDes* des = tova::TovaDes::sharedDesHelper();
+    const std::string temp = files->fullPathForFilename("ash/temp.xml");
+    const std::string& key = tova::TovaData::getCData()->desKey;
+    for (auto _ : state)
+        for (const auto& entry : f.plain)
+            if (des->DES_Decrypt(files->fullPathForFilename(entry.first), key, temp) != 1)
+                state.SkipWithError(("not deciphered: " + entry.first).c_str());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes));
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // One run, or the median of repeated runs.
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            if (!run.error_occurred &&
+                (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
                 seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
@@ -189,6 +206,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 BENCHMARK(BM_ProtectedTableLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainTinyxml2Parse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecipherIntoTempFile)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -205,6 +223,14 @@ int main(int argc, char** argv) {
         std::snprintf(line, sizeof line,
                       "table load, protected load / plain tinyxml2 parse time: %.2f (goal <= 1.3)",
                       ours / anchor);
+        std::cout << line << std::endl;
+    }
+    const double decipher = reporter.seconds["BM_DecipherIntoTempFile"];
+    if (decipher > 0 && anchor > 0) {
+        char line[128];
+        std::snprintf(line, sizeof line,
+                      "  of which deciphering alone / plain parse: %.2f (the load's floor: %.2f)",
+                      decipher / anchor, (decipher + anchor) / anchor);
         std::cout << line << std::endl;
     }
     std::error_code ignored;

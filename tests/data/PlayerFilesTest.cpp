@@ -193,6 +193,15 @@ TEST_F(PlayerFilesTest, NothingIsWrittenWithoutTheTemporaryFile) {
     EXPECT_FALSE(engine::FileUtils::getInstance()->isFileExist("ash/temp.xml"));
 }
 
+TEST_F(PlayerFilesTest, AFailedEnciphermentKeepsThePreviousFile) {
+    writeFile(dir + "xml/playercard.xml", "previous");
+    // The enciphered copy cannot be created where it is written first.
+    engine::FileUtils::getInstance()->createDirectory(dir + "xml/playercard.xml.new");
+    data->createCardXMLFile({card(1, 1001, "甲")});
+    EXPECT_EQ(readFile(dir + "xml/playercard.xml"), "previous");
+    EXPECT_EQ(readFile(dir + "ash/temp.xml"), clearedContent());
+}
+
 TEST_F(PlayerFilesTest, AnEmptyListWritesAnEmptyBag) {
     data->createCardXMLFile({});
     tinyxml2::XMLDocument doc;

@@ -138,12 +138,26 @@ struct ThreadAttachment {
 };
 thread_local ThreadAttachment t_attachment;
 
-// Clears a pending Java exception so that later JNI calls stay legal; logs what failed.
+// Clears a pending Java exception so that later JNI calls stay legal, and logs what failed with
+// the exception's text.
 bool clearException(JNIEnv* env, const std::string& what) {
     if (!env->ExceptionCheck()) return false;
-    env->ExceptionDescribe();
+    jthrowable thrown = env->ExceptionOccurred();
     env->ExceptionClear();
-    log("JniHelper: %s failed with a Java exception", what.c_str());
+    std::string description = "a Java exception";
+    jclass objectClass = thrown ? env->FindClass("java/lang/Object") : nullptr;
+    jmethodID toString =
+        objectClass ? env->GetMethodID(objectClass, "toString", "()Ljava/lang/String;") : nullptr;
+    jobject text = toString ? env->CallObjectMethod(thrown, toString) : nullptr;
+    if (env->ExceptionCheck()) {
+        env->ExceptionClear();
+    } else if (text) {
+        description = JniHelper::jstringToUtf8(env, static_cast<jstring>(text));
+    }
+    for (jobject ref : {static_cast<jobject>(thrown), static_cast<jobject>(objectClass), text}) {
+        if (ref) env->DeleteLocalRef(ref);
+    }
+    log("JniHelper: %s failed: %s", what.c_str(), description.c_str());
     return true;
 }
 

@@ -224,8 +224,9 @@ void keepClassLoader(JNIEnv* env) {
     jobject loader = nullptr;
     if (!env->ExceptionCheck() && current && getLoader && loadClass) {
         jobject thread = local(env->CallStaticObjectMethod(threadClass, current));
-        if (thread && !env->ExceptionCheck())
+        if (thread && !env->ExceptionCheck()) {
             loader = local(env->CallObjectMethod(thread, getLoader));
+        }
     }
     if (!clearException(env, "reading the class loader") && loader) {
         g_classLoader = env->NewGlobalRef(loader);

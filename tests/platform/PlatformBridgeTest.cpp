@@ -66,6 +66,8 @@ class PostRecorder : public engine::Ref {
 class PlatformBridgeTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        engine::Director::getInstance()->reset();
+        liveBefore_ = engine::Ref::liveObjects();
         JniHelper::clearHandlers();
         previousSink_ =
             engine::setLogSink([this](const std::string& line) { log.push_back(line); });
@@ -77,6 +79,8 @@ class PlatformBridgeTest : public ::testing::Test {
     void TearDown() override {
         engine::setLogSink(previousSink_);
         JniHelper::clearHandlers();
+        engine::Director::getInstance()->reset();
+        EXPECT_EQ(engine::Ref::liveObjects(), liveBefore_) << "objects left alive by the test";
     }
 
     void provide(const std::string& className, const std::string& method,
@@ -89,7 +93,7 @@ class PlatformBridgeTest : public ::testing::Test {
             });
     }
 
-    static void runFrame() { engine::Director::getInstance()->mainLoop(1.0f / 60.0f); }
+    static void runFrame() { engine::Director::getInstance()->stepFrames(1); }
 
     std::vector<std::string> calls;
     std::vector<std::string> log;
@@ -97,6 +101,7 @@ class PlatformBridgeTest : public ::testing::Test {
 
   private:
     engine::LogSink previousSink_;
+    long liveBefore_ = 0;
 };
 
 }  // namespace
@@ -179,6 +184,14 @@ TEST_F(PlatformBridgeTest, ReportsFromManyThreadsAllArriveInTheirOrder) {
     }
 }
 
+TEST_F(PlatformBridgeTest, ExitAppEndsTheDirectorOnTheMainThread) {
+    std::thread sdk(PlatformBridge::exitApp);
+    sdk.join();
+    EXPECT_FALSE(engine::Director::getInstance()->hasEnded());
+    runFrame();
+    EXPECT_TRUE(engine::Director::getInstance()->hasEnded());
+}
+
 TEST_F(PlatformBridgeTest, BuffersKeepAtMost255BytesWithoutSplittingACharacter) {
     PlatformBridge::setauthorizationCode("code-1");
     PlatformBridge::setQid("q-1");
@@ -225,13 +238,4 @@ TEST_F(PlatformBridgeTest, CallbacksReportsToANewInstanceOfTheObjectsClass) {
     PlatformBridge::Callbacks(engine::JniObject::inProcess("app/Other"));  // no constructor
     PlatformBridge::Callbacks(engine::JniObject());
     EXPECT_TRUE(calls.empty());
-}
-
-// Last: the director stays ended for the rest of the process.
-TEST_F(PlatformBridgeTest, ExitAppEndsTheDirectorOnTheMainThread) {
-    std::thread sdk(PlatformBridge::exitApp);
-    sdk.join();
-    EXPECT_FALSE(engine::Director::getInstance()->isEnded());
-    runFrame();
-    EXPECT_TRUE(engine::Director::getInstance()->isEnded());
 }

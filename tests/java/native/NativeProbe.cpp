@@ -71,11 +71,11 @@ JNIEXPORT jobjectArray JNICALL Java_com_brightOak_tova_NativeProbe_takePosts(JNI
 }
 
 JNIEXPORT void JNICALL Java_com_brightOak_tova_NativeProbe_runFrames(JNIEnv*, jclass, jint frames) {
-    for (jint i = 0; i < frames; ++i) engine::Director::getInstance()->mainLoop(1.0f / 60.0f);
+    engine::Director::getInstance()->stepFrames(frames);
 }
 
 JNIEXPORT jboolean JNICALL Java_com_brightOak_tova_NativeProbe_directorEnded(JNIEnv*, jclass) {
-    return engine::Director::getInstance()->isEnded() ? JNI_TRUE : JNI_FALSE;
+    return engine::Director::getInstance()->hasEnded() ? JNI_TRUE : JNI_FALSE;
 }
 
 JNIEXPORT jstring JNICALL Java_com_brightOak_tova_NativeProbe_authorizationCode(JNIEnv* env,

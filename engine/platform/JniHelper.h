@@ -75,6 +75,7 @@ struct JniMethodInfo {
     JniMethodInfo(const JniMethodInfo&) = delete;
     JniMethodInfo& operator=(const JniMethodInfo&) = delete;
 
+    // Forgets the method (deleting the class reference).
     void reset();
 
     std::string className;  // "a/b/C"

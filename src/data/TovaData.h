@@ -12,6 +12,9 @@
 namespace engine {
 class Node;
 }
+namespace tinyxml2 {
+class XMLElement;
+}
 
 namespace tova {
 
@@ -186,6 +189,12 @@ public:
     void createCardXMLFile(const std::vector<CardInfo>& cards);
     void createPropXMLFile(const std::vector<PropInfo>& props);
     void createMaterialXMLFile(const std::vector<MaterialInfo>& materials);
+    // Loads the XML file, removes the first element named `name` (the root first, then depth
+    // first) and saves the file back; non-zero only when the root itself was removed and saved.
+    static int DelNode(const std::string& path, const std::string& name);
+    // Depth-first search at and below `element`; true with `out` set when found.
+    static bool GetNodePointerByName(tinyxml2::XMLElement* element, const std::string& name,
+                                     tinyxml2::XMLElement*& out);
 
 private:
     friend class TovaDataTestAccess;  // tests build fresh stores to check construction

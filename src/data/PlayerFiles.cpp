@@ -1,0 +1,165 @@
+// The player's local card, prop and material files: plain XML built in memory, saved into the
+// temporary file, enciphered into the target and the temporary file overwritten at once, so the
+// plaintext never stays on the device.
+#include <tinyxml2.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "data/TovaData.h"
+#include "data/TovaDes.h"
+#include "platform/FileUtils.h"
+
+namespace tova {
+
+namespace {
+
+const char* const kTempFile = "ash/temp.xml";
+
+// Where a player file goes: the file the lookup finds, or, on a device that has none yet, the same
+// name under the resource folder that holds the temporary file (which is writable by design).
+std::string playerFileTarget(const std::string& file, const std::string& tempFull) {
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const std::string found = files->fullPathForFilename(file);
+    if (!found.empty()) return found;
+    const std::string base = tempFull.substr(0, tempFull.size() - std::string(kTempFile).size());
+    const std::string target = base + file;
+    files->createDirectory(target.substr(0, target.rfind('/')));
+    return target;
+}
+
+std::string rowName(const char* prefix, int32_t number) {
+    return prefix + std::to_string(number);
+}
+
+// Builds the document with `fillRows`, then saves, enciphers and clears as one pass.
+template <class FillRows>
+void writePlayerFile(const char* file, const char* rootName, FillRows fillRows) {
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const std::string temp = files->fullPathForFilename(kTempFile);
+    if (temp.empty()) return;
+    const std::string target = playerFileTarget(file, temp);
+    TovaData::DelNode(temp, rootName);
+
+    tinyxml2::XMLDocument doc;
+    doc.InsertEndChild(
+        doc.NewDeclaration(R"(xml version="1.0" encoding="UTF-8" standalone="yes")"));
+    tinyxml2::XMLElement* root = doc.NewElement(rootName);
+    doc.InsertEndChild(root);
+    fillRows(doc, root, static_cast<int64_t>(std::time(nullptr)));
+
+    TovaDes* des = TovaDes::sharedDesHelper();
+    if (doc.SaveFile(temp.c_str()) == tinyxml2::XML_SUCCESS) {
+        // Enciphered beside the target and moved over it only when complete, so a failed write
+        // leaves the previous file whole.
+        const std::string fresh = target + ".new";
+        if (des->DES_Encrypt(temp, TovaData::getCData()->desKey, fresh) == 1)
+            std::rename(fresh.c_str(), target.c_str());
+        else
+            std::remove(fresh.c_str());
+    }
+    // Also after a failed save: whatever reached the file must not stay there in the clear.
+    des->clearFileContent(temp);
+}
+
+}  // namespace
+
+void TovaData::createCardXMLFile(const std::vector<CardInfo>& cards) {
+    writePlayerFile("xml/playercard.xml", "CardBag",
+                    [&](tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* root, int64_t now) {
+                        int count = 0;
+                        for (const CardInfo& card : cards) {
+                            tinyxml2::XMLElement* row =
+                                doc.NewElement(rowName("card", card.seq).c_str());
+                            row->SetAttribute("seq", card.seq);
+                            row->SetAttribute("data", now);
+                            row->SetAttribute("count", count++);
+                            tinyxml2::XMLElement* info = doc.NewElement("info");
+                            info->SetAttribute("id", card.id);
+                            info->SetAttribute("sex", card.sex);
+                            info->SetAttribute("country", card.country);
+                            info->SetAttribute("name", card.name);
+                            info->SetAttribute("lv", card.lv);
+                            info->SetAttribute("base_attack", card.atk);
+                            info->SetAttribute("group", card.group);
+                            info->SetAttribute("star", card.star);
+                            info->SetAttribute("skill_id", card.skill);
+                            info->SetAttribute("class", card.cardClass);
+                            info->SetAttribute("exp", card.exp);
+                            info->SetAttribute("priveide_exp", card.pexp);
+                            info->SetAttribute("base_hp", card.hp);
+                            row->InsertEndChild(info);
+                            root->InsertEndChild(row);
+                        }
+                    });
+}
+
+void TovaData::createPropXMLFile(const std::vector<PropInfo>& props) {
+    writePlayerFile("xml/playerprop.xml", "PropBag",
+                    [&](tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* root, int64_t now) {
+                        int count = 0;
+                        for (const PropInfo& prop : props) {
+                            tinyxml2::XMLElement* row =
+                                doc.NewElement(rowName("prop", prop.id).c_str());
+                            row->SetAttribute("propId", prop.id);
+                            row->SetAttribute("data", now);
+                            row->SetAttribute("count", count++);
+                            tinyxml2::XMLElement* info = doc.NewElement("info");
+                            info->SetAttribute("id", prop.id);
+                            info->SetAttribute("name", prop.name);
+                            info->SetAttribute("num", prop.count);
+                            row->InsertEndChild(info);
+                            root->InsertEndChild(row);
+                        }
+                    });
+}
+
+void TovaData::createMaterialXMLFile(const std::vector<MaterialInfo>& materials) {
+    writePlayerFile("xml/playermaterial.xml", "MaterialBag",
+                    [&](tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* root, int64_t now) {
+                        int count = 0;
+                        for (const MaterialInfo& material : materials) {
+                            tinyxml2::XMLElement* row =
+                                doc.NewElement(rowName("material", material.id).c_str());
+                            row->SetAttribute("materialId", material.id);
+                            row->SetAttribute("data", now);
+                            row->SetAttribute("count", count++);
+                            tinyxml2::XMLElement* info = doc.NewElement("info");
+                            info->SetAttribute("id", material.id);
+                            info->SetAttribute("name", material.name);
+                            info->SetAttribute("num", material.count);
+                            row->InsertEndChild(info);
+                            root->InsertEndChild(row);
+                        }
+                    });
+}
+
+bool TovaData::GetNodePointerByName(tinyxml2::XMLElement* element, const std::string& name,
+                                    tinyxml2::XMLElement*& out) {
+    if (!element) return false;
+    if (name == element->Name()) {
+        out = element;
+        return true;
+    }
+    for (tinyxml2::XMLElement* child = element->FirstChildElement(); child;
+         child = child->NextSiblingElement())
+        if (GetNodePointerByName(child, name, out)) return true;
+    return false;
+}
+
+int TovaData::DelNode(const std::string& path, const std::string& name) {
+    tinyxml2::XMLDocument doc;
+    if (doc.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) return 0;
+    tinyxml2::XMLElement* root = doc.RootElement();
+    tinyxml2::XMLElement* found = nullptr;
+    if (!GetNodePointerByName(root, name, found)) return 0;
+    if (found == root) {
+        doc.DeleteChild(root);
+        return doc.SaveFile(path.c_str()) == tinyxml2::XML_SUCCESS ? 1 : 0;
+    }
+    found->Parent()->DeleteChild(found);
+    doc.SaveFile(path.c_str());
+    return 0;
+}
+
+}  // namespace tova

@@ -15,8 +15,12 @@ uint32_t getCompressedTextureKeyPart(int index) {
     return index >= 0 && index < 4 ? g_keyParts[index] : 0;
 }
 
-void setCompressedTexturesPremultiplied(bool premultiplied) { g_premultiplied = premultiplied; }
+void setCompressedTexturesPremultiplied(bool premultiplied) {
+    g_premultiplied = premultiplied;
+}
 
-bool areCompressedTexturesPremultiplied() { return g_premultiplied; }
+bool areCompressedTexturesPremultiplied() {
+    return g_premultiplied;
+}
 
 }  // namespace engine

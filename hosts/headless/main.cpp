@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <typeinfo>
 
+#include "base/Value.h"
 #include "data/Settings.h"
 #include "data/TableLoader.h"
 #include "data/TovaData.h"
@@ -17,9 +17,13 @@
 
 namespace {
 
-void section(const char* title) { std::printf("\n== %s\n", title); }
+void section(const char* title) {
+    std::printf("\n== %s\n", title);
+}
 
-int rows(engine::Array* table) { return table ? static_cast<int>(table->count()) : 0; }
+int rows(engine::Array* table) {
+    return table ? static_cast<int>(table->count()) : 0;
+}
 
 // The first rows of a text table, so the reader sees the texts came out deciphered.
 void sample(engine::Array* table, const char* idField, const char* textField, int count) {
@@ -65,8 +69,7 @@ int main(int argc, char** argv) {
                 1.0 / director->getAnimationInterval());
     std::printf("  music          %s, volume %.2f, effects %.2f, playing \"%s\"\n",
                 data->musicOn ? "on" : "off", static_cast<double>(data->musicVolume),
-                static_cast<double>(data->effectsVolume),
-                audio->currentBackgroundMusic().c_str());
+                static_cast<double>(data->effectsVolume), audio->currentBackgroundMusic().c_str());
     std::printf("  first scene    %s is running\n", sceneName(director->getRunningScene()));
 
     section("text tables (read by the start scene)");
@@ -93,13 +96,16 @@ int main(int argc, char** argv) {
 
     section("background and foreground");
     app.applicationDidEnterBackground();
-    std::printf("  background     drawing %s, music %s\n", director->isAnimating() ? "on" : "stopped",
+    std::printf("  background     drawing %s, music %s\n",
+                director->isAnimating() ? "on" : "stopped",
                 audio->isBackgroundMusicPlaying() ? "playing" : "paused");
     app.applicationWillEnterForeground();
-    std::printf("  foreground     drawing %s, music %s\n", director->isAnimating() ? "on" : "stopped",
+    std::printf("  foreground     drawing %s, music %s\n",
+                director->isAnimating() ? "on" : "stopped",
                 audio->isBackgroundMusicPlaying() ? "playing" : "paused");
     director->stepFrames(60);
-    std::printf("\n%s after %llu frames\n", failed ? "journey ended with missing tables" : "journey done",
+    std::printf("\n%s after %llu frames\n",
+                failed ? "journey ended with missing tables" : "journey done",
                 static_cast<unsigned long long>(director->getTotalFrames()));
     return failed ? 1 : 0;
 }

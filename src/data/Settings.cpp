@@ -36,7 +36,8 @@ bool parseTextureKey(const std::string& text, std::array<uint32_t, 4>& key) {
     size_t at = 0;
     for (size_t i = 0; i < parts.size(); ++i) {
         const size_t comma = text.find(',', at);
-        const std::string piece = trim(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        const std::string piece =
+            trim(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
         char* end = nullptr;
         const unsigned long value = std::strtoul(piece.c_str(), &end, 16);
         if (piece.empty() || *end != '\0' || value > 0xFFFFFFFFul) return false;
@@ -92,14 +93,23 @@ Settings Settings::read(const std::string& path) {
         }
         const std::string key = trim(text.substr(0, eq));
         const std::string value = trim(text.substr(eq + 1));
-        if (key == "resource_dir") s.resourceDir = value;
-        else if (key == "writable_path") s.writablePath = value;
-        else if (key == "account_url") s.accountUrl = value;
-        else if (key == "des_key") s.desKey = value;
-        else if (key == "xxtea_key") s.xxteaKey = value;
-        else if (key == "xxtea_marker") s.xxteaMarker = value;
-        else if (key == "texture_key") textureKeyFrom(value, s.textureKey, file.c_str());
-        else engine::log("settings: %s:%d: unknown key '%s', ignored", file.c_str(), lineNo, key.c_str());
+        if (key == "resource_dir")
+            s.resourceDir = value;
+        else if (key == "writable_path")
+            s.writablePath = value;
+        else if (key == "account_url")
+            s.accountUrl = value;
+        else if (key == "des_key")
+            s.desKey = value;
+        else if (key == "xxtea_key")
+            s.xxteaKey = value;
+        else if (key == "xxtea_marker")
+            s.xxteaMarker = value;
+        else if (key == "texture_key")
+            textureKeyFrom(value, s.textureKey, file.c_str());
+        else
+            engine::log("settings: %s:%d: unknown key '%s', ignored", file.c_str(), lineNo,
+                        key.c_str());
     }
 
     fromEnv(s.resourceDir, "TOVA_RESOURCE_DIR");

@@ -11,7 +11,9 @@ engine::Scene* StartScene::scene() {
     return scene;
 }
 
-StartScene* StartScene::create() { return engine::createAutoreleased<StartScene>(); }
+StartScene* StartScene::create() {
+    return engine::createAutoreleased<StartScene>();
+}
 
 bool StartScene::init() {
     if (!engine::Layer::init()) return false;
@@ -20,8 +22,12 @@ bool StartScene::init() {
     return true;
 }
 
-void StartScene::readLanguageXml() { loadLanguageTable(); }
+void StartScene::readLanguageXml() {
+    loadLanguageTable();
+}
 
-void StartScene::readXinshouyindaoXml() { loadGuideTalkTable(); }
+void StartScene::readXinshouyindaoXml() {
+    loadGuideTalkTable();
+}
 
 }  // namespace tova

@@ -33,7 +33,9 @@ void ArmatureAnimation::playWithIndex(int index, int durationTo, int loop) {
     play(data_->animations[static_cast<size_t>(index)].name, durationTo, loop);
 }
 
-void ArmatureAnimation::stop() { playing_ = nullptr; }
+void ArmatureAnimation::stop() {
+    playing_ = nullptr;
+}
 
 void ArmatureAnimation::report(MovementEventType type, const std::string& name) {
     if (!listener_) return;
@@ -59,9 +61,13 @@ void ArmatureAnimation::update(float dt) {
     report(MovementEventType::Complete, currentName_);
 }
 
-Armature* Armature::create(const std::string& name) { return createAutoreleased<Armature>(name); }
+Armature* Armature::create(const std::string& name) {
+    return createAutoreleased<Armature>(name);
+}
 
-Armature::~Armature() { releaseAndNull(animation_); }
+Armature::~Armature() {
+    releaseAndNull(animation_);
+}
 
 bool Armature::init(const std::string& name) {
     if (!Node::init()) return false;
@@ -73,6 +79,8 @@ bool Armature::init(const std::string& name) {
     return true;
 }
 
-void Armature::update(float dt) { animation_->update(dt); }
+void Armature::update(float dt) {
+    animation_->update(dt);
+}
 
 }  // namespace engine

@@ -2,7 +2,9 @@
 
 namespace engine {
 
-Button* Button::create() { return createAutoreleased<Button>(); }
+Button* Button::create() {
+    return createAutoreleased<Button>();
+}
 
 Button* Button::create(const std::string& normal, const std::string& pressed,
                        const std::string& disabled, TextureSource source) {
@@ -11,7 +13,9 @@ Button* Button::create(const std::string& normal, const std::string& pressed,
     return button;
 }
 
-Button::Button() { setTouchEnabled(true); }
+Button::Button() {
+    setTouchEnabled(true);
+}
 
 void Button::loadTextures(const std::string& normal, const std::string& pressed,
                           const std::string& disabled, TextureSource source) {
@@ -43,7 +47,9 @@ Size Button::getContentNaturalSize() const {
     return normal_.isLoaded() ? normal_.getSize() : getContentSize();
 }
 
-Widget* Button::createCloneInstance() const { return Button::create(); }
+Widget* Button::createCloneInstance() const {
+    return Button::create();
+}
 
 void Button::copySpecialProperties(const Widget* model) {
     Widget::copySpecialProperties(model);

@@ -2,7 +2,9 @@
 
 namespace engine {
 
-ImageView* ImageView::create() { return createAutoreleased<ImageView>(); }
+ImageView* ImageView::create() {
+    return createAutoreleased<ImageView>();
+}
 
 ImageView* ImageView::create(const std::string& name, TextureSource source) {
     ImageView* image = create();
@@ -19,7 +21,9 @@ Size ImageView::getContentNaturalSize() const {
     return picture_.isLoaded() ? picture_.getSize() : getContentSize();
 }
 
-Widget* ImageView::createCloneInstance() const { return ImageView::create(); }
+Widget* ImageView::createCloneInstance() const {
+    return ImageView::create();
+}
 
 void ImageView::copySpecialProperties(const Widget* model) {
     Widget::copySpecialProperties(model);

@@ -28,7 +28,9 @@ Size measureText(const std::string& text, float fontSize) {
 
 // --- Label -------------------------------------------------------------------------------------
 
-Label* Label::create() { return createAutoreleased<Label>(); }
+Label* Label::create() {
+    return createAutoreleased<Label>();
+}
 
 Label* Label::create(const std::string& text, const std::string& fontName, float fontSize) {
     Label* label = create();
@@ -48,7 +50,9 @@ void Label::setFontSize(float size) {
     updateSizeFromContent();
 }
 
-Widget* Label::createCloneInstance() const { return Label::create(); }
+Widget* Label::createCloneInstance() const {
+    return Label::create();
+}
 
 void Label::copySpecialProperties(const Widget* model) {
     Widget::copySpecialProperties(model);
@@ -63,7 +67,9 @@ void Label::copySpecialProperties(const Widget* model) {
 
 // --- LabelAtlas ------------------------------------------------------------------------------
 
-LabelAtlas* LabelAtlas::create() { return createAutoreleased<LabelAtlas>(); }
+LabelAtlas* LabelAtlas::create() {
+    return createAutoreleased<LabelAtlas>();
+}
 
 LabelAtlas* LabelAtlas::create(const std::string& text, const std::string& charMapFile,
                                float itemWidth, float itemHeight, const std::string& startChar) {
@@ -90,7 +96,9 @@ Size LabelAtlas::getContentNaturalSize() const {
     return Size(itemWidth_ * static_cast<float>(text_.size()), text_.empty() ? 0 : itemHeight_);
 }
 
-Widget* LabelAtlas::createCloneInstance() const { return LabelAtlas::create(); }
+Widget* LabelAtlas::createCloneInstance() const {
+    return LabelAtlas::create();
+}
 
 void LabelAtlas::copySpecialProperties(const Widget* model) {
     Widget::copySpecialProperties(model);
@@ -103,7 +111,8 @@ void LabelAtlas::copySpecialProperties(const Widget* model) {
     startChar_ = atlas->startChar_;
 }
 
-// --- BitmapFontLabel -------------------------------------------------------------------------------
+// --- BitmapFontLabel
+// -------------------------------------------------------------------------------
 
 namespace {
 
@@ -123,7 +132,9 @@ float readLineHeight(const std::string& fontFile) {
 
 }  // namespace
 
-BitmapFontLabel* BitmapFontLabel::create() { return createAutoreleased<BitmapFontLabel>(); }
+BitmapFontLabel* BitmapFontLabel::create() {
+    return createAutoreleased<BitmapFontLabel>();
+}
 
 BitmapFontLabel* BitmapFontLabel::create(const std::string& text, const std::string& fontFile) {
     BitmapFontLabel* label = create();
@@ -143,7 +154,9 @@ void BitmapFontLabel::setText(const std::string& text) {
     updateSizeFromContent();
 }
 
-Widget* BitmapFontLabel::createCloneInstance() const { return BitmapFontLabel::create(); }
+Widget* BitmapFontLabel::createCloneInstance() const {
+    return BitmapFontLabel::create();
+}
 
 void BitmapFontLabel::copySpecialProperties(const Widget* model) {
     Widget::copySpecialProperties(model);

@@ -2,7 +2,9 @@
 
 namespace engine {
 
-Layout* Layout::create() { return createAutoreleased<Layout>(); }
+Layout* Layout::create() {
+    return createAutoreleased<Layout>();
+}
 
 Layout::Layout() {
     anchorPoint_ = Vec2(0, 0);
@@ -19,7 +21,9 @@ void Layout::setBackGroundImage(const std::string& name, TextureSource source) {
     background_.load(name, source);
 }
 
-Widget* Layout::createCloneInstance() const { return Layout::create(); }
+Widget* Layout::createCloneInstance() const {
+    return Layout::create();
+}
 
 void Layout::copySpecialProperties(const Widget* model) {
     Widget::copySpecialProperties(model);

@@ -67,8 +67,8 @@ void KeyFrameAction::update(float t) {
     const AnimationTrack& track = animation_->tracks[track_];
     const std::vector<KeyFrame>& frames = track.frames;
     // At the end every track holds its last key frame, even one placed after the duration.
-    const float time = t >= 1.0f ? std::max(animation_->duration, frames.back().time)
-                                 : t * animation_->duration;
+    const float time =
+        t >= 1.0f ? std::max(animation_->duration, frames.back().time) : t * animation_->duration;
     if (time < frames.front().time) return;  // the layout's own value until the first key
     auto next = std::upper_bound(frames.begin(), frames.end(), time,
                                  [](float value, const KeyFrame& f) { return value < f.time; });
@@ -83,7 +83,9 @@ void KeyFrameAction::update(float t) {
           before.b + (next->b - before.b) * k);
 }
 
-LayoutAnimation::~LayoutAnimation() { releaseActions(); }
+LayoutAnimation::~LayoutAnimation() {
+    releaseActions();
+}
 
 bool LayoutAnimation::init(std::shared_ptr<const LayoutAnimationData> data) {
     if (!data) return false;

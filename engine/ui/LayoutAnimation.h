@@ -17,20 +17,20 @@ class Widget;
 // Drives one track of a layout animation on its node: an interval action as long as the whole
 // animation, so it follows the engine's action timing and stops when the node is cleaned up.
 class KeyFrameAction : public ActionInterval {
-public:
+  public:
     static KeyFrameAction* create(std::shared_ptr<const LayoutAnimationData> animation,
                                   size_t track);
     bool init(std::shared_ptr<const LayoutAnimationData> animation, size_t track);
     void update(float t) override;
 
-private:
+  private:
     std::shared_ptr<const LayoutAnimationData> animation_;
     size_t track_ = 0;
 };
 
 // A named animation of a loaded layout, bound to the widgets of the last load of that layout.
 class LayoutAnimation : public Ref {
-public:
+  public:
     const std::string& getName() const { return data_->name; }
     // The animation's length in seconds (known even when its widgets are gone).
     float getTotalTime() const { return data_->duration; }
@@ -45,19 +45,19 @@ public:
     ~LayoutAnimation() override;
     bool init(std::shared_ptr<const LayoutAnimationData> data);
 
-private:
+  private:
     friend class LayoutAnimationManager;
     void releaseActions();
 
     std::shared_ptr<const LayoutAnimationData> data_;
-    Widget* root_ = nullptr;  // not retained: the manager forgets it when the root dies
+    Widget* root_ = nullptr;        // not retained: the manager forgets it when the root dies
     std::vector<Action*> running_;  // retained
 };
 
 // The animations of every loaded layout, by the layout's file name without its folder
 // ("motaidialog.csb"); a full layout path may be given instead and is reduced to that name.
 class LayoutAnimationManager {
-public:
+  public:
     static LayoutAnimationManager* getInstance();
 
     // The reader registers a layout's animations after building it; a second load of the same
@@ -77,7 +77,7 @@ public:
 
     static std::string setNameFor(const std::string& layoutFile);
 
-private:
+  private:
     struct Set {
         Widget* root = nullptr;
         std::vector<LayoutAnimation*> animations;  // retained

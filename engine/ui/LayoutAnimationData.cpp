@@ -9,7 +9,7 @@ namespace {
 bool readProperty(const std::string& text, AnimatedProperty& out) {
     static const std::pair<const char*, AnimatedProperty> kNames[] = {
         {"position", AnimatedProperty::Position}, {"scale", AnimatedProperty::Scale},
-        {"rotation", AnimatedProperty::Rotation},  {"opacity", AnimatedProperty::Opacity},
+        {"rotation", AnimatedProperty::Rotation}, {"opacity", AnimatedProperty::Opacity},
         {"visible", AnimatedProperty::Visible},
     };
     for (const auto& entry : kNames) {
@@ -74,7 +74,8 @@ bool readTrack(const Json::Value& value, AnimationTrack& track, std::string& err
         KeyFrame frame;
         if (!item.isObject() || !item["time"].isNumeric() || item["time"].asFloat() < 0 ||
             !readValue(track.property, item["value"], frame)) {
-            error = "track of \"" + track.node + "\" has a key frame without a valid time and value";
+            error =
+                "track of \"" + track.node + "\" has a key frame without a valid time and value";
             return false;
         }
         frame.time = item["time"].asFloat();

@@ -23,7 +23,7 @@ namespace {
 
 // Reads the properties of one widget object; the first type mistake is kept as the error.
 class PropertyReader {
-public:
+  public:
     PropertyReader(const Json::Value& object, std::string where, std::string& error)
         : object_(object), where_(std::move(where)), error_(error) {}
 
@@ -176,7 +176,7 @@ public:
         return false;
     }
 
-private:
+  private:
     const Json::Value& object_;
     std::string where_;
     std::string& error_;
@@ -356,7 +356,7 @@ LayoutReader* LayoutReader::getInstance() {
 }
 
 std::shared_ptr<const LayoutReader::Document> LayoutReader::load(const std::string& file,
-                                                                  std::string& error) {
+                                                                 std::string& error) {
     auto known = documents_.find(file);
     if (known != documents_.end()) return known->second;
     auto document = std::make_shared<Document>();

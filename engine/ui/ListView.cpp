@@ -4,11 +4,15 @@
 
 namespace engine {
 
-ListView* ListView::create() { return createAutoreleased<ListView>(); }
+ListView* ListView::create() {
+    return createAutoreleased<ListView>();
+}
 
 ListView::ListView() = default;
 
-ListView::~ListView() { releaseAndNull(model_); }
+ListView::~ListView() {
+    releaseAndNull(model_);
+}
 
 void ListView::setItemModel(Widget* model) {
     if (model) model->retain();
@@ -16,14 +20,18 @@ void ListView::setItemModel(Widget* model) {
     model_ = model;
 }
 
-void ListView::pushBackDefaultItem() { insertDefaultItem(items_.size()); }
+void ListView::pushBackDefaultItem() {
+    insertDefaultItem(items_.size());
+}
 
 void ListView::insertDefaultItem(size_t index) {
     if (!model_) return;
     if (Widget* item = model_->clone()) insertCustomItem(item, index);
 }
 
-void ListView::pushBackCustomItem(Widget* item) { insertCustomItem(item, items_.size()); }
+void ListView::pushBackCustomItem(Widget* item) {
+    insertCustomItem(item, items_.size());
+}
 
 void ListView::insertCustomItem(Widget* item, size_t index) {
     if (!item) return;
@@ -107,7 +115,9 @@ void ListView::onSizeChanged() {
     refreshView();
 }
 
-void ListView::addChild(Node* child) { addChild(child, child ? child->getZOrder() : 0); }
+void ListView::addChild(Node* child) {
+    addChild(child, child ? child->getZOrder() : 0);
+}
 
 void ListView::addChild(Node* child, int zOrder) {
     addChild(child, zOrder, child ? child->getTag() : kNodeTagInvalid);
@@ -138,7 +148,9 @@ void ListView::removeAllChildrenWithCleanup(bool cleanup) {
     refreshView();
 }
 
-Widget* ListView::createCloneInstance() const { return ListView::create(); }
+Widget* ListView::createCloneInstance() const {
+    return ListView::create();
+}
 
 void ListView::copySpecialProperties(const Widget* model) {
     ScrollView::copySpecialProperties(model);

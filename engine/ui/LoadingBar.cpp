@@ -4,7 +4,9 @@
 
 namespace engine {
 
-LoadingBar* LoadingBar::create() { return createAutoreleased<LoadingBar>(); }
+LoadingBar* LoadingBar::create() {
+    return createAutoreleased<LoadingBar>();
+}
 
 LoadingBar* LoadingBar::create(const std::string& name, int percent) {
     LoadingBar* bar = create();
@@ -18,13 +20,17 @@ void LoadingBar::loadTexture(const std::string& name, TextureSource source) {
     if (picture_.isLoaded()) updateSizeFromContent();
 }
 
-void LoadingBar::setPercent(int percent) { percent_ = std::clamp(percent, 0, 100); }
+void LoadingBar::setPercent(int percent) {
+    percent_ = std::clamp(percent, 0, 100);
+}
 
 Size LoadingBar::getContentNaturalSize() const {
     return picture_.isLoaded() ? picture_.getSize() : getContentSize();
 }
 
-Widget* LoadingBar::createCloneInstance() const { return LoadingBar::create(); }
+Widget* LoadingBar::createCloneInstance() const {
+    return LoadingBar::create();
+}
 
 void LoadingBar::copySpecialProperties(const Widget* model) {
     Widget::copySpecialProperties(model);

@@ -48,6 +48,8 @@ Ref* ObjectFactory::createObject(const std::string& className) const {
     return it == creators_.end() ? nullptr : it->second();
 }
 
-void ObjectFactory::removeType(const std::string& className) { creators_.erase(className); }
+void ObjectFactory::removeType(const std::string& className) {
+    creators_.erase(className);
+}
 
 }  // namespace engine

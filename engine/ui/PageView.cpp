@@ -5,14 +5,18 @@
 
 namespace engine {
 
-PageView* PageView::create() { return createAutoreleased<PageView>(); }
+PageView* PageView::create() {
+    return createAutoreleased<PageView>();
+}
 
 PageView::PageView() {
     setClippingEnabled(true);
     setTouchEnabled(true);
 }
 
-void PageView::addPage(Widget* page) { insertPage(page, pages_.size()); }
+void PageView::addPage(Widget* page) {
+    insertPage(page, pages_.size());
+}
 
 void PageView::insertPage(Widget* page, size_t index) {
     if (!page || page->getParent()) return;
@@ -21,7 +25,9 @@ void PageView::insertPage(Widget* page, size_t index) {
     layoutPages();
 }
 
-void PageView::removePage(Widget* page) { removeChild(page, true); }
+void PageView::removePage(Widget* page) {
+    removeChild(page, true);
+}
 
 void PageView::removePageAtIndex(size_t index) {
     if (index < pages_.size()) removeChild(pages_[index], true);
@@ -124,7 +130,9 @@ void PageView::handleReleaseLogic(const Vec2&) {
     setCurrent(target);
 }
 
-Widget* PageView::createCloneInstance() const { return PageView::create(); }
+Widget* PageView::createCloneInstance() const {
+    return PageView::create();
+}
 
 void PageView::copySpecialProperties(const Widget* model) {
     Layout::copySpecialProperties(model);

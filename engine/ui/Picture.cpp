@@ -22,7 +22,9 @@ Picture& Picture::operator=(const Picture& other) {
     return *this;
 }
 
-Picture::~Picture() { clear(); }
+Picture::~Picture() {
+    clear();
+}
 
 void Picture::hold() {
     if (texture_) texture_->retain();

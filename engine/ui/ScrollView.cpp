@@ -4,7 +4,9 @@
 
 namespace engine {
 
-ScrollView* ScrollView::create() { return createAutoreleased<ScrollView>(); }
+ScrollView* ScrollView::create() {
+    return createAutoreleased<ScrollView>();
+}
 
 ScrollView::ScrollView() {
     setClippingEnabled(true);
@@ -43,9 +45,13 @@ void ScrollView::jumpToTop() {
     setInnerContainerPosition(Vec2(innerPosition_.x, getContentSize().height - innerSize_.height));
 }
 
-void ScrollView::jumpToBottom() { setInnerContainerPosition(Vec2(innerPosition_.x, 0)); }
+void ScrollView::jumpToBottom() {
+    setInnerContainerPosition(Vec2(innerPosition_.x, 0));
+}
 
-void ScrollView::jumpToLeft() { setInnerContainerPosition(Vec2(0, innerPosition_.y)); }
+void ScrollView::jumpToLeft() {
+    setInnerContainerPosition(Vec2(0, innerPosition_.y));
+}
 
 void ScrollView::jumpToPercentVertical(float percent) {
     const float top = getContentSize().height - innerSize_.height;
@@ -68,7 +74,9 @@ void ScrollView::onTouchMoved(const Vec2& worldPoint) {
     setInnerContainerPosition(moved);
 }
 
-Widget* ScrollView::createCloneInstance() const { return ScrollView::create(); }
+Widget* ScrollView::createCloneInstance() const {
+    return ScrollView::create();
+}
 
 void ScrollView::copySpecialProperties(const Widget* model) {
     Layout::copySpecialProperties(model);

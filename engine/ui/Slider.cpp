@@ -5,9 +5,13 @@
 
 namespace engine {
 
-Slider* Slider::create() { return createAutoreleased<Slider>(); }
+Slider* Slider::create() {
+    return createAutoreleased<Slider>();
+}
 
-Slider::Slider() { setTouchEnabled(true); }
+Slider::Slider() {
+    setTouchEnabled(true);
+}
 
 void Slider::loadBarTexture(const std::string& name, TextureSource source) {
     bar_.load(name, source);
@@ -25,7 +29,9 @@ void Slider::loadSlidBallTextures(const std::string& normal, const std::string& 
     ballDisabled_.load(disabled, source);
 }
 
-void Slider::setPercent(int percent) { percent_ = std::clamp(percent, 0, 100); }
+void Slider::setPercent(int percent) {
+    percent_ = std::clamp(percent, 0, 100);
+}
 
 Size Slider::getContentNaturalSize() const {
     return bar_.isLoaded() ? bar_.getSize() : getContentSize();
@@ -55,7 +61,9 @@ void Slider::onTouchMoved(const Vec2& worldPoint) {
     setPercentFromTouch(worldPoint);
 }
 
-Widget* Slider::createCloneInstance() const { return Slider::create(); }
+Widget* Slider::createCloneInstance() const {
+    return Slider::create();
+}
 
 void Slider::copySpecialProperties(const Widget* model) {
     Widget::copySpecialProperties(model);

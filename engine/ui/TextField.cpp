@@ -6,7 +6,9 @@ TextField* TextField::attached_ = nullptr;
 
 namespace {
 
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+bool isContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
+}
 
 size_t countCharacters(const std::string& text) {
     size_t count = 0;
@@ -28,7 +30,9 @@ std::string cutToCharacters(const std::string& text, size_t characters) {
 
 }  // namespace
 
-TextField* TextField::create() { return createAutoreleased<TextField>(); }
+TextField* TextField::create() {
+    return createAutoreleased<TextField>();
+}
 
 TextField* TextField::create(const std::string& placeholder, const std::string& fontName,
                              float fontSize) {
@@ -39,7 +43,9 @@ TextField* TextField::create(const std::string& placeholder, const std::string& 
     return field;
 }
 
-TextField::TextField() { setTouchEnabled(true); }
+TextField::TextField() {
+    setTouchEnabled(true);
+}
 
 TextField::~TextField() {
     if (attached_ == this) attached_ = nullptr;
@@ -111,7 +117,9 @@ void TextField::onExit() {
     Widget::onExit();
 }
 
-Widget* TextField::createCloneInstance() const { return TextField::create(); }
+Widget* TextField::createCloneInstance() const {
+    return TextField::create();
+}
 
 void TextField::copySpecialProperties(const Widget* model) {
     Widget::copySpecialProperties(model);

@@ -73,9 +73,13 @@ void TouchDispatcher::touchMoved(const Vec2& point, int id) {
     widget->release();
 }
 
-void TouchDispatcher::touchEnded(const Vec2& point, int id) { finish(point, id, false); }
+void TouchDispatcher::touchEnded(const Vec2& point, int id) {
+    finish(point, id, false);
+}
 
-void TouchDispatcher::touchCancelled(const Vec2& point, int id) { finish(point, id, true); }
+void TouchDispatcher::touchCancelled(const Vec2& point, int id) {
+    finish(point, id, true);
+}
 
 void TouchDispatcher::finish(const Vec2& point, int id, bool cancelled) {
     auto it = touched_.find(id);
@@ -106,9 +110,8 @@ Widget* TouchDispatcher::findWidget(const std::string& path) const {
     size_t start = slash;
     while (found && start != std::string::npos) {
         const size_t next = path.find('/', start + 1);
-        const std::string part = path.substr(start + 1, next == std::string::npos
-                                                            ? std::string::npos
-                                                            : next - start - 1);
+        const std::string part = path.substr(
+            start + 1, next == std::string::npos ? std::string::npos : next - start - 1);
         found = found->getChildByName(part);
         start = next;
     }
@@ -131,7 +134,9 @@ bool TouchDispatcher::tapWidget(Widget* widget) {
     return reached;
 }
 
-bool TouchDispatcher::tap(const std::string& path) { return tapWidget(findWidget(path)); }
+bool TouchDispatcher::tap(const std::string& path) {
+    return tapWidget(findWidget(path));
+}
 
 void TouchDispatcher::reset() {
     std::map<int, Widget*> touched;

@@ -2,9 +2,13 @@
 
 namespace engine {
 
-TouchGroup* TouchGroup::create() { return createAutoreleased<TouchGroup>(); }
+TouchGroup* TouchGroup::create() {
+    return createAutoreleased<TouchGroup>();
+}
 
-TouchGroup::TouchGroup() { setTouchEnabled(true); }
+TouchGroup::TouchGroup() {
+    setTouchEnabled(true);
+}
 
 void TouchGroup::addWidget(Widget* widget) {
     if (widget) addChild(widget, widget->getZOrder(), widget->getTag());
@@ -14,7 +18,9 @@ void TouchGroup::removeWidget(Widget* widget) {
     if (widget) removeChild(widget, true);
 }
 
-void TouchGroup::clear() { removeAllChildrenWithCleanup(true); }
+void TouchGroup::clear() {
+    removeAllChildrenWithCleanup(true);
+}
 
 Widget* TouchGroup::getWidgetByName(const std::string& name) const {
     for (Node* child : getChildren()) {
@@ -25,6 +31,8 @@ Widget* TouchGroup::getWidgetByName(const std::string& name) const {
     return nullptr;
 }
 
-Widget* TouchGroup::getWidgetByTag(int tag) const { return getChildByTag<Widget>(tag); }
+Widget* TouchGroup::getWidgetByTag(int tag) const {
+    return getChildByTag<Widget>(tag);
+}
 
 }  // namespace engine

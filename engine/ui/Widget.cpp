@@ -7,15 +7,21 @@
 
 namespace engine {
 
-Widget* Widget::create() { return createAutoreleased<Widget>(); }
+Widget* Widget::create() {
+    return createAutoreleased<Widget>();
+}
 
-Widget::Widget() { anchorPoint_ = Vec2(0.5f, 0.5f); }
+Widget::Widget() {
+    anchorPoint_ = Vec2(0.5f, 0.5f);
+}
 
 Widget::~Widget() {
     if (layoutRoot_) LayoutAnimationManager::getInstance()->forgetRoot(this);
 }
 
-bool Widget::init() { return Node::init(); }
+bool Widget::init() {
+    return Node::init();
+}
 
 // --- touch -----------------------------------------------------------------------------------
 
@@ -107,7 +113,9 @@ Widget* Widget::findWidget(const Node* root, const std::string& name) {
     return nullptr;
 }
 
-Widget* Widget::getChildByName(const std::string& name) const { return findWidget(this, name); }
+Widget* Widget::getChildByName(const std::string& name) const {
+    return findWidget(this, name);
+}
 
 // --- copies --------------------------------------------------------------------------------------
 
@@ -115,7 +123,9 @@ void Widget::addWidgetChild(Widget* child) {
     addChild(child, child->getZOrder(), child->getTag());
 }
 
-Widget* Widget::createCloneInstance() const { return Widget::create(); }
+Widget* Widget::createCloneInstance() const {
+    return Widget::create();
+}
 
 void Widget::copySpecialProperties(const Widget*) {}
 

@@ -1,7 +1,13 @@
 #include "engine/ui/UiTestSupport.h"
 
 #include "platform/FileUtils.h"
+#include "scene/ArmatureDataManager.h"
+#include "scene/SpriteFrameCache.h"
+#include "scene/TextureCache.h"
 #include "support/TestEnv.h"
+#include "ui/LayoutAnimation.h"
+#include "ui/LayoutReader.h"
+#include "ui/TouchDispatcher.h"
 
 namespace engine {
 namespace test {
@@ -36,6 +42,28 @@ std::string pngHeader(unsigned width, unsigned height) {
             bytes += static_cast<char>((value >> shift) & 0xff);
     bytes += std::string("\x08\x06\0\0\0", 5);
     return bytes;
+}
+
+void clearUiCaches() {
+    TouchDispatcher::getInstance()->reset();
+    LayoutAnimationManager::getInstance()->purge();
+    LayoutReader::getInstance()->purge();
+    ArmatureDataManager::getInstance()->removeAll();
+    AutoreleasePool::getInstance()->clear();
+    SpriteFrameCache::getInstance()->removeSpriteFrames();
+    TextureCache::getInstance()->removeAllTextures();
+}
+
+void UiTest::SetUp() {
+    Director::getInstance()->reset();
+    clearUiCaches();
+    EngineTest::SetUp();
+}
+
+void UiTest::TearDown() {
+    Director::getInstance()->reset();
+    clearUiCaches();
+    EngineTest::TearDown();
 }
 
 }  // namespace test

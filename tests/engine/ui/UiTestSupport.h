@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/EngineFixture.h"
 #include "platform/Log.h"
 
 namespace engine {
@@ -36,6 +37,17 @@ struct LogCapture {
 
 // The first bytes of a PNG file of the given size (all the headless texture reads).
 std::string pngHeader(unsigned width, unsigned height);
+
+// An engine test that also starts and ends with empty UI caches, so the leak check of the base
+// covers widgets, pictures and layout animations.
+class UiTest : public EngineTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// Empties the texture, sprite-frame, layout and layout-animation caches and forgets touches.
+void clearUiCaches();
 
 }  // namespace test
 }  // namespace engine

@@ -49,10 +49,13 @@ void ArmatureAnimation::report(MovementEventType type, const std::string& name) 
 void ArmatureAnimation::update(float dt) {
     if (!playing_ || paused_ || !(dt > 0)) return;
     elapsed_ += dt;
-    const float length = playing_->duration;
-    if (elapsed_ < length) return;
+    const double length = playing_->duration;
+    // The same allowance as the actions' end, so a length of n frames ends on frame n.
+    constexpr double kEpsilon = 1e-6;
+    if (elapsed_ + kEpsilon < length) return;
     if (loop_ && length > 0) {
-        while (elapsed_ >= length) elapsed_ -= length;
+        while (elapsed_ + kEpsilon >= length) elapsed_ -= length;
+        if (elapsed_ < 0) elapsed_ = 0;
         report(MovementEventType::LoopComplete, currentName_);
         return;
     }

@@ -36,7 +36,7 @@ class ArmatureAnimation : public Ref {
     // The length of an animation in seconds; 0 for one the armature does not have.
     float getDuration(const std::string& name) const;
     // Seconds into the current animation.
-    float getElapsed() const { return elapsed_; }
+    float getElapsed() const { return static_cast<float>(elapsed_); }
 
     void setMovementEventCallFunc(MovementEventListener listener) {
         listener_ = std::move(listener);
@@ -57,7 +57,7 @@ class ArmatureAnimation : public Ref {
     std::string currentName_;
     bool loop_ = false;
     bool paused_ = false;
-    float elapsed_ = 0;
+    double elapsed_ = 0;
     MovementEventListener listener_;
 };
 

@@ -7,6 +7,7 @@
 #include "engine/ui/UiTestSupport.h"
 #include "platform/FileUtils.h"
 #include "platform/Log.h"
+#include "scene/Armature.h"
 #include "scene/ArmatureDataManager.h"
 #include "scene/SpriteFrameCache.h"
 #include "scene/TextureCache.h"
@@ -155,3 +156,73 @@ TEST(ArmatureDataTest, FileInfoAddedTwiceAndMissingFilesWork) {
     EXPECT_EQ(manager->getArmatureData("hero"), nullptr);
     EXPECT_EQ(hero->animations.size(), 2u);  // a holder keeps the data it took
 }
+
+namespace {
+
+class ArmatureTest : public engine::test::UiTest {
+  protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        content_.write("animate/hero/hero.csb", R"({"armatures": [{"name": "hero", "animations": [
+            {"name": "hero_daiji", "duration": 0.5, "loop": true},
+            {"name": "hero_gongji", "duration": 0.25}]}]})");
+        ArmatureDataManager::getInstance()->addArmatureFileInfo(
+            "animate/hero/hero0.pvr.ccz", "animate/hero/hero0.plist", "animate/hero/hero.csb");
+    }
+    ContentFolder content_{"armatures"};
+};
+
+TEST_F(ArmatureTest, PlaysNamedAnimationsForTheirLengthOnTheVirtualClock) {
+    Scene* scene = runScene();
+    Armature* hero = Armature::create("hero");
+    ASSERT_NE(hero, nullptr);
+    scene->addChild(hero, 2);
+    std::vector<std::string> events;
+    hero->getAnimation()->setMovementEventCallFunc(
+        [&events](Armature*, MovementEventType type, const std::string& name) {
+            const char* kinds[] = {"start", "complete", "loop"};
+            events.push_back(name + ":" + kinds[static_cast<int>(type)]);
+        });
+    ArmatureAnimation* animation = hero->getAnimation();
+    EXPECT_EQ(animation->getMovementCount(), 2);
+    EXPECT_FLOAT_EQ(animation->getDuration("hero_gongji"), 0.25f);
+
+    animation->playWithIndex(1);
+    EXPECT_TRUE(animation->isPlaying());
+    EXPECT_EQ(animation->getCurrentMovementID(), "hero_gongji");
+    frames(15);  // the first frame of the update timer only starts it: 0.2333 s
+    EXPECT_TRUE(animation->isPlaying());
+    frames(1);
+    EXPECT_FALSE(animation->isPlaying());
+
+    // Data dropped while it plays does not disturb it; the same file info may come again.
+    animation->play("hero_daiji");
+    ArmatureDataManager::getInstance()->removeArmatureFileInfo("animate/hero/hero.csb");
+    frames(31);
+    EXPECT_TRUE(animation->isPlaying());
+    animation->play("hero_daiji", -1, 0);  // the caller turns the loop off
+    frames(31);
+    EXPECT_FALSE(animation->isPlaying());
+    EXPECT_EQ(events, (std::vector<std::string>{"hero_gongji:start", "hero_gongji:complete",
+                                                "hero_daiji:start", "hero_daiji:loop",
+                                                "hero_daiji:start", "hero_daiji:complete"}));
+    ArmatureDataManager::getInstance()->addArmatureFileInfo("animate/hero/hero.csb");
+    EXPECT_TRUE(Armature::create("hero")->hasData());
+}
+
+TEST_F(ArmatureTest, MissingArmaturePlaysNothingAndReportsZeroLengths) {
+    Scene* scene = runScene();
+    Armature* none = Armature::create("putonggongji");
+    ASSERT_NE(none, nullptr);
+    scene->addChild(none);
+    EXPECT_FALSE(none->hasData());
+    none->getAnimation()->playWithIndex(0);
+    none->getAnimation()->play("putonggongji");
+    EXPECT_FALSE(none->getAnimation()->isPlaying());
+    EXPECT_EQ(none->getAnimation()->getMovementCount(), 0);
+    EXPECT_EQ(none->getAnimation()->getDuration("putonggongji"), 0.0f);
+    frames(5);
+    none->removeFromParent();
+}
+
+}  // namespace

@@ -85,7 +85,6 @@ TEST_F(NodeTest, AChildWithAParentIsNotAddedTwiceAndSurvivesBeingMoved) {
 }
 
 TEST_F(NodeTest, EnterGoesDownFromTheParentAndExitLikewise) {
-    std::vector<std::string> log;
     Scene* scene = runScene();
     LoggingNode* parent = LoggingNode::create(&log, "p");
     LoggingNode* late = LoggingNode::create(&log, "late");
@@ -142,7 +141,6 @@ TEST_F(NodeTest, RemovalWithCleanUpStopsActionsAndTimersWithoutItKeepsThem) {
 }
 
 TEST_F(NodeTest, RemoveAllChildrenExitsEachAndReleasesThem) {
-    std::vector<std::string> log;
     Scene* scene = runScene();
     scene->addChild(LoggingNode::create(&log, "a"));
     scene->addChild(LoggingNode::create(&log, "b"));
@@ -155,7 +153,6 @@ TEST_F(NodeTest, RemoveAllChildrenExitsEachAndReleasesThem) {
 }
 
 TEST_F(NodeTest, ANodeMayRemoveItselfInItsOwnActionAndTimer) {
-    std::vector<std::string> log;
     Scene* scene = runScene();
     LoggingNode* byAction = LoggingNode::create(&log, "action");
     LoggingNode* byTimer = LoggingNode::create(&log, "timer");
@@ -165,7 +162,7 @@ TEST_F(NodeTest, ANodeMayRemoveItselfInItsOwnActionAndTimer) {
     scene->addChild(bySelf);
     byAction->runAction(Sequence::create(
         {DelayTime::create(0.1f), CallFunc::create([byAction] { byAction->removeFromParent(); }),
-         CallFunc::create([&log] { log.push_back("after removal"); })}));
+         CallFunc::create([this] { log.push_back("after removal"); })}));
     byTimer->schedule([byTimer](float) { byTimer->removeFromParent(); }, "close", 0.1f);
     bySelf->runAction(Sequence::create({DelayTime::create(0.1f), RemoveSelf::create()}));
     // The delay starts the frame after (update(0)) and reaches 0.1 s six frames later; the timer

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actions/Action.h"
+#include "base/Ref.h"
+#include "ui/LayoutAnimationData.h"
+
+namespace engine {
+
+class Node;
+class Widget;
+
+// Drives one track of a layout animation on its node: an interval action as long as the whole
+// animation, so it follows the engine's action timing and stops when the node is cleaned up.
+class KeyFrameAction : public ActionInterval {
+  public:
+    static KeyFrameAction* create(std::shared_ptr<const LayoutAnimationData> animation,
+                                  size_t track);
+    bool init(std::shared_ptr<const LayoutAnimationData> animation, size_t track);
+    void update(float t) override;
+
+  private:
+    std::shared_ptr<const LayoutAnimationData> animation_;
+    size_t track_ = 0;
+};
+
+// A named animation of a loaded layout, bound to the widgets of the last load of that layout.
+class LayoutAnimation : public Ref {
+  public:
+    const std::string& getName() const { return data_->name; }
+    // The animation's length in seconds (known even when its widgets are gone).
+    float getTotalTime() const { return data_->duration; }
+    // Starts the animation from the beginning on the widgets of the layout; tracks whose widget
+    // cannot be found are skipped. Playing again restarts it.
+    void play();
+    void stop();
+    // True from play() until the last track has finished (or was stopped).
+    bool isPlaying() const;
+
+    LayoutAnimation() = default;
+    ~LayoutAnimation() override;
+    bool init(std::shared_ptr<const LayoutAnimationData> data);
+
+  private:
+    friend class LayoutAnimationManager;
+    void releaseActions();
+
+    std::shared_ptr<const LayoutAnimationData> data_;
+    Widget* root_ = nullptr;        // not retained: the manager forgets it when the root dies
+    std::vector<Action*> running_;  // retained
+};
+
+// The animations of every loaded layout, by the layout's file name without its folder
+// ("motaidialog.csb"); a full layout path may be given instead and is reduced to that name.
+class LayoutAnimationManager {
+  public:
+    static LayoutAnimationManager* getInstance();
+
+    // The reader registers a layout's animations after building it; a second load of the same
+    // file rebinds them to the new widgets.
+    void addAnimations(const std::string& layoutFile, Widget* root,
+                       const std::vector<LayoutAnimationData>& animations);
+    // Null when the layout or the animation is unknown.
+    LayoutAnimation* getAnimation(const std::string& layoutFile, const std::string& name) const;
+    // Plays and returns the animation; null (and nothing plays) when it is unknown.
+    LayoutAnimation* playAnimation(const std::string& layoutFile, const std::string& name);
+    void releaseAnimations(const std::string& layoutFile);
+    // Forgets every layout's animations; animations already playing run to their end.
+    void purge();
+
+    // Called by a layout root when it is destroyed.
+    void forgetRoot(Widget* root);
+
+    static std::string setNameFor(const std::string& layoutFile);
+
+  private:
+    struct Set {
+        Widget* root = nullptr;
+        std::vector<LayoutAnimation*> animations;  // retained
+    };
+    void releaseSet(Set& set);
+
+    std::map<std::string, Set> sets_;
+};
+
+}  // namespace engine

@@ -1,0 +1,152 @@
+#include "ui/TouchDispatcher.h"
+
+#include <vector>
+
+#include "scene/Director.h"
+#include "scene/Scene.h"
+#include "ui/Layout.h"
+#include "ui/TouchGroup.h"
+#include "ui/Widget.h"
+
+namespace engine {
+
+namespace {
+
+Scene* touchableScene() {
+    Director* director = Director::getInstance();
+    if (director->isInTransition()) return nullptr;
+    return director->getRunningScene();
+}
+
+// Whether a widget can take a touch at `point`: on it, every widget above it enabled, inside every
+// clipping panel above it, and under a touch group whose touch is on.
+bool canTake(const Widget* widget, const Vec2& point) {
+    if (!widget->isTouchEnabled() || !widget->isEnabled() || !widget->hitTest(point)) return false;
+    for (const Node* node = widget->getParent(); node; node = node->getParent()) {
+        if (const auto* group = dynamic_cast<const TouchGroup*>(node))
+            return group->isTouchEnabled();
+        if (const auto* above = dynamic_cast<const Widget*>(node)) {
+            if (!above->isEnabled()) return false;
+            const auto* panel = dynamic_cast<const Layout*>(above);
+            if (panel && panel->isClippingEnabled() && !panel->hitTest(point)) return false;
+        }
+    }
+    return false;  // not in a touch group: widgets take touches only through one
+}
+
+}  // namespace
+
+TouchDispatcher* TouchDispatcher::getInstance() {
+    static TouchDispatcher* dispatcher = new TouchDispatcher();
+    return dispatcher;
+}
+
+Widget* TouchDispatcher::findTouchTarget(const Vec2& point) const {
+    Scene* scene = touchableScene();
+    if (!scene) return nullptr;
+    std::vector<Node*> drawn;
+    scene->visit([&drawn](Node* node) { drawn.push_back(node); });
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+        auto* widget = dynamic_cast<Widget*>(*it);
+        if (widget && canTake(widget, point)) return widget;
+    }
+    return nullptr;
+}
+
+bool TouchDispatcher::touchBegan(const Vec2& point, int id) {
+    if (touched_.count(id)) finish(point, id, true);
+    Widget* widget = findTouchTarget(point);
+    if (!widget) return false;
+    widget->retain();
+    touched_[id] = widget;
+    widget->onTouchBegan(point);
+    return true;
+}
+
+void TouchDispatcher::touchMoved(const Vec2& point, int id) {
+    auto it = touched_.find(id);
+    if (it == touched_.end() || !touchableScene()) return;
+    Widget* widget = it->second;
+    if (!widget->isRunning()) return;
+    widget->retain();
+    widget->onTouchMoved(point);
+    widget->release();
+}
+
+void TouchDispatcher::touchEnded(const Vec2& point, int id) {
+    finish(point, id, false);
+}
+
+void TouchDispatcher::touchCancelled(const Vec2& point, int id) {
+    finish(point, id, true);
+}
+
+void TouchDispatcher::finish(const Vec2& point, int id, bool cancelled) {
+    auto it = touched_.find(id);
+    if (it == touched_.end()) return;
+    Widget* widget = it->second;  // our reference lasts through the call
+    touched_.erase(it);
+    if (touchableScene() && widget->isRunning()) {
+        if (!cancelled && widget->hitTest(point))
+            widget->onTouchEnded(point);
+        else
+            widget->onTouchCancelled(point);
+    }
+    widget->release();
+}
+
+Widget* TouchDispatcher::findWidget(const std::string& path) const {
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (!scene || path.empty()) return nullptr;
+    std::vector<TouchGroup*> groups;
+    scene->visit([&groups](Node* node) {
+        if (auto* group = dynamic_cast<TouchGroup*>(node)) groups.push_back(group);
+    });
+    const size_t slash = path.find('/');
+    const std::string first = path.substr(0, slash);
+    Widget* found = nullptr;
+    for (auto it = groups.rbegin(); it != groups.rend() && !found; ++it)
+        found = (*it)->getWidgetByName(first);
+    size_t start = slash;
+    while (found && start != std::string::npos) {
+        const size_t next = path.find('/', start + 1);
+        const std::string part = path.substr(
+            start + 1, next == std::string::npos ? std::string::npos : next - start - 1);
+        found = found->getChildByName(part);
+        start = next;
+    }
+    return found;
+}
+
+Vec2 TouchDispatcher::worldCentreOf(const Widget* widget) {
+    const Size& size = widget->getContentSize();
+    return widget->convertToWorldSpace(Vec2(size.width / 2, size.height / 2));
+}
+
+bool TouchDispatcher::tapWidget(Widget* widget) {
+    if (!widget) return false;
+    const Vec2 point = worldCentreOf(widget);
+    // A spare id, so a tap never disturbs a touch the caller holds.
+    const int id = -1000;
+    if (!touchBegan(point, id)) return false;
+    const bool reached = touched_.count(id) && touched_[id] == widget;
+    touchEnded(point, id);
+    return reached;
+}
+
+bool TouchDispatcher::tap(const std::string& path) {
+    return tapWidget(findWidget(path));
+}
+
+void TouchDispatcher::reset() {
+    std::map<int, Widget*> touched;
+    touched.swap(touched_);
+    for (auto& entry : touched) entry.second->release();
+}
+
+Widget* TouchDispatcher::getTouchedWidget(int id) const {
+    auto it = touched_.find(id);
+    return it == touched_.end() ? nullptr : it->second;
+}
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "scene/Geometry.h"
+
+namespace engine {
+
+class Widget;
+
+// Delivers touches to widgets. The host (or a test) injects touches in window points; each goes
+// to the topmost touchable widget under the point over all touch groups of the running scene, in
+// drawing order (what is drawn last is asked first). That widget takes the touch (nothing below
+// sees it) and gets its moves; a release on the widget is "ended", anywhere else "cancelled".
+// No touch is delivered while a transition plays. Main thread only.
+class TouchDispatcher {
+  public:
+    static TouchDispatcher* getInstance();
+
+    // True when a widget took the touch.
+    bool touchBegan(const Vec2& point, int id = 0);
+    void touchMoved(const Vec2& point, int id = 0);
+    void touchEnded(const Vec2& point, int id = 0);
+    // The platform took the touch away: the widget holding it gets "cancelled".
+    void touchCancelled(const Vec2& point, int id = 0);
+
+    // The widget a touch at `point` would go to, or null.
+    Widget* findTouchTarget(const Vec2& point) const;
+    // The widget found by a path of names from the running scene's touch groups: "a/b" finds a
+    // depth first (topmost group first), then b under a. Null when any part is missing.
+    Widget* findWidget(const std::string& path) const;
+    // The centre of a widget in window points.
+    static Vec2 worldCentreOf(const Widget* widget);
+    // Touches the widget's centre and lifts the finger there. The touch goes wherever a real one
+    // would; true when the widget itself took it.
+    bool tapWidget(Widget* widget);
+    // tapWidget() on findWidget(path); false when the widget is missing.
+    bool tap(const std::string& path);
+
+    // Forgets every touch in progress (the widgets get nothing); between tests and at shutdown.
+    void reset();
+    // The widget holding touch `id`, or null.
+    Widget* getTouchedWidget(int id = 0) const;
+
+  private:
+    void finish(const Vec2& point, int id, bool cancelled);
+
+    std::map<int, Widget*> touched_;  // retained while the touch lasts
+};
+
+}  // namespace engine

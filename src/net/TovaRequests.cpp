@@ -81,13 +81,13 @@ Request getGonggao() {
     return make(218, body, true);
 }
 
-Request createChar(const std::string& nick) {
+Request createChar(const std::string& nick, const std::string& desc) {
     Json::Value body(Json::objectValue);
     body["nick"] = nick;
     body["sex"] = 1;
     body["party"] = 2;
     body["icon"] = "xxx.png";
-    body["desc"] = store()->getTextById(1018);
+    body["desc"] = desc;
     return make(201, body, true);
 }
 

@@ -27,19 +27,20 @@ std::string compactJson(const Json::Value& value);
 void send(const Request& request);
 
 // Account and loading.
-Request firstLink();                          // 999 "skey": loginSkey
-Request getGonggao();                         // 218 "gonggaoid": 1
-Request createChar(const std::string& nick);  // 201
-Request getCharInfo();                        // 211
-Request getPropInfo();                        // 212
-Request getEquipInfo();                       // 213
-Request getAllCard();                         // 214
-Request getJindu();                           // 215
-Request getMaterialInfo();                    // 217
-Request getTransitInfo();                     // 219 "loginTime"
-Request getSocialCard();                      // 220
-Request getStoreList();                       // 301
-Request getDiamondList();                     // 304
+Request firstLink();   // 999 "skey": loginSkey
+Request getGonggao();  // 218 "gonggaoid": 1
+// 201; `desc` is the interface text 1018 (getTextById(1018)), which the creation screen passes.
+Request createChar(const std::string& nick, const std::string& desc);
+Request getCharInfo();      // 211
+Request getPropInfo();      // 212
+Request getEquipInfo();     // 213
+Request getAllCard();       // 214
+Request getJindu();         // 215
+Request getMaterialInfo();  // 217
+Request getTransitInfo();   // 219 "loginTime"
+Request getSocialCard();    // 220
+Request getStoreList();     // 301
+Request getDiamondList();   // 304
 
 // Cards, deck and battle.
 Request sendKazu();                     // 222 the five deck slots of the character record

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "base/Dictionary.h"
 #include "data/TovaData.h"
@@ -94,9 +95,12 @@ FrameStatus extractFrames(ByteBuffer& buffer, int bytesRead,
         buffer.getAsBytes(message->reserved);
         buffer.getAsBytes(message->length);
         buffer.getAsBytes(message->command);
-        message->data.resize(static_cast<size_t>(length) - 3);
-        buffer.get(message->data.data(), length - 4);
-        message->data.back() = '\0';
+        // The body and its NUL, copied once (the whole frame is known to be present).
+        const char* body = buffer.getBuffer() + buffer.getPosition();
+        message->data.reserve(static_cast<size_t>(length) - 3);
+        message->data.assign(body, body + (length - 4));
+        message->data.push_back('\0');
+        buffer.setPosition(buffer.getPosition() + length - 4);
         deliver(message);
     }
     buffer.compact();
@@ -278,10 +282,16 @@ void SocketClient::threadSendMessage() {
 void SocketClient::threadReceiveMessage() {
     long lastReceive = wallSeconds();
     long lastNotice = lastReceive;
-    const auto deliver = [this](Message* message) {
+    // The frames of one read are handed over under one lock, in order.
+    std::vector<Message*> batch;
+    const auto collect = [&batch](Message* message) { batch.push_back(message); };
+    const auto handOver = [this, &batch] {
+        if (batch.empty()) return;
         MyLock lock(queueMutex());
-        deliverLocked(message);
+        for (Message* message : batch) deliverLocked(message);
+        batch.clear();
     };
+    bool mayRead = false;
     while (true) {
         const int state = state_.load();
         if (state == kStopped) return;
@@ -289,29 +299,39 @@ void SocketClient::threadReceiveMessage() {
             usleep(1000);
             continue;
         }
-        pollfd readable{socket_.load(), POLLIN, 0};
-        const int ready = poll(&readable, 1, 1000);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            raiseError(NetError::kSelect, "net connect error", true, false);
-            return;
-        }
-        if (ready == 0) {
-            const long now = wallSeconds();
-            const int code = idleWatchCode(now, lastReceive, lastNotice);
-            if (code == NetError::kIdleLong)
-                raiseError(code, "zuida duoshao miao tishi chongxin lianjie", false, true);
-            else if (code == NetError::kIdleShort)
-                raiseError(code, "zuida duoshao miao lianjie bu shang xuanze chonglian", false,
-                           true);
-            if (code != 0) lastNotice = now;
-            continue;
+        const int fd = socket_.load();
+        // Wait for data only when the last read found none: under load every read takes what
+        // has arrived without a wait in between.
+        if (!mayRead) {
+            pollfd readable{fd, POLLIN, 0};
+            const int ready = poll(&readable, 1, 1000);
+            if (ready < 0) {
+                if (errno == EINTR) continue;
+                raiseError(NetError::kSelect, "net connect error", true, false);
+                return;
+            }
+            if (ready == 0) {
+                const long now = wallSeconds();
+                const int code = idleWatchCode(now, lastReceive, lastNotice);
+                if (code == NetError::kIdleLong)
+                    raiseError(code, "zuida duoshao miao tishi chongxin lianjie", false, true);
+                else if (code == NetError::kIdleShort)
+                    raiseError(code, "zuida duoshao miao lianjie bu shang xuanze chonglian", false,
+                               true);
+                if (code != 0) lastNotice = now;
+                continue;
+            }
+            mayRead = true;
         }
         ssize_t k = 0;
         if (receiveBuffer_.remaining() > 0) {
-            k = recv(readable.fd, receiveBuffer_.getBuffer() + receiveBuffer_.getPosition(),
-                     static_cast<size_t>(receiveBuffer_.remaining()), 0);
+            k = recv(fd, receiveBuffer_.getBuffer() + receiveBuffer_.getPosition(),
+                     static_cast<size_t>(receiveBuffer_.remaining()), MSG_DONTWAIT);
             if (k < 0 && errno == EINTR) continue;
+            if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                mayRead = false;
+                continue;
+            }
             if (k < 0) {
                 raiseError(NetError::kClosed, "receive message net error", true, true);
                 return;
@@ -322,7 +342,9 @@ void SocketClient::threadReceiveMessage() {
             }
         }
         lastReceive = wallSeconds();
-        if (extractFrames(receiveBuffer_, static_cast<int>(k), deliver) == FrameStatus::TooLong) {
+        const FrameStatus status = extractFrames(receiveBuffer_, static_cast<int>(k), collect);
+        handOver();
+        if (status == FrameStatus::TooLong) {
             raiseError(NetError::kFrameTooLong, "shuju bao taida lianjie zhongduan", true, true);
             return;
         }
@@ -335,16 +357,24 @@ void SocketClient::clearReceivedLocked() {
 }
 
 void SocketClient::deliverLocked(Message* message) {
-    // The queue keeps every handed-over Message alive until it is cleared; a Message that only
-    // the queue still holds (delivered, or replaced in the mailbox) is let go here, so a long
-    // session does not pile up every answer it ever received.
-    for (auto it = receivedQueue_.begin(); it != receivedQueue_.end();) {
-        if ((*it)->getReferenceCount() == 1) {
-            (*it)->release();
-            it = receivedQueue_.erase(it);
-        } else {
-            ++it;
+    // The queue keeps every handed-over Message alive until it is cleared. A Message that only
+    // the queue still holds (taken by the dispatcher, or replaced in the mailbox) is let go here,
+    // so a long session does not pile up every answer it ever received: at the front at each
+    // arrival, and over the whole queue whenever it has grown by another sweep's worth.
+    while (!receivedQueue_.empty() && receivedQueue_.front()->getReferenceCount() == 1) {
+        receivedQueue_.front()->release();
+        receivedQueue_.pop_front();
+    }
+    if (receivedQueue_.size() >= sweepAt_) {
+        for (auto it = receivedQueue_.begin(); it != receivedQueue_.end();) {
+            if ((*it)->getReferenceCount() == 1) {
+                (*it)->release();
+                it = receivedQueue_.erase(it);
+            } else {
+                ++it;
+            }
         }
+        sweepAt_ = receivedQueue_.size() + kSweepStep;
     }
     receivedQueue_.push_back(message);
     mailbox_->setObject(message, static_cast<long>(message->commandId()));

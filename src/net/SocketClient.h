@@ -115,6 +115,8 @@ class SocketClient {
     ByteBuffer receiveBuffer_{kBufferSize};
     ByteBuffer sendBuffer_{kBufferSize};
     std::deque<Message*> receivedQueue_;
+    static constexpr size_t kSweepStep = 64;
+    size_t sweepAt_ = kSweepStep;  // under the queue mutex
     std::deque<Message*> sendQueue_;
     std::atomic<int> state_{kConnecting};
     std::thread receiveThread_;

@@ -199,6 +199,16 @@ TEST_F(SocketClientTest, MailboxKeepsOnlyTheLatestAnswerPerIdInArrivalOrder) {
     ASSERT_TRUE(peer.write(frame(666, "{}")));
     ASSERT_TRUE(waitUntil([] { return mailboxHas(666); }));
     EXPECT_EQ(client.receivedQueueSize(), 1u);
+
+    // Answers replaced in the mailbox before any tick are let go as well.
+    std::string burst;
+    for (int i = 0; i < 300; ++i) burst += frame(211, "{\"n\":" + std::to_string(i) + "}");
+    ASSERT_TRUE(peer.write(burst + frame(998, "{}")));
+    ASSERT_TRUE(waitUntil([] { return mailboxHas(998); }));
+    EXPECT_LE(client.receivedQueueSize(), 70u);
+    taken = SocketManager::getInstance()->takeMessages();
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_STREQ(taken[1].second->body(), "{\"n\":299}");
 }
 
 TEST(IdleWatch, FiresOnlyAfterItsLongThresholds) {

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "data/TextCopy.h"
@@ -90,6 +92,27 @@ int HttpManager::messageSend(const std::string& action, const Json::Value& json)
     const int result = receiveMsg(wr_buf, action);
     wr_index = 0;
     return result;
+}
+
+engine::AssetsManager* HttpManager::getAssetsManager() {
+    if (!assetsManager_) {
+        const std::string& base = TovaData::getCData()->accountServerUrl;
+        assetsManager_ = new engine::AssetsManager(base + "/ResourcesAndroid.zip",
+                                                   base + "/versionAndroid.txt", "");
+        assetsManager_->setDelegate(this);
+        assetsManager_->setConnectionTimeout(3);
+    }
+    return assetsManager_;
+}
+
+int HttpManager::checkUpdate() {
+    engine::AssetsManager* updater = getAssetsManager();
+    const bool newer = updater->checkUpdate();
+    const int64_t kilobytes =
+        std::min<int64_t>((updater->getPackageSize() + 1023) / 1024, INT32_MAX);
+    TovaData::getCData()->updatePackageSize = static_cast<int32_t>(kilobytes);
+    if (newer || kilobytes != 0) return newer ? 1 : 0;
+    return -1;
 }
 
 int HttpManager::receiveMsg(const char* reply, const std::string& action) {

@@ -5,12 +5,15 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/AssetsManager.h"
+
 namespace tova {
 
 // The client of the account service: synchronous HTTP POSTs made on the main thread over one
 // reusable libcurl handle. Each answer is stored in the data store and summed up in an int.
-// Created on first use and never freed.
-class HttpManager {
+// Created on first use and never freed. It is the delegate of its own asset updater, which is
+// used only for the version check (the updater logs its errors itself).
+class HttpManager : public engine::AssetsManagerDelegate {
   public:
     static constexpr size_t kReplyLimit = 65536;
 
@@ -36,6 +39,13 @@ class HttpManager {
     // transfer) whatever would take the reply past kReplyLimit bytes.
     static size_t write_data(char* data, size_t size, size_t count, void* flag);
 
+    // The updater of the version check: "<accountServerUrl>/ResourcesAndroid.zip" and
+    // "/versionAndroid.txt", no storage path, a connection time-out of 3 seconds. Created once.
+    engine::AssetsManager* getAssetsManager();
+    // 1 when a newer package waits, 0 when not but its size is known, -1 otherwise; stores the
+    // package size in kilobytes (rounded up) in updatePackageSize.
+    int checkUpdate();
+
   private:
     HttpManager();
     // The answer handlers' shared start: the refusal code of the reply, or 0; `root` holds the
@@ -43,6 +53,7 @@ class HttpManager {
     int refusalOrParse(const char* reply, Json::Value& root, bool& parsed);
 
     void* curl_;  // CURL*
+    engine::AssetsManager* assetsManager_ = nullptr;
     Json::Reader reader_;
     Json::FastWriter writer_;
     std::string body_;  // kept alive for the transfer

@@ -200,7 +200,7 @@ void HttpTestServer::answer(int fd) {
                              "\r\nContent-Length: " + std::to_string(reply.body.size()) +
                              "\r\nConnection: close\r\n\r\n";
     writeAll(fd, head.data(), head.size());
-    writeAll(fd, reply.body.data(), reply.body.size());
+    if (request.method != "HEAD") writeAll(fd, reply.body.data(), reply.body.size());
 }
 
 }  // namespace test

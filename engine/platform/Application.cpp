@@ -4,16 +4,12 @@ namespace engine {
 
 Application* Application::instance_ = nullptr;
 
-Application::Application() {
-    instance_ = this;
-}
+Application::Application() { instance_ = this; }
 
 Application::~Application() {
     if (instance_ == this) instance_ = nullptr;
 }
 
-Application* Application::getInstance() {
-    return instance_;
-}
+Application* Application::getInstance() { return instance_; }
 
 }  // namespace engine

@@ -5,7 +5,7 @@ namespace engine {
 // The application object the engine notifies about its life: launch finished, background,
 // foreground. The host (headless player, desktop window, phone) owns it and calls run().
 class Application {
-  public:
+public:
     Application();
     virtual ~Application();
     static Application* getInstance();
@@ -14,7 +14,7 @@ class Application {
     virtual void applicationDidEnterBackground() = 0;
     virtual void applicationWillEnterForeground() = 0;
 
-  private:
+private:
     static Application* instance_;
 };
 

@@ -7,7 +7,7 @@ namespace engine {
 // Background music and effect volumes. Headless: nothing is heard, but the state is kept exactly
 // so that the game's music rules can be observed.
 class AudioEngine {
-  public:
+public:
     static AudioEngine* getInstance();
 
     // (Re)starts `path` from the beginning, replacing whatever plays.
@@ -30,7 +30,7 @@ class AudioEngine {
     int timesStarted() const { return starts_; }
     void reset();
 
-  private:
+private:
     std::string current_;
     bool paused_ = false;
     bool loop_ = false;

@@ -11,7 +11,7 @@ namespace engine {
 // The engine's file utility: resource search paths (an update folder may stand in front of the
 // shipped resources), the writable path, whole-file reads and the protected-resource read.
 class FileUtils {
-  public:
+public:
     // Turns the bytes of a protected resource into its plaintext, or returns null when they do
     // not decode. The game installs it; without one, the protected read returns the bytes as read.
     using ProtectedDecoder = std::function<Data(const std::string& path, Data bytes)>;
@@ -46,7 +46,7 @@ class FileUtils {
     Data getFileDataFromEncrpy(const std::string& path, const char* mode = "rb") const;
     void setProtectedDecoder(ProtectedDecoder decoder) { decoder_ = std::move(decoder); }
 
-  private:
+private:
     std::vector<std::string> searchPaths_;
     std::string writablePath_;
     ProtectedDecoder decoder_;

@@ -14,7 +14,7 @@ namespace engine {
 // added during a post is not called for that post. Targets are not retained: an observer must be
 // removed (usually in its destructor) before its target dies.
 class NotificationCenter {
-  public:
+public:
     using Callback = std::function<void(Ref* object)>;
 
     static NotificationCenter* getInstance();
@@ -25,8 +25,8 @@ class NotificationCenter {
     template <class T>
     void addObserver(T* target, void (T::*selector)(Ref*), const std::string& name,
                      Ref* filter = nullptr) {
-        addObserver(
-            target, name, [target, selector](Ref* object) { (target->*selector)(object); }, filter);
+        addObserver(target, name, [target, selector](Ref* object) { (target->*selector)(object); },
+                    filter);
     }
 
     void removeObserver(Ref* target, const std::string& name);
@@ -37,7 +37,7 @@ class NotificationCenter {
     bool hasObserver(Ref* target, const std::string& name) const;
     size_t observerCount(const std::string& name) const;
 
-  private:
+private:
     struct Observer {
         Ref* target;
         std::string name;

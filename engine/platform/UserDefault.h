@@ -9,7 +9,7 @@ namespace engine {
 // Values are held as text; a missing key or an unreadable file reads back as 0, false, 0.0 or the
 // empty text (or the given default). Writes stay in memory until flush().
 class UserDefault {
-  public:
+public:
     static UserDefault* getInstance();
 
     bool getBoolForKey(const char* key, bool defaultValue = false);
@@ -30,7 +30,7 @@ class UserDefault {
     void setFilePath(const std::string& path);
     const std::string& getFilePath();
 
-  private:
+private:
     void ensureLoaded();
     const std::string* find(const char* key);
 

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "base/Dictionary.h"
+#include "data/Settings.h"
 #include "data/TovaData.h"
 #include "net/SocketClient.h"
 #include "net/SocketManager.h"
@@ -146,6 +147,8 @@ BENCHMARK(BM_PlainRecvLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The store writes its settings into the build's writable folder, not the working directory.
+    tova::Settings::get().applyToEngine();
     std::cout << "stream: " << static_cast<double>(stream().size()) / (1 << 20) << " MB of frames"
               << std::endl;
     RatioReporter reporter;

@@ -198,7 +198,7 @@ bool SocketClient::connectServer() {
     const int flags = fcntl(fd, F_GETFL, 0);
     fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (!ok && errno == EINPROGRESS) {
+    if (!ok && (errno == EINPROGRESS || errno == EINTR)) {
         pollfd waiting{fd, POLLOUT, 0};
         int ready = 0;
         while (state_.load() == kConnecting) {

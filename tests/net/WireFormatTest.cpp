@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -113,6 +114,35 @@ TEST(FrameExtraction, ReturnsBodyWithNulAndKeepsOrderOverReads) {
     EXPECT_STREQ(r.frames[2]->body(), "{\"playerId\":7}");
     EXPECT_EQ(r.buffer.getPosition(), 0);
     EXPECT_EQ(r.buffer.getLimit(), SocketClient::kBufferSize);
+}
+
+TEST(FrameExtraction, AnySplitOfAStreamGivesTheSameFrames) {
+    // Frames of many sizes, cut into reads at arbitrary points (a fixed seed keeps it repeatable).
+    std::string stream;
+    std::vector<std::string> bodies;
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    for (int i = 0; i < 200; ++i) {
+        bodies.push_back(std::string(next(3000), static_cast<char>('a' + i % 26)));
+        stream += frame(i, bodies.back());
+    }
+    Receiver r;
+    for (size_t at = 0; at < stream.size();) {
+        const size_t free = static_cast<size_t>(r.buffer.remaining());
+        const size_t n = std::min<size_t>({stream.size() - at, free, 1 + next(9000)});
+        ASSERT_EQ(r.feed(stream.substr(at, n)), FrameStatus::Ok);
+        at += n;
+    }
+    ASSERT_EQ(r.frames.size(), bodies.size());
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        EXPECT_EQ(r.frames[i]->commandId(), static_cast<int>(i));
+        EXPECT_EQ(r.frames[i]->data.size(), bodies[i].size() + 1);
+        EXPECT_EQ(std::string(r.frames[i]->body()), bodies[i]);
+    }
+    EXPECT_EQ(r.buffer.getPosition(), 0);
 }
 
 TEST(FrameExtraction, MarkerAndReservedAreNotChecked) {

@@ -1,0 +1,574 @@
+// The command handlers of the dispatcher: what each server answer changes in the data store and
+// which notification it posts.
+
+#include <algorithm>
+#include <cstdio>
+
+#include "base/Array.h"
+#include "base/Dictionary.h"
+#include "base/Value.h"
+#include "data/TextCopy.h"
+#include "data/TextUtils.h"
+#include "data/TovaData.h"
+#include "net/JsonRead.h"
+#include "net/SocketProtocolManager.h"
+#include "platform/NotificationCenter.h"
+#include "shell/CustomPop.h"
+
+namespace tova {
+
+using json::arrayList;
+using json::intAt;
+using json::keyedList;
+using json::member;
+using json::textAt;
+
+namespace {
+
+TovaData* store() { return TovaData::getCData(); }
+PlayerInfo* player() { return store()->playerInfo; }
+// The character record; null until the first character answer, and answers that touch it before
+// then change nothing of it.
+BaseInfo* base() { return player()->baseInfo; }
+
+void post(const char* name, engine::Ref* object = nullptr) {
+    engine::NotificationCenter::getInstance()->postNotification(name, object);
+}
+
+void mergeProp(const Json::Value& entry) {
+    const int32_t id = intAt(entry, "id");
+    const int32_t num = intAt(entry, "num");
+    for (PropInfo& prop : player()->props)
+        if (prop.id == id) {
+            prop.count += num;
+            return;
+        }
+    player()->props.push_back(SocketProtocolManager::assemblePropInfo(id, 0, num));
+}
+
+void mergeMaterial(const Json::Value& entry) {
+    const int32_t id = intAt(entry, "id");
+    const int32_t num = intAt(entry, "num");
+    for (MaterialInfo& material : player()->materials)
+        if (material.id == id) {
+            material.count += num;
+            return;
+        }
+    MaterialInfo material = store()->addMaterialAnotherPropertiesById(id);
+    material.id = id;
+    material.count = num;
+    player()->materials.push_back(material);
+}
+
+void appendEquip(const Json::Value& entry, const char* idKey, const char* seqKey) {
+    EquipInfo equip = SocketProtocolManager::assembleEquipInfo(intAt(entry, idKey), 0, 1);
+    equip.seq = intAt(entry, seqKey);
+    player()->equips.push_back(equip);
+}
+
+CardInfo appendCard(const Json::Value& card) {
+    const CardInfo info = SocketProtocolManager::assembleCardInfo(card);
+    player()->cards.push_back(info);
+    return info;
+}
+
+void rewriteCardFile() { store()->createCardXMLFile(player()->cards); }
+
+bool nonEmpty(const Json::Value& value) { return !value.isNull() && !value.empty(); }
+
+void fillFriends(std::vector<FriendInfo>& list, const Json::Value& entries, bool withFis) {
+    list.clear();
+    for (const Json::Value& entry : arrayList(entries)) {
+        FriendInfo info = SocketProtocolManager::assembleFriendInfo(entry);
+        if (withFis) info.isFriend = intAt(entry, "fis");
+        list.push_back(info);
+    }
+}
+
+float barRatio(const CardInfo& card) {
+    // A card at its last level may report no experience to go; its bar is full then.
+    return card.nexp > 0 ? static_cast<float>(card.exp) / static_cast<float>(card.nexp) : 1.0f;
+}
+
+void handleCharacter(const Json::Value& a) {
+    auto* info = new BaseInfo();
+    info->playerId = store()->playerId;
+    info->sex = intAt(a, "sex");
+    info->bction = intAt(a, "bction");
+    info->resume = intAt(a, "resume");
+    copyText(info->nick, textAt(a, "nick"));
+    copyText(info->icon, textAt(a, "icon"));
+    copyText(info->desc, textAt(a, "desc"));
+    info->party = intAt(a, "party");
+    info->money = intAt(a, "money");
+    info->diamond = intAt(a, "diamond");
+    info->head = intAt(a, "head");
+    info->clothes = intAt(a, "clothes");
+    info->weapon = intAt(a, "weapon");
+    info->playerLv = intAt(a, "playerLv");
+    info->playerExp = intAt(a, "playerExp");
+    info->playerNeedExp = intAt(a, "playerNeedExp");
+    info->friendcoin = intAt(a, "friendcoin");
+    const std::vector<int> deck = splitStr2Int(textAt(a, "cardgroup"));
+    for (size_t i = 0; i < deck.size() && i < 5; ++i) info->cardgroup[i] = deck[i];
+    player()->setBaseInfo(info);
+    store()->computeDeckTotals();
+    store()->actionPointPeriod = intAt(a, "RTP");
+    post("MSG_GETCHARINFO_211");
+}
+
+void handleTransitList(const Json::Value& a) {
+    const std::vector<int> ids = splitStr2Int(textAt(a, "transitIds"));
+    const std::vector<int> got = splitStr2Int(textAt(a, "isget"));
+    const std::vector<std::string> names = splitStr(textAt(a, "names"));
+    const std::vector<std::string> descs = splitStr(textAt(a, "descs"));
+    // The four lists should be equally long; a shorter one reads as 0 or the empty text.
+    for (size_t i = 0; i < ids.size(); ++i) {
+        TransitInfo item;
+        item.id = ids[i];
+        item.isget = i < got.size() ? got[i] : 0;
+        item.name = i < names.size() ? names[i] : std::string();
+        item.desc = i < descs.size() ? descs[i] : std::string();
+        player()->transits.push_back(item);
+    }
+    post("MSG_GETTRANSITINFO_219");
+}
+
+// 255 and 256: rewards of a won battle. Returns the reward dictionary (autoreleased).
+engine::Dictionary* applyBattleRewards(const Json::Value& a) {
+    if (BaseInfo* b = base(); b && intAt(a, "money") > 0) b->money = intAt(a, "money");
+    engine::Array* propIds = engine::Array::create();
+    engine::Array* matIds = engine::Array::create();
+    engine::Array* cardIds = engine::Array::create();
+    for (const Json::Value& kit : arrayList(member(a, "kits"))) {
+        propIds->addObject(engine::Integer::create(intAt(kit, "id")));
+        mergeProp(kit);
+    }
+    for (const Json::Value& stuff : arrayList(member(a, "stuffs"))) {
+        matIds->addObject(engine::Integer::create(intAt(stuff, "id")));
+        mergeMaterial(stuff);
+    }
+    for (const Json::Value& card : arrayList(member(a, "cards")))
+        cardIds->addObject(engine::Integer::create(appendCard(card).id));
+    if (const std::string pt = textAt(a, "taskpt"); !pt.empty())
+        SocketProtocolManager::assembleFbJinduInfo(pt, 0);
+    if (const std::string hd = textAt(a, "taskhd"); !hd.empty())
+        SocketProtocolManager::assembleFbJinduInfo(hd, 1);
+    engine::Dictionary* rewards = engine::Dictionary::create();
+    rewards->setObject(cardIds, "cardIds");
+    rewards->setObject(propIds, "propIds");
+    rewards->setObject(matIds, "matIds");
+    return rewards;
+}
+
+void handleEnhancement(const Json::Value& a) {
+    TovaData* data = store();
+    if (BaseInfo* b = base()) b->money = intAt(a, "money");
+    bool found = false;
+    CardInfo before, after;
+    auto& cards = player()->cards;
+    for (auto it = cards.begin(); it != cards.end();) {
+        if (it->seq == data->qMaincardSeq) {
+            before = *it;
+            it->lv = intAt(a, "lv");
+            it->exp = intAt(a, "exp");
+            it->hp = intAt(a, "hp");
+            it->atk = intAt(a, "atk");
+            it->nexp = intAt(a, "nexp");
+            it->pexp = intAt(a, "pexp");
+            it->sex = intAt(a, "sex");
+            after = *it;
+            found = true;
+        }
+        if (isContainNum(it->seq, data->sucaiSeqs, 10))
+            it = cards.erase(it);  // a consumed material
+        else
+            ++it;
+    }
+    rewriteCardFile();
+    data->resetSelectedSucaiSeq();
+    if (found) {  // without the main card there is no bar to animate
+        const float r1 = barRatio(before);
+        const float r2 = barRatio(after);
+        if (after.lv == before.lv) {
+            data->prgParas.push_back({0, r1, r2});
+        } else if (after.lv > before.lv) {
+            const int32_t d = after.lv - before.lv;
+            for (int32_t i = 0; i <= d; ++i) {
+                if (i == 0)
+                    data->prgParas.push_back({0, r1, 1.0f});
+                else if (i == d)
+                    data->prgParas.push_back({d, 0.0f, r2});
+                else
+                    data->prgParas.push_back({i, 0.0f, 1.0f});
+            }
+        }
+    }
+    post("MSG_QIANGHUA_262");
+}
+
+void handleEvolution(const Json::Value& a) {
+    TovaData* data = store();
+    for (CardInfo& card : player()->cards) {
+        if (card.seq != data->jMaincardSeq) continue;
+        card.lv = intAt(a, "lv");
+        card.exp = intAt(a, "exp");
+        card.hp = intAt(a, "hp");
+        card.atk = intAt(a, "atk");
+        card.nexp = intAt(a, "nexp");
+        card.pexp = intAt(a, "pexp");
+        card.sex = intAt(a, "sex");
+        card.id = intAt(a, "id");
+        card.cardClass += 1;
+    }
+    rewriteCardFile();
+    data->resetSelectedFukaSeq();
+    post("MSG_JINJIE_264");
+}
+
+void handleStoreList(const Json::Value& a) {
+    StoreList* shop = store()->storeList;
+    shop->libaos.clear();
+    for (const Json::Value& gift : keyedList(member(a, "gifts"))) {
+        LibaoInfo pack = store()->addLibaoAnotherPropertiesById(intAt(gift, "id"));
+        pack.id = intAt(gift, "id");
+        pack.price = intAt(gift, "pri");
+        shop->libaos.push_back(pack);
+    }
+    shop->props.clear();
+    for (const Json::Value& kit : keyedList(member(a, "kits")))
+        shop->props.push_back(
+            SocketProtocolManager::assemblePropInfo(intAt(kit, "id"), intAt(kit, "pri"), 1));
+    shop->equips.clear();
+    for (const Json::Value& equip : keyedList(member(a, "equips")))
+        shop->equips.push_back(
+            SocketProtocolManager::assembleEquipInfo(intAt(equip, "id"), intAt(equip, "pri"), 1));
+    post("MSG_STORELIST_301");
+}
+
+void handlePurchase(const Json::Value& a) {
+    if (BaseInfo* b = base()) {
+        if (intAt(a, "gold") > 0) b->money = intAt(a, "gold");
+        if (intAt(a, "diamond") > 0) b->diamond = intAt(a, "diamond");
+    }
+    switch (intAt(a, "type")) {
+        case 1:
+            for (const Json::Value& kit : arrayList(member(a, "kits"))) mergeProp(kit);
+            for (const Json::Value& stuff : arrayList(member(a, "stuffs"))) mergeMaterial(stuff);
+            for (const Json::Value& equip : arrayList(member(a, "equips")))
+                appendEquip(equip, "id", "seq");
+            for (const Json::Value& card : arrayList(member(a, "cards"))) appendCard(card);
+            break;
+        case 2: {
+            Json::Value single(Json::objectValue);
+            single["id"] = intAt(a, "kit");
+            single["num"] = intAt(a, "num");
+            mergeProp(single);
+            break;
+        }
+        case 3:
+            for (const Json::Value& equip : arrayList(member(a, "equips")))
+                appendEquip(equip, "eid", "eseq");
+            break;
+        default:
+            break;
+    }
+    post("MSG_BUYGOODS_303");
+}
+
+void handleDiamondList(const Json::Value& a) {
+    std::vector<DiamondInfo>& list = store()->storeList->diamonds;
+    list.clear();
+    for (const Json::Value& entry : keyedList(member(a, "diamonds"))) {
+        DiamondInfo info;
+        info.id = intAt(entry, "id");
+        info.num = intAt(entry, "num");
+        copyText(info.pri, textAt(entry, "pri"));
+        copyText(info.desc, textAt(entry, "desc"));
+        copyText(info.disc, textAt(entry, "disc"));
+        copyText(info.hpri, textAt(entry, "hpri"));
+        list.push_back(info);
+    }
+    post("MSG_GETDIAMONDLIST_304");
+}
+
+void handleDraw(const Json::Value& a, bool multiple) {
+    TovaData* data = store();
+    data->drawnCards.clear();
+    static const char* const kMultiKeys[] = {"t0", "t1", "t2", "t3", "t4", "t5"};
+    if (multiple) {
+        for (const char* key : kMultiKeys) data->drawnCards.push_back(appendCard(member(a, key)));
+    } else {
+        data->drawnCards.push_back(appendCard(member(a, "true")));
+    }
+    rewriteCardFile();
+    if (BaseInfo* b = base()) {
+        if (intAt(a, "tp") == 0)
+            b->friendcoin -= intAt(a, "cost");
+        else
+            b->diamond -= intAt(a, "cost");
+    }
+    post(multiple ? "MSG_SHICICHOUKA_314" : "MSG_YICICHOUKA_312");
+}
+
+void handleSignInPrize(const Json::Value& a) {
+    if (BaseInfo* b = base()) {
+        if (intAt(a, "money") > 0) b->money += intAt(a, "money");
+        if (intAt(a, "diamond") > 0) b->diamond += intAt(a, "diamond");
+    }
+    if (nonEmpty(member(a, "props"))) mergeProp(member(a, "props"));
+    if (nonEmpty(member(a, "equips"))) appendEquip(member(a, "equips"), "id", "seq");
+    if (nonEmpty(member(a, "cards"))) {
+        appendCard(member(a, "cards"));
+        rewriteCardFile();
+    }
+    post("MSG_GETLOGINPRIZE_401", engine::String::create(textAt(a, "content")));
+}
+
+void handleTransitCollection(const Json::Value& a) {
+    const int32_t money = intAt(a, "money");
+    const int32_t diamond = intAt(a, "diamond");
+    if (BaseInfo* b = base()) {
+        if (money > 0) b->money += money;
+        if (diamond > 0) b->diamond += diamond;
+    }
+    const std::vector<Json::Value> props = arrayList(member(a, "props"));
+    const std::vector<Json::Value> equips = arrayList(member(a, "equips"));
+    const std::vector<Json::Value> cards = arrayList(member(a, "cards"));
+    for (const Json::Value& prop : props) mergeProp(prop);
+    for (const Json::Value& equip : equips) appendEquip(equip, "id", "seq");
+    for (const Json::Value& card : cards) appendCard(card);
+    if (!cards.empty()) rewriteCardFile();
+    const std::string summary = SocketProtocolManager::transitSummary(
+        money, diamond, static_cast<int32_t>(props.size()), static_cast<int32_t>(cards.size()),
+        static_cast<int32_t>(equips.size()));
+    post("MSG_CHARGETRANSIT_402", engine::String::create(summary));
+}
+
+void handleAnswer(int id, const Json::Value& a) {
+    TovaData* data = store();
+    PlayerInfo* p = player();
+    switch (id) {
+        case 999: {
+            data->playerId = intAt(a, "playerId");
+            engine::Dictionary* object = engine::Dictionary::create();
+            object->setObject(engine::Integer::create(intAt(a, "hadrole")), "hadrole");
+            post("MSG_FIRSTLINK_999", object);
+            break;
+        }
+        case 201: post("MSG_CREATECHAR_201"); break;
+        case 211: handleCharacter(a); break;
+        case 212:
+            p->props.clear();
+            for (const Json::Value& e : keyedList(member(a, "prop")))
+                p->props.push_back(
+                    SocketProtocolManager::assemblePropInfo(intAt(e, "id"), 0, intAt(e, "num")));
+            post("MSG_GETPROPINFO_212");
+            break;
+        case 213:
+            p->equips.clear();
+            for (const Json::Value& e : keyedList(member(a, "equip"))) appendEquip(e, "id", "seq");
+            post("MSG_GETEQUIPINFO_213");
+            break;
+        case 214:
+            p->cards.clear();
+            for (const Json::Value& card : keyedList(member(a, "card"))) appendCard(card);
+            rewriteCardFile();
+            post("MSG_GETALLCARD_214");
+            break;
+        case 215:
+            SocketProtocolManager::assembleFbJinduInfo(textAt(a, "easy"), 0);
+            SocketProtocolManager::assembleFbJinduInfo(textAt(a, "hard"), 1);
+            post("MSG_GETJINDU_215");
+            break;
+        case 217:
+            p->materials.clear();
+            for (const Json::Value& e : keyedList(member(a, "material"))) {
+                MaterialInfo material = data->addMaterialAnotherPropertiesById(intAt(e, "id"));
+                material.id = intAt(e, "id");
+                material.count = intAt(e, "num");
+                p->materials.push_back(material);
+            }
+            data->createMaterialXMLFile(p->materials);
+            post("MSG_GETMATERIAL_217");
+            break;
+        case 218:
+            data->gonggaoContent = textAt(a, "content");
+            post("MSG_GETGONGGAO_218");
+            break;
+        case 219: handleTransitList(a); break;
+        case 220:
+            if (BaseInfo* b = base()) b->socialCardSeq = intAt(a, "seq");
+            post("MSG_GETSOCIALCARDINFO_220");
+            break;
+        case 222: post("MSG_SENDKAZU_222"); break;
+        case 252:
+        case 253:
+            if (BaseInfo* b = base()) {
+                b->bction = intAt(a, "bction");
+                b->resume = intAt(a, "resume");
+            }
+            post(id == 252 ? "MSG_ZHANDOUKAISHI_252" : "MSG_NEWZHANDOUKAISHI_253");
+            break;
+        case 255: post("MSG_ZHANDOUSHENGLI_255", applyBattleRewards(a)); break;
+        case 256: {
+            if (BaseInfo* b = base()) {
+                b->playerLv = intAt(a, "playerLv");
+                b->playerExp = intAt(a, "playerExp");
+                b->playerNeedExp = intAt(a, "playerNeedExp");
+                if (intAt(a, "friendCoin") > 0) b->friendcoin = intAt(a, "friendCoin");
+            }
+            engine::Dictionary* rewards = applyBattleRewards(a);
+            rewards->setObject(engine::Integer::create(intAt(a, "playerLv")), "newLv");
+            rewards->setObject(engine::Integer::create(intAt(a, "playerExp")), "newExp");
+            rewards->setObject(engine::Integer::create(intAt(a, "playerNeedExp")), "newReqExo");
+            post("MSG_NEWZHANDOUSHENGLI_256", rewards);
+            break;
+        }
+        case 262: handleEnhancement(a); break;
+        case 264: handleEvolution(a); break;
+        case 301: handleStoreList(a); break;
+        case 302:
+            if (BaseInfo* b = base()) b->diamond += intAt(a, "diamond");
+            post("MSG_BUYZUANSHI_302", engine::Integer::create(intAt(a, "diamond")));
+            break;
+        case 351:
+            if (const int32_t diamond = intAt(a, "diamond"); diamond > 0) {
+                if (BaseInfo* b = base()) b->diamond += diamond;
+                post("MSG_BUYZUANSHI_302", engine::Integer::create(diamond));
+            } else {
+                post("buy_diamond_error");
+            }
+            break;
+        case 303: handlePurchase(a); break;
+        case 304: handleDiamondList(a); break;
+        case 313: handleDraw(a, false); break;
+        case 315: handleDraw(a, true); break;
+        case 401: handleSignInPrize(a); break;
+        case 402: handleTransitCollection(a); break;
+        case 501:
+            fillFriends(p->friends, member(a, "friends"), false);
+            post("MSG_GETFRIENDLIST_501");
+            break;
+        case 502: post("MSG_SENDFRIENDREQ_502"); break;
+        case 503: post("MSG_ACCEPTFRIENDREQ_503"); break;
+        case 504: post("MSG_REFUSEFRIENDREQ_504"); break;
+        case 505: post("MSG_UPDATESOCIALCARD_505"); break;
+        case 506:
+            fillFriends(p->searchResults, member(a, "friends"), false);
+            post("MSG_SEARCHFRIEND_506");
+            break;
+        case 507: post("MSG_DELFRIEND_507"); break;
+        case 508:
+            fillFriends(p->friendReqs, member(a, "reqs"), false);
+            post("MSG_GETFRIENDREQ_508");
+            break;
+        case 509:
+            fillFriends(p->randomFriends, member(a, "friends"), true);
+            post("MSG_GETRANDOMFRIENDLIST_509");
+            break;
+        default:
+            break;  // no handler (the heartbeat answer among them): dropped
+    }
+}
+
+}  // namespace
+
+bool SocketProtocolManager::handleEntry(int id, const std::string& body) {
+    if (id >= -1999 && id <= -1001) {
+        CustomPop::show("", id);
+        return false;
+    }
+    Json::Value answer;
+    if (!json::parseObject(body, answer)) return false;
+    if (json::intAt(answer, "result") <= 0) {
+        CustomPop::show(json::textAt(answer, "message").c_str(), 0);
+        return false;
+    }
+    handleAnswer(id, answer);
+    return true;
+}
+
+CardInfo SocketProtocolManager::assembleCardInfo(const Json::Value& json) {
+    const int32_t id = intAt(json, "id");
+    CardInfo card = store()->addCardAnotherPropertiesById(id);
+    card.seq = intAt(json, "seq");
+    card.id = id;
+    card.lv = intAt(json, "lv");
+    card.exp = intAt(json, "exp");
+    card.atk = intAt(json, "atk");
+    card.hp = intAt(json, "hp");
+    card.nexp = intAt(json, "nexp");
+    card.pexp = intAt(json, "pexp");
+    return card;
+}
+
+PropInfo SocketProtocolManager::assemblePropInfo(int32_t id, int32_t price, int32_t count) {
+    PropInfo prop = store()->addPropAnotherPropertiesById(id);
+    prop.id = id;
+    prop.price = price;
+    prop.count = count;
+    return prop;
+}
+
+EquipInfo SocketProtocolManager::assembleEquipInfo(int32_t id, int32_t price, int32_t count) {
+    EquipInfo equip = store()->addEquipAnotherPropertiesById(id);
+    equip.id = id;
+    equip.price = price;
+    equip.count = count;
+    return equip;
+}
+
+FriendInfo SocketProtocolManager::assembleFriendInfo(const Json::Value& json) {
+    FriendInfo info;
+    info.flv = intAt(json, "flv");
+    info.fid = intAt(json, "fid");
+    info.fsex = intAt(json, "fsex");
+    info.fcid = intAt(json, "fcid");
+    info.fclv = intAt(json, "fclv");
+    info.fchp = intAt(json, "fchp");
+    info.fcatk = intAt(json, "fcatk");
+    info.fcgroup = intAt(json, "fcgroup");
+    info.fcstar = intAt(json, "fcstar");
+    copyText(info.fname, textAt(json, "fname"));
+    return info;
+}
+
+void SocketProtocolManager::assembleFbJinduInfo(const std::string& text, int32_t mode) {
+    auto* jindu = new FbJindu(FbJindu::fromText(text.c_str()));
+    if (mode == 0)
+        player()->setPtJindu(jindu);
+    else if (mode == 1)
+        player()->setHdJindu(jindu);
+    else
+        delete jindu;
+}
+
+std::string SocketProtocolManager::transitSummary(int32_t money, int32_t diamond, int32_t props,
+                                                  int32_t cards, int32_t equips) {
+    std::string text = "领取成功!获得 ";
+    char piece[64];
+    if (money > 0) {
+        std::snprintf(piece, sizeof piece, "金币%d枚 ", money);
+        text += piece;
+    }
+    if (diamond > 0) {
+        std::snprintf(piece, sizeof piece, "钻石%d个 ", diamond);
+        text += piece;
+    }
+    if (props > 0) {
+        std::snprintf(piece, sizeof piece, "道具%d个 ", props);
+        text += piece;
+    }
+    if (cards > 0) {
+        std::snprintf(piece, sizeof piece, "卡牌%d张个 ", cards);
+        text += piece;
+    }
+    if (equips > 0) {
+        std::snprintf(piece, sizeof piece, "装备%d个 ", equips);
+        text += piece;
+    }
+    return text + "!";
+}
+
+}  // namespace tova

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <json/json.h>
+
+#include <string>
+
+#include "data/TovaRecords.h"
+#include "scene/Scene.h"
+
+namespace tova {
+
+// Turns the answers waiting in the message mailbox into data-store changes and notifications.
+// Every scene that talks to the game server carries one; it ticks every 0.2 s while its scene
+// runs. Main thread only.
+class SocketProtocolManager : public engine::Layer {
+public:
+    static SocketProtocolManager* create();
+    bool init() override;
+    ~SocketProtocolManager() override;
+
+    // One tick: ends one wait layer, then handles every mailbox entry in mailbox order.
+    void parseProtocalAndSendNotification(float dt);
+
+    // Handles one mailbox entry: a local error shows the connection pop-up; an answer whose body
+    // is not a JSON object is dropped; a failed "result" shows its "message"; otherwise the
+    // command's handler runs. Returns true when a handler ran.
+    static bool handleEntry(int id, const std::string& body);
+
+    static CardInfo assembleCardInfo(const Json::Value& card);
+    static PropInfo assemblePropInfo(int32_t id, int32_t price, int32_t count);
+    static EquipInfo assembleEquipInfo(int32_t id, int32_t price, int32_t count);
+    static FriendInfo assembleFriendInfo(const Json::Value& friendInfo);
+    static void assembleFbJinduInfo(const std::string& text, int32_t mode);
+
+    // The summary line of a transit collection.
+    static std::string transitSummary(int32_t money, int32_t diamond, int32_t props,
+                                      int32_t cards, int32_t equips);
+};
+
+}  // namespace tova

@@ -1,0 +1,37 @@
+#include "net/WaitLayer.h"
+
+#include "actions/IntervalActions.h"
+#include "scene/Director.h"
+#include "ui/ImageView.h"
+#include "ui/LayoutReader.h"
+#include "ui/TouchGroup.h"
+
+namespace tova {
+
+WaitLayer* WaitLayer::create() { return engine::createAutoreleased<WaitLayer>(); }
+
+bool WaitLayer::init() {
+    if (!engine::Layer::init()) return false;
+    touchGroup_ = engine::TouchGroup::create();
+    addChild(touchGroup_);
+    root_ = engine::LayoutReader::getInstance()->widgetFromFile("waitlayer/waitlayer.csb");
+    if (root_) {
+        touchGroup_->addWidget(root_);
+        if (auto* spinner = root_->getChildByName<engine::ImageView>("Img_wait"))
+            spinner->runAction(
+                engine::RepeatForever::create(engine::RotateBy::create(0.2f, 80.0f)));
+    }
+    return true;
+}
+
+WaitLayer::~WaitLayer() {
+    if (touchGroup_) touchGroup_->clear();
+}
+
+void WaitLayer::addToRunningScene() {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    if (!scene) return;
+    if (WaitLayer* layer = create()) scene->addChild(layer, kZOrder, kTag);
+}
+
+}  // namespace tova

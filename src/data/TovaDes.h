@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/Data.h"
 
@@ -11,7 +12,7 @@ namespace tova {
 // The block cipher of the protected XML files: DES in electronic-codebook mode with the game's
 // padding. Stateless; callers are on the main thread.
 class TovaDes {
-public:
+  public:
     static TovaDes* sharedDesHelper();
 
     // Enciphers the file `plainPath` into `cipherPath` (created or truncated).
@@ -32,10 +33,18 @@ public:
     int32_t clearFileContent(const std::string& path);
 };
 
+// The XXTEA block cipher (corrected block TEA) on `n` words with a 128-bit key of four words.
+// The cipher needs two words; fewer are left as they are.
+void xxteaEncipher(uint32_t* words, size_t n, const uint32_t key[4]);
+void xxteaDecipher(uint32_t* words, size_t n, const uint32_t key[4]);
+
 // XXTEA-protected resources: a marker, then the XXTEA ciphertext of the data and its length.
 class ResourcesDecode {
-public:
+  public:
     static ResourcesDecode* sharedDecode();
+
+    // Holds the key and marker of the settings in force.
+    ResourcesDecode();
 
     // A null or empty key or marker leaves the decoder without a key: nothing is decoded then.
     void setXXTeaKey(const unsigned char* key, size_t keyLength, const unsigned char* marker,
@@ -43,8 +52,18 @@ public:
     // Marked data decodes to its plaintext (null when the length word is out of range); unmarked
     // data, or any data while no key is set, comes back unchanged.
     engine::Data decodeData(engine::Data data);
-    // The inverse, for the packer and the tests: marker followed by the ciphertext.
+    // The inverse, for the packer and the tests: marker followed by the ciphertext. Null while no
+    // key is set (there is nothing to encipher with) or when the length does not fit the word.
     engine::Data encodeData(const unsigned char* data, size_t length) const;
+
+    bool isKeySet() const { return keySet_; }
+    // Whether the bytes begin with the marker (false while no key is set).
+    bool isMarked(const unsigned char* data, size_t length) const;
+
+  private:
+    bool keySet_ = false;
+    uint32_t key_[4] = {};  // the 16 key bytes as little-endian words, zero-filled
+    std::vector<unsigned char> marker_;
 };
 
 // The protected-resource read's decoder: a path ending in "xml" is deciphered with TovaDes and

@@ -1,0 +1,273 @@
+// tova-pack: enciphers and deciphers the game's protected files, and packs the content folder
+// into the form the game reads at run time.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "data/Settings.h"
+#include "data/TovaDes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kBadUsage = 2;
+
+const char kUsage[] =
+    "usage: tova-pack [--key K] [--marker M] COMMAND ARGS\n"
+    "\n"
+    "commands:\n"
+    "  des-encrypt IN OUT    encipher IN into OUT with the DES key\n"
+    "  des-decrypt IN OUT    decipher the DES-protected IN into OUT\n"
+    "  xxtea-wrap IN OUT     write the marker and the XXTEA ciphertext of IN into OUT\n"
+    "  xxtea-unwrap IN OUT   decode the XXTEA-protected IN into OUT\n"
+    "  content SRC DST       pack the content folder SRC into the resource folder DST: every\n"
+    "                        *.xml under xml/, language/ and xinshouyindao/ is DES-enciphered,\n"
+    "                        ash/temp.xml is written cleared, README.md files are left out and\n"
+    "                        every other file is copied as it is\n"
+    "\n"
+    "options:\n"
+    "  --key K       the key to use (default: des_key or xxtea_key of the settings)\n"
+    "  --marker M    the XXTEA marker (default: xxtea_marker of the settings)\n"
+    "  --help        show this text\n"
+    "\n"
+    "The settings are read as the game reads them (TOVA_SETTINGS, the resource folder's\n"
+    "tova.conf, the TOVA_* environment variables).\n";
+
+struct Options {
+    bool haveKey = false;
+    std::string key;
+    bool haveMarker = false;
+    std::string marker;
+    std::vector<std::string> args;  // the command and its operands
+};
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "tova-pack: %s\nTry 'tova-pack --help'.\n", message.c_str());
+    return kBadUsage;
+}
+
+int failure(const std::string& message) {
+    std::fprintf(stderr, "tova-pack: %s\n", message.c_str());
+    return kFailed;
+}
+
+bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+bool writeFile(const std::string& path, const engine::Data& data, std::string& error) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out)
+        out.write(reinterpret_cast<const char*>(data.getBytes()),
+                  static_cast<std::streamsize>(data.getSize()));
+    if (out) out.close();
+    if (!out) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+const unsigned char* bytesOf(const std::string& text) {
+    return reinterpret_cast<const unsigned char*>(text.data());
+}
+
+std::string desKey(const Options& options) {
+    return options.haveKey ? options.key : tova::Settings::get().desKey;
+}
+
+// The tool's own decoder, so that --key and --marker never touch the game's shared one.
+bool makeXXTea(const Options& options, tova::ResourcesDecode& coder, std::string& error) {
+    const tova::Settings& settings = tova::Settings::get();
+    const std::string key = options.haveKey ? options.key : settings.xxteaKey;
+    const std::string marker = options.haveMarker ? options.marker : settings.xxteaMarker;
+    coder.setXXTeaKey(bytesOf(key), key.size(), bytesOf(marker), marker.size());
+    if (!coder.isKeySet())
+        error =
+            "no XXTEA key and marker (set xxtea_key and xxtea_marker, or pass --key and --marker)";
+    return coder.isKeySet();
+}
+
+int desEncrypt(const Options& options, const std::string& in, const std::string& out) {
+    std::string error;
+    std::vector<unsigned char> plain;
+    if (!readFile(in, plain, error)) return failure(error);
+    const engine::Data cipher = tova::TovaDes::sharedDesHelper()->DES_Encrypt_ByChar(
+        plain.data(), desKey(options), plain.size());
+    return writeFile(out, cipher, error) ? 0 : failure(error);
+}
+
+int desDecrypt(const Options& options, const std::string& in, const std::string& out) {
+    std::string error;
+    std::vector<unsigned char> cipher;
+    if (!readFile(in, cipher, error)) return failure(error);
+    if (cipher.size() % 8 != 0)
+        return failure(in + " is not DES-protected: " + std::to_string(cipher.size()) +
+                       " bytes is not a whole number of 8-byte blocks");
+    const engine::Data plain = tova::TovaDes::sharedDesHelper()->DES_Decrypt_ByChar(
+        cipher.data(), desKey(options), cipher.size());
+    return writeFile(out, plain, error) ? 0 : failure(error);
+}
+
+int xxteaWrap(const Options& options, const std::string& in, const std::string& out) {
+    std::string error;
+    tova::ResourcesDecode coder;
+    if (!makeXXTea(options, coder, error)) return failure(error);
+    std::vector<unsigned char> plain;
+    if (!readFile(in, plain, error)) return failure(error);
+    const engine::Data cipher = coder.encodeData(plain.data(), plain.size());
+    if (cipher.isNull()) return failure(in + " is too large for the XXTEA length word");
+    return writeFile(out, cipher, error) ? 0 : failure(error);
+}
+
+int xxteaUnwrap(const Options& options, const std::string& in, const std::string& out) {
+    std::string error;
+    tova::ResourcesDecode coder;
+    if (!makeXXTea(options, coder, error)) return failure(error);
+    std::vector<unsigned char> cipher;
+    if (!readFile(in, cipher, error)) return failure(error);
+    if (!coder.isMarked(cipher.data(), cipher.size()))
+        return failure(in + " is not XXTEA-protected: it does not start with the marker");
+    const engine::Data plain =
+        coder.decodeData(engine::Data::fromBytes(cipher.data(), cipher.size()));
+    if (plain.isNull())
+        return failure(in + " does not decode: its length word is out of range (wrong key?)");
+    return writeFile(out, plain, error) ? 0 : failure(error);
+}
+
+// The folders whose XML files the game reads DES-protected.
+bool isProtectedTable(const fs::path& relative) {
+    if (relative.extension() != ".xml") return false;
+    const std::string top = relative.begin()->string();
+    return top == "xml" || top == "language" || top == "xinshouyindao";
+}
+
+bool isInside(const fs::path& path, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path p = fs::weakly_canonical(path, ec);
+    const fs::path f = fs::weakly_canonical(folder, ec);
+    if (ec) return false;
+    const auto mismatch = std::mismatch(f.begin(), f.end(), p.begin(), p.end());
+    return mismatch.first == f.end();
+}
+
+int packContent(const Options& options, const std::string& src, const std::string& dst) {
+    std::error_code ec;
+    if (!fs::is_directory(src, ec)) return failure("content folder " + src + " does not exist");
+    if (isInside(dst, src))
+        return failure("the resource folder " + dst + " lies inside the content folder " + src);
+    if (!fs::create_directories(dst, ec) && ec)
+        return failure("cannot create " + dst + ": " + ec.message());
+
+    tova::TovaDes* des = tova::TovaDes::sharedDesHelper();
+    const std::string key = desKey(options);
+    const fs::path temp = fs::path("ash") / "temp.xml";
+    std::string error;
+    int tables = 0, copied = 0;
+    fs::recursive_directory_iterator walk(src, ec), end;
+    if (ec) return failure("cannot read " + src + ": " + ec.message());
+    for (; walk != end; walk.increment(ec)) {
+        if (ec) return failure("cannot read " + src + ": " + ec.message());
+        const fs::path relative = walk->path().lexically_relative(src);
+        const fs::path target = fs::path(dst) / relative;
+        if (walk->is_directory(ec)) {
+            if (!fs::create_directories(target, ec) && ec)
+                return failure("cannot create " + target.string() + ": " + ec.message());
+            continue;
+        }
+        if (!walk->is_regular_file(ec) || relative.filename() == "README.md" || relative == temp)
+            continue;
+        std::vector<unsigned char> bytes;
+        if (!readFile(walk->path().string(), bytes, error)) return failure(error);
+        engine::Data out;
+        if (isProtectedTable(relative)) {
+            out = des->DES_Encrypt_ByChar(bytes.data(), key, bytes.size());
+            ++tables;
+        } else {
+            out = engine::Data::fromBytes(bytes.data(), bytes.size());
+            ++copied;
+        }
+        if (!writeFile(target.string(), out, error)) return failure(error);
+    }
+
+    // The table loaders decipher into this file and clear it again after each pass.
+    const fs::path tempTarget = fs::path(dst) / temp;
+    if (!fs::create_directories(tempTarget.parent_path(), ec) && ec)
+        return failure("cannot create " + tempTarget.parent_path().string() + ": " + ec.message());
+    if (des->clearFileContent(tempTarget.string()) != 1)
+        return failure("cannot write " + tempTarget.string());
+    std::printf("tova-pack: %d tables enciphered, %d files copied into %s\n", tables, copied,
+                dst.c_str());
+    return 0;
+}
+
+// Parses the options (anywhere on the line) and the operands; returns -1 to go on.
+int parse(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--key" || arg == "--marker") {
+            if (i + 1 >= argc) return usageError("option " + arg + " needs a value");
+            const std::string value = argv[++i];
+            if (value.empty()) return usageError("option " + arg + " needs a non-empty value");
+            if (arg == "--key") {
+                options.haveKey = true;
+                options.key = value;
+            } else {
+                options.haveMarker = true;
+                options.marker = value;
+            }
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-') return usageError("unknown option " + arg);
+        options.args.push_back(arg);
+    }
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (const int done = parse(argc, argv, options); done >= 0) return done;
+    if (options.args.empty()) return usageError("no command given");
+    const std::string& command = options.args[0];
+    using Command = int (*)(const Options&, const std::string&, const std::string&);
+    struct Entry {
+        const char* name;
+        Command run;
+    };
+    static const Entry kCommands[] = {{"des-encrypt", desEncrypt},
+                                      {"des-decrypt", desDecrypt},
+                                      {"xxtea-wrap", xxteaWrap},
+                                      {"xxtea-unwrap", xxteaUnwrap},
+                                      {"content", packContent}};
+    for (const Entry& entry : kCommands) {
+        if (command != entry.name) continue;
+        if (options.args.size() != 3) return usageError(command + " takes two operands");
+        return entry.run(options, options.args[1], options.args[2]);
+    }
+    return usageError("unknown command " + command);
+}

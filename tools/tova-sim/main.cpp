@@ -15,6 +15,7 @@
 #include "data/Settings.h"
 #include "data/TableLoader.h"
 #include "data/TovaData.h"
+#include "platform/FileUtils.h"
 
 namespace {
 
@@ -155,7 +156,16 @@ int main(int argc, char** argv) {
         }
     }
 
-    tova::Settings::get().applyToEngine();
+    const tova::Settings& settings = tova::Settings::get();
+    settings.applyToEngine();
+    // The tables pass through "ash/temp.xml" of the first search path that has one. A copy of our
+    // own in front, as the game puts its update folder in front, keeps runs side by side from
+    // deciphering into the same file.
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const std::string own = settings.writablePath + "resources/";
+    if (!files->isFileExist(own + "ash/temp.xml") && !files->writeFile(own + "ash/temp.xml", "", 0))
+        return fail("cannot write " + own + "ash/temp.xml");
+    files->addSearchPath(own, true);
     tova::loadAllTables();
     if (tova::TovaData::getCData()->tables.card->empty())
         return fail("no card table under " + tova::Settings::get().resourceDir +

@@ -31,7 +31,7 @@ bool hasPartner(const BattleCore::Mask& mask) {
 // held to the range of damage that makes sense.
 int32_t toDamage(float value) {
     if (!(value > 0.0f)) return 0;
-    if (value >= 2147483520.0f) return std::numeric_limits<int32_t>::max();  // largest float < 2^31
+    if (value >= 2147483648.0f) return std::numeric_limits<int32_t>::max();  // 2^31
     return static_cast<int32_t>(value);
 }
 

@@ -456,9 +456,38 @@ TEST_F(RulesTest, AStageWithFewerThanThreeMonstersLeavesTheMissingPlacesFallen) 
 
     // Only the first three of a longer list are used.
     setMonsters({{904, 70, 1}, {905, 80, 1}, {906, 90, 1}, {907, 5, 1}});
-    data->curFbInfo.monsterIds = {904, 905, 906, 907};
     core.initData();
     EXPECT_EQ(core.monster(0).maxHp, 70);
     EXPECT_EQ(core.monster(2).maxHp, 90);
     EXPECT_EQ(core.getLastAliveMonsterIndex(), 3);
+}
+
+// Attack figures come from the server: a negative one deals nothing rather than healing, and a
+// combined attack beyond the int32 range is held at its top instead of overflowing.
+TEST_F(RulesTest, DamageIsNeverNegativeAndSaturatesAtTheTop) {
+    addSkillRow(data->tables.skillLevel, 1, {});
+    setDeck(std::vector<std::optional<CardSpec>>(5, card(1011, 2000000000, 1, 801001)));
+    setMonsters({{901, 2147483647, -40}, {902, 100, 0}, {903, 100, 0}});
+    core.initData();
+    core.shengchengCard();
+    openTurn();
+    EXPECT_EQ(core.cardDamage(0), 2147483647);
+    core.selectCard(0);
+    core.fadeEnemy(columnOf(0));
+    ASSERT_TRUE(core.startCardAttack());
+    core.quntixuetiaoReduce();
+    EXPECT_EQ(core.monster(0).curHp, 0);
+    EXPECT_EQ(core.luojiPanding(), J::Win);
+
+    setDeck(fullDeck(-50));
+    setMonsters({{904, 100, -40}, {905, 100, 0}, {906, 100, 0}});
+    core.initData();
+    core.shengchengCard();
+    openTurn();
+    EXPECT_EQ(singleAttack(0, 0), J::MonstersTurn);
+    EXPECT_EQ(core.damage(), 0);
+    EXPECT_EQ(core.monster(0).curHp, 100);
+    const int32_t hp = core.player().curHp;
+    EXPECT_EQ(monstersStrike(), J::NextMonster);
+    EXPECT_EQ(core.player().curHp, hp);  // a negative monster attack heals nobody either
 }

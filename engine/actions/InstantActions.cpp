@@ -1,0 +1,100 @@
+#include "actions/InstantActions.h"
+
+#include "scene/Node.h"
+
+namespace engine {
+
+Show* Show::create() {
+    return autoreleasedOrNull(new Show(), true);
+}
+
+Show* Show::clone() const {
+    return create();
+}
+
+void Show::update(float) {
+    if (target_) target_->setVisible(true);
+}
+
+Hide* Hide::create() {
+    return autoreleasedOrNull(new Hide(), true);
+}
+
+Hide* Hide::clone() const {
+    return create();
+}
+
+void Hide::update(float) {
+    if (target_) target_->setVisible(false);
+}
+
+RemoveSelf* RemoveSelf::create(bool cleanup) {
+    auto* action = new RemoveSelf();
+    action->cleanup_ = cleanup;
+    return autoreleasedOrNull(action, true);
+}
+
+RemoveSelf* RemoveSelf::clone() const {
+    return create(cleanup_);
+}
+
+void RemoveSelf::update(float) {
+    if (target_) target_->removeFromParentAndCleanup(cleanup_);
+}
+
+Place* Place::create(const Vec2& position) {
+    auto* action = new Place();
+    action->position_ = position;
+    return autoreleasedOrNull(action, true);
+}
+
+Place* Place::clone() const {
+    return create(position_);
+}
+
+void Place::update(float) {
+    if (target_) target_->setPosition(position_);
+}
+
+CallFunc* CallFunc::create(std::function<void()> function) {
+    auto* action = new CallFunc();
+    const bool ok = bool(function);
+    action->function_ = std::move(function);
+    return autoreleasedOrNull(action, ok);
+}
+
+CallFunc* CallFunc::clone() const {
+    return create(function_);
+}
+
+void CallFunc::update(float) {
+    if (!target_) return;
+    Node* target = target_;
+    target->retain();
+    // A copy: the call may release this action.
+    std::function<void()> function = function_;
+    function();
+    target->release();
+}
+
+CallFuncN* CallFuncN::create(std::function<void(Node*)> function) {
+    auto* action = new CallFuncN();
+    const bool ok = bool(function);
+    action->function_ = std::move(function);
+    return autoreleasedOrNull(action, ok);
+}
+
+CallFuncN* CallFuncN::clone() const {
+    return create(function_);
+}
+
+void CallFuncN::update(float) {
+    if (!target_) return;
+    Node* target = target_;
+    target->retain();
+    std::function<void(Node*)> function = function_;
+    function(target);
+    target->release();
+}
+
+}  // namespace engine

@@ -1,0 +1,167 @@
+#include "scene/Scheduler.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+// Frame times are summed in double; this absorbs the rounding of sums like 12 x (1/60).
+constexpr double kTimeEpsilon = 1e-6;
+
+double sanitizedTime(float seconds) {
+    return std::isfinite(seconds) && seconds > 0 ? double(seconds) : 0.0;
+}
+}  // namespace
+
+Scheduler::~Scheduler() = default;
+
+Scheduler::Timer* Scheduler::find(const Ref* target, TimerMethod method,
+                                  const std::string& key) const {
+    for (const auto& timer : timers_) {
+        if (timer->removed || timer->target != target) continue;
+        if (method ? timer->method == method : (!timer->method && timer->key == key)) {
+            return timer.get();
+        }
+    }
+    return nullptr;
+}
+
+void Scheduler::add(std::unique_ptr<Timer> timer, bool paused) {
+    if (Timer* old = find(timer->target, timer->method, timer->key)) remove(old);
+    if (paused) pausedTargets_.insert(timer->target);
+    timer->addedFrame = currentFrame_;
+    timer->useDelay = timer->delay > 0;
+    timers_.push_back(std::move(timer));
+}
+
+void Scheduler::schedule(TimerMethod method, Ref* target, float interval, unsigned repeat,
+                         float delay, bool paused) {
+    if (!method || !target) return;
+    auto timer = std::make_unique<Timer>();
+    timer->target = target;
+    timer->method = method;
+    timer->interval = sanitizedTime(interval);
+    timer->repeat = repeat;
+    timer->delay = sanitizedTime(delay);
+    add(std::move(timer), paused);
+}
+
+void Scheduler::schedule(std::function<void(float)> callback, Ref* target, const std::string& key,
+                         float interval, unsigned repeat, float delay, bool paused) {
+    if (!callback || !target) return;
+    auto timer = std::make_unique<Timer>();
+    timer->target = target;
+    timer->key = key;
+    timer->callback = std::move(callback);
+    timer->interval = sanitizedTime(interval);
+    timer->repeat = repeat;
+    timer->delay = sanitizedTime(delay);
+    add(std::move(timer), paused);
+}
+
+void Scheduler::remove(Timer* timer) {
+    timer->removed = true;
+    if (!updating_) compact();
+}
+
+void Scheduler::compact() {
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                                 [](const std::unique_ptr<Timer>& t) { return t->removed; }),
+                  timers_.end());
+}
+
+void Scheduler::unschedule(TimerMethod method, Ref* target) {
+    if (Timer* timer = find(target, method, std::string())) remove(timer);
+}
+
+void Scheduler::unschedule(const std::string& key, Ref* target) {
+    if (Timer* timer = find(target, nullptr, key)) remove(timer);
+}
+
+void Scheduler::unscheduleAllForTarget(Ref* target) {
+    for (auto& timer : timers_) {
+        if (timer->target == target) timer->removed = true;
+    }
+    pausedTargets_.erase(target);
+    if (!updating_) compact();
+}
+
+bool Scheduler::isScheduled(TimerMethod method, const Ref* target) const {
+    return method && find(target, method, std::string()) != nullptr;
+}
+
+bool Scheduler::isScheduled(const std::string& key, const Ref* target) const {
+    return find(target, nullptr, key) != nullptr;
+}
+
+size_t Scheduler::timerCount(const Ref* target) const {
+    return size_t(std::count_if(timers_.begin(), timers_.end(), [target](const auto& t) {
+        return !t->removed && t->target == target;
+    }));
+}
+
+void Scheduler::pauseTarget(Ref* target) {
+    if (target) pausedTargets_.insert(target);
+}
+
+void Scheduler::resumeTarget(Ref* target) {
+    pausedTargets_.erase(target);
+}
+
+bool Scheduler::isTargetPaused(const Ref* target) const {
+    return pausedTargets_.count(target) != 0;
+}
+
+void Scheduler::performFunctionInMainThread(std::function<void()> function) {
+    if (!function) return;
+    std::lock_guard<std::mutex> lock(handOverMutex_);
+    handedOver_.push_back(std::move(function));
+}
+
+void Scheduler::runFunctionsFromOtherThreads() {
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard<std::mutex> lock(handOverMutex_);
+        batch.swap(handedOver_);
+    }
+    for (auto& function : batch) function();
+}
+
+void Scheduler::update(float dt) {
+    const uint64_t frame = currentFrame_;
+    const double step = sanitizedTime(dt);
+    updating_ = true;
+    // Index loop: callbacks may schedule (appending) or unschedule (marking) while we walk.
+    for (size_t i = 0; i < timers_.size(); ++i) {
+        Timer* timer = timers_[i].get();
+        if (timer->removed || timer->addedFrame == frame) continue;
+        if (pausedTargets_.count(timer->target)) continue;
+        if (!timer->started) {
+            timer->started = true;
+            continue;
+        }
+        timer->elapsed += step;
+        const double due = timer->useDelay ? timer->delay : timer->interval;
+        if (timer->elapsed + kTimeEpsilon < due) continue;
+        timer->elapsed = 0;
+        timer->useDelay = false;
+        const bool last = timer->repeat != kRepeatForever && timer->fired >= timer->repeat;
+        ++timer->fired;
+        if (last) timer->removed = true;
+
+        Ref* target = timer->target;
+        target->retain();
+        if (timer->method) {
+            (target->*(timer->method))(float(step));
+        } else {
+            // Safe even if the callback unschedules itself: removed timers live until compact().
+            timer->callback(float(step));
+        }
+        target->release();
+    }
+    updating_ = false;
+    compact();
+}
+
+}  // namespace engine

@@ -1,0 +1,85 @@
+#include "scene/Transition.h"
+
+#include "actions/InstantActions.h"
+#include "actions/IntervalActions.h"
+#include "scene/Director.h"
+
+namespace engine {
+
+TransitionScene::TransitionScene() = default;
+
+TransitionScene::~TransitionScene() {
+    releaseAndNull(inScene_);
+    releaseAndNull(outScene_);
+}
+
+TransitionScene* TransitionScene::create(float duration, Scene* scene) {
+    auto* transition = new TransitionScene();
+    return autoreleasedOrNull(transition, transition->initWithDuration(duration, scene));
+}
+
+bool TransitionScene::initWithDuration(float duration, Scene* scene) {
+    if (!scene || scene == this || !Scene::init()) return false;
+    if (!(duration >= 0)) return false;
+    duration_ = duration;
+    scene->retain();
+    inScene_ = scene;
+    return true;
+}
+
+void TransitionScene::setOutScene(Scene* scene) {
+    if (scene == outScene_) return;
+    if (scene) scene->retain();
+    releaseAndNull(outScene_);
+    outScene_ = scene;
+}
+
+void TransitionScene::onEnter() {
+    Scene::onEnter();
+    cleanupOutScene_ = Director::getInstance()->isSendCleanupToScene();
+    if (outScene_) outScene_->onExitTransitionDidStart();
+    inScene_->onEnter();
+    runAction(
+        Sequence::create({DelayTime::create(duration_), CallFunc::create([this] { finish(); })}));
+}
+
+void TransitionScene::finish() {
+    finished_ = true;
+    Director::getInstance()->replaceScene(inScene_);
+}
+
+void TransitionScene::onExit() {
+    Scene::onExit();
+    if (outScene_ && outScene_->isRunning()) outScene_->onExit();
+    if (finished_) {
+        inScene_->onEnterTransitionDidFinish();
+    } else if (inScene_->isRunning()) {
+        // Replaced by something else before it ended: the new scene never takes over.
+        inScene_->onExitTransitionDidStart();
+        inScene_->onExit();
+        inScene_->cleanup();
+    }
+}
+
+void TransitionScene::cleanup() {
+    Scene::cleanup();
+    if (outScene_ && cleanupOutScene_) outScene_->cleanup();
+}
+
+TransitionFade* TransitionFade::create(float duration, Scene* scene, const Color3B& color) {
+    auto* transition = new TransitionFade();
+    return autoreleasedOrNull(transition, transition->initWithDuration(duration, scene, color));
+}
+
+bool TransitionFade::initWithDuration(float duration, Scene* scene, const Color3B& color) {
+    if (!TransitionScene::initWithDuration(duration, scene)) return false;
+    fadeColor_ = color;
+    return true;
+}
+
+TransitionCrossFade* TransitionCrossFade::create(float duration, Scene* scene) {
+    auto* transition = new TransitionCrossFade();
+    return autoreleasedOrNull(transition, transition->initWithDuration(duration, scene));
+}
+
+}  // namespace engine

@@ -466,7 +466,8 @@ TEST_F(RulesTest, AStageWithFewerThanThreeMonstersLeavesTheMissingPlacesFallen) 
 // combined attack beyond the int32 range is held at its top instead of overflowing.
 TEST_F(RulesTest, DamageIsNeverNegativeAndSaturatesAtTheTop) {
     addSkillRow(data->tables.skillLevel, 1, {});
-    setDeck(std::vector<std::optional<CardSpec>>(5, card(1011, 2000000000, 1, 801001)));
+    setDeck(std::vector<std::optional<CardSpec>>(5, card(1011, 100, 1, 801001)));
+    for (CardInfo& bagCard : data->playerInfo->cards) bagCard.atk = 2000000000;
     setMonsters({{901, 2147483647, -40}, {902, 100, 0}, {903, 100, 0}});
     core.initData();
     core.shengchengCard();

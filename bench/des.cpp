@@ -62,7 +62,7 @@ void BM_OpenSslDesDecrypt(benchmark::State& state) {
 
 // Keeps each benchmark's throughput so the ratio can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
-  public:
+public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const auto rate = run.counters.find("bytes_per_second");

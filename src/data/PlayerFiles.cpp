@@ -49,8 +49,15 @@ void writePlayerFile(const char* file, const char* rootName, FillRows fillRows) 
     fillRows(doc, root, static_cast<int64_t>(std::time(nullptr)));
 
     TovaDes* des = TovaDes::sharedDesHelper();
-    if (doc.SaveFile(temp.c_str()) == tinyxml2::XML_SUCCESS)
-        des->DES_Encrypt(temp, TovaData::getCData()->desKey, target);
+    if (doc.SaveFile(temp.c_str()) == tinyxml2::XML_SUCCESS) {
+        // Enciphered beside the target and moved over it only when complete, so a failed write
+        // leaves the previous file whole.
+        const std::string fresh = target + ".new";
+        if (des->DES_Encrypt(temp, TovaData::getCData()->desKey, fresh) == 1)
+            std::rename(fresh.c_str(), target.c_str());
+        else
+            std::remove(fresh.c_str());
+    }
     // Also after a failed save: whatever reached the file must not stay there in the clear.
     des->clearFileContent(temp);
 }

@@ -12,7 +12,7 @@ namespace tova {
 // The block cipher of the protected XML files: DES in electronic-codebook mode with the game's
 // padding. Stateless; callers are on the main thread.
 class TovaDes {
-  public:
+public:
     static TovaDes* sharedDesHelper();
 
     // Enciphers the file `plainPath` into `cipherPath` (created or truncated).
@@ -24,9 +24,12 @@ class TovaDes {
     int32_t DES_Decrypt(const std::string& cipherPath, const std::string& key,
                         const std::string& plainPath);
     // Deciphers `length` bytes in memory; the result holds the plaintext without its padding.
+    // Zero bytes give an empty result; a trailing partial block is taken as zero-filled; null
+    // `data` with a non-zero length gives null.
     engine::Data DES_Decrypt_ByChar(const unsigned char* data, const std::string& key,
                                     size_t length);
-    // In-memory encipherment with the same padding (the packer and the tests use it).
+    // In-memory encipherment with the same padding (the packer and the tests use it). Only the
+    // first 8 bytes of a key count; a shorter key is zero-filled.
     engine::Data DES_Encrypt_ByChar(const unsigned char* data, const std::string& key,
                                     size_t length);
     // Overwrites the file with the 8 bytes "6627018" and a zero byte; 1 done, -1 on failure.
@@ -40,7 +43,7 @@ void xxteaDecipher(uint32_t* words, size_t n, const uint32_t key[4]);
 
 // XXTEA-protected resources: a marker, then the XXTEA ciphertext of the data and its length.
 class ResourcesDecode {
-  public:
+public:
     static ResourcesDecode* sharedDecode();
 
     // Holds the key and marker of the settings in force.
@@ -60,7 +63,7 @@ class ResourcesDecode {
     // Whether the bytes begin with the marker (false while no key is set).
     bool isMarked(const unsigned char* data, size_t length) const;
 
-  private:
+private:
     bool keySet_ = false;
     uint32_t key_[4] = {};  // the 16 key bytes as little-endian words, zero-filled
     std::vector<unsigned char> marker_;

@@ -302,6 +302,7 @@ TEST(ResourcesDecodeTest, OnlyDataWithTheWholeMarkerIsDecoded) {
                                     "ismib",
                                     "ismibadqu",
                                     "ismibadqux and more bytes after it",
+                                    "tovadecod and then a picture",
                                     "Ismibadquz with a capital letter",
                                     "\x89PNG\r\n\x1a\n a plain picture"};
     for (const std::string& text : unmarked) {
@@ -401,14 +402,14 @@ namespace {
 
 // Captures the engine's log lines for the length of a test.
 class LogCapture {
-  public:
+public:
     LogCapture() {
         previous_ = engine::setLogSink([this](const std::string& line) { lines.push_back(line); });
     }
     ~LogCapture() { engine::setLogSink(previous_); }
     std::vector<std::string> lines;
 
-  private:
+private:
     engine::LogSink previous_;
 };
 

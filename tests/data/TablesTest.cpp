@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "data/DataFixtures.h"
+#include "data/TableLoader.h"
+#include "data/TableRow.h"
 #include "data/TovaData.h"
+#include "data/TovaDes.h"
 
 using namespace tova;
 using tova::test::addRow;
@@ -512,4 +517,181 @@ TEST(FbJinduTest, ParsesThreeCommaSeparatedNumbers) {
         EXPECT_EQ(jindu.jie, c.jie);
         EXPECT_EQ(jindu.guan, c.guan);
     }
+}
+
+// --- loading
+// --------------------------------------------------------------------------------------
+
+namespace {
+
+using tova::test::clearedContent;
+using tova::test::readFile;
+using tova::test::tableXml;
+using tova::test::writeFile;
+using tova::test::writeProtected;
+
+class TableLoaderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        data = TovaDataTestAccess::rebuild();
+        dir = test::TestEnv::makeDir("tables");
+        writeFile(dir + "ash/temp.xml", "placeholder");
+        paths = std::make_unique<test::SearchPathScope>(std::vector<std::string>{dir});
+    }
+
+    // Every file of the load list with i + 1 rows for the i-th file, each row naming its file.
+    void writeAllTables() {
+        const std::vector<std::string>& files = tableLoadList();
+        for (size_t i = 0; i < files.size(); ++i) {
+            std::vector<std::vector<std::pair<std::string, std::string>>> rows;
+            for (size_t r = 0; r <= i; ++r)
+                rows.push_back({{"id", std::to_string(r + 1)}, {"file", files[i]}});
+            writeProtected(dir + files[i], tableXml(rows));
+        }
+    }
+
+    TovaData* data = nullptr;
+    std::string dir;
+    std::unique_ptr<test::SearchPathScope> paths;
+};
+
+const char* fileOfFirstRow(const engine::Array* table) {
+    return table->count() ? rowText(table->objectAtIndex(0), "file") : "";
+}
+
+}  // namespace
+
+TEST_F(TableLoaderTest, AllTablesLoadFromEncipheredFilesInLoadOrder) {
+    writeAllTables();
+    const std::vector<TableLoadResult> results = loadAllTables();
+    const std::vector<std::string>& files = tableLoadList();
+    ASSERT_EQ(results.size(), files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(results[i].file, files[i]);
+        EXPECT_TRUE(results[i].loaded) << files[i];
+        EXPECT_EQ(results[i].rows, i + 1) << files[i];
+        EXPECT_EQ(results[i].table, data->tables.forFile(files[i]));
+        if (!results[i].table) continue;
+        EXPECT_EQ(results[i].table->count(), i + 1) << files[i];
+        EXPECT_STREQ(fileOfFirstRow(results[i].table), files[i].c_str());
+    }
+    // The older stage files fill nothing; the current ones fill the stage tables.
+    EXPECT_EQ(results[0].table, nullptr);
+    EXPECT_EQ(results[2].table, nullptr);
+    EXPECT_STREQ(fileOfFirstRow(data->tables.ptfb), "xml/ptfbnew.xml");
+    EXPECT_STREQ(fileOfFirstRow(data->tables.hdfb), "xml/hdfbnew.xml");
+    // The text tables have loaders of their own.
+    EXPECT_EQ(data->tables.language->count(), 0u);
+    EXPECT_EQ(data->tables.xinshouyindao->count(), 0u);
+    EXPECT_EQ(readFile(dir + "ash/temp.xml"), clearedContent());
+}
+
+TEST_F(TableLoaderTest, ALoadReplacesTheRowsInsideTheSameArray) {
+    writeAllTables();
+    engine::Array* cards = data->tables.card;
+    loadAllTables();
+    writeProtected(dir + "xml/card_dt.xml", tableXml({{{"id", "1001"}, {"name", "甲"}}}));
+    loadAllTables();
+    EXPECT_EQ(data->tables.card, cards);
+    ASSERT_EQ(cards->count(), 1u);
+    EXPECT_STREQ(data->addCardAnotherPropertiesById(1001).name, "甲");
+}
+
+TEST_F(TableLoaderTest, UnreadableFilesLeaveTheirTablesAsTheyWere) {
+    writeAllTables();
+    for (engine::Array* table : {data->tables.card, data->tables.monster, data->tables.equip})
+        addRow(table, {{"id", "1"}, {"file", "before"}});
+
+    std::remove((dir + "xml/card_dt.xml").c_str());  // missing
+    // Damaged: the ciphertext cut in the middle leaves the document unclosed.
+    const std::string monster = readFile(dir + "xml/monster_dt.xml");
+    writeFile(dir + "xml/monster_dt.xml", monster.substr(0, (monster.size() / 16) * 8));
+    // Deciphers, but is not XML that parses.
+    writeProtected(dir + "xml/equip_dt.xml", "<root><row><id>2</id></row>");
+
+    const std::vector<TableLoadResult> results = loadAllTables();
+    for (const TableLoadResult& result : results) {
+        const bool broken = result.file == "xml/card_dt.xml" ||
+                            result.file == "xml/monster_dt.xml" ||
+                            result.file == "xml/equip_dt.xml";
+        EXPECT_EQ(result.loaded, !broken) << result.file;
+        if (broken) {
+            ASSERT_EQ(result.table->count(), 1u) << result.file;
+            EXPECT_STREQ(fileOfFirstRow(result.table), "before");
+        }
+    }
+    EXPECT_STREQ(fileOfFirstRow(data->tables.material), "xml/material_dt.xml");
+    EXPECT_EQ(readFile(dir + "ash/temp.xml"), clearedContent());
+}
+
+TEST_F(TableLoaderTest, WithoutTheTemporaryFileNothingLoads) {
+    writeAllTables();
+    std::remove((dir + "ash/temp.xml").c_str());
+    addRow(data->tables.card, {{"id", "1"}, {"file", "before"}});
+    for (const TableLoadResult& result : loadAllTables())
+        EXPECT_FALSE(result.loaded) << result.file;
+    EXPECT_STREQ(fileOfFirstRow(data->tables.card), "before");
+    EXPECT_FALSE(engine::FileUtils::getInstance()->isFileExist("ash/temp.xml"));
+}
+
+TEST_F(TableLoaderTest, RowsHoldEveryFieldAsText) {
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n"
+        "  <row>\n    <id>7</id>\n    <name></name>\n    <image/>\n"
+        "    <desc>A &amp; B &lt;3&gt;</desc>\n    <content> two  words </content>\n  </row>\n"
+        "  <row><id>8</id></row>\n</root>\n";
+    engine::Array* table = engine::Array::create();
+    size_t rows = 0;
+    ASSERT_TRUE(replaceTableRows(xml.data(), xml.size(), table, &rows));
+    EXPECT_EQ(rows, 2u);
+    ASSERT_EQ(table->count(), 2u);
+    auto* row = table->at<engine::Dictionary>(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->allStringKeys(),
+              (std::vector<std::string>{"id", "name", "image", "desc", "content"}));
+    ASSERT_NE(rowField(row, "name"), nullptr);  // present, and empty
+    EXPECT_STREQ(rowText(row, "name"), "");
+    ASSERT_NE(rowField(row, "image"), nullptr);
+    EXPECT_STREQ(rowText(row, "desc"), "A & B <3>");
+    EXPECT_STREQ(rowText(row, "content"), " two  words ");
+    EXPECT_EQ(rowInt(table->objectAtIndex(1), "id"), 8);
+}
+
+TEST_F(TableLoaderTest, DocumentsThatDoNotParseChangeNothing) {
+    engine::Array* table = engine::Array::create();
+    addRow(table, {{"id", "1"}});
+    const std::string bad[] = {"", "   ", "<root><row>", "<root></wrong>", "6627018"};
+    for (const std::string& xml : bad) {
+        size_t rows = 99;
+        EXPECT_FALSE(replaceTableRows(xml.data(), xml.size(), table, &rows)) << '"' << xml << '"';
+        EXPECT_EQ(rows, 0u);
+        EXPECT_EQ(table->count(), 1u);
+    }
+    const std::string empty = "<root/>";
+    EXPECT_TRUE(replaceTableRows(empty.data(), empty.size(), table, nullptr));
+    EXPECT_EQ(table->count(), 0u);
+}
+
+TEST_F(TableLoaderTest, TextTablesLoadThroughTheProtectedRead) {
+    installProtectedResourceDecoder();
+    writeProtected(
+        dir + "language/language.xml",
+        tableXml({{{"id", "1001"}, {"Chinese", "确定"}}, {{"id", "1002"}, {"Chinese", "第%d天"}}}));
+    writeProtected(dir + "xinshouyindao/xinshouyindao.xml",
+                   tableXml({{{"index", "1"}, {"shifu", "s"}, {"tishi", "t"}}}));
+    const TableLoadResult language = loadLanguageTable();
+    EXPECT_TRUE(language.loaded);
+    EXPECT_EQ(language.rows, 2u);
+    EXPECT_EQ(language.table, data->tables.language);
+    EXPECT_EQ(data->getTextByIdWithIntValue(1002, 3), "第3天");
+    const TableLoadResult guide = loadGuideTalkTable();
+    EXPECT_TRUE(guide.loaded);
+    EXPECT_EQ(data->getXinshouyindaoDuihuaByIndex(1)->count(), 1u);
+
+    std::remove((dir + "language/language.xml").c_str());
+    writeFile(dir + "xinshouyindao/xinshouyindao.xml", "not enciphered <root/>");
+    EXPECT_FALSE(loadLanguageTable().loaded);
+    EXPECT_FALSE(loadGuideTalkTable().loaded);
+    EXPECT_EQ(data->getTextById(1001), "确定");
+    EXPECT_EQ(data->tables.xinshouyindao->count(), 1u);
 }

@@ -49,7 +49,8 @@ const char* const kGameTables[] = {
     "language/language.xml",
     "xinshouyindao/xinshouyindao.xml",
 };
-const char* const kServerTables[] = {"xml/chouka.xml", "xml/card_level.xml", "xml/diamond_dt.xml"};
+const char* const kServerTables[] = {"xml/chouka.xml", "xml/card_level.xml", "xml/player_level.xml",
+                                     "xml/diamond_dt.xml"};
 
 std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -152,6 +153,23 @@ TEST(ContentTables, EveryTableParsesAndEndsSafelyForThePadding) {
         EXPECT_TRUE(bytes.back() == '\n' || bytes.back() == '>');
     }
     EXPECT_EQ(readBytes(kContentDir + "ash/temp.xml"), std::string("6627018\0", 8));
+}
+
+// The player-file writers find their targets by lookup, so the files ship as empty bags.
+TEST(ContentTables, PlayerFilesShipAsEmptyBags) {
+    const std::pair<const char*, const char*> files[] = {{"xml/playercard.xml", "CardBag"},
+                                                         {"xml/playerprop.xml", "PropBag"},
+                                                         {"xml/playermaterial.xml", "MaterialBag"}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.first);
+        tinyxml2::XMLDocument doc;
+        ASSERT_EQ(doc.LoadFile((kContentDir + file.first).c_str()), tinyxml2::XML_SUCCESS);
+        ASSERT_NE(doc.RootElement(), nullptr);
+        EXPECT_STREQ(doc.RootElement()->Name(), file.second);
+        EXPECT_EQ(doc.RootElement()->FirstChildElement(), nullptr);
+        std::string bytes = readBytes(kContentDir + file.first);
+        EXPECT_EQ(bytes.back(), '\n');
+    }
 }
 
 // Every interface text the code looks up, with the placeholder the caller substitutes.
@@ -414,6 +432,7 @@ TEST(ContentStages, MonstersAndRewardsExistAndFitTheirFields) {
             EXPECT_LE(num(stage, "money_min"), num(stage, "money_max"));
             EXPECT_GT(num(stage, "bction"), 0);
             EXPECT_GT(num(stage, "player_exp"), 0);
+            EXPECT_GE(num(stage, "friendcoin"), 0);
             EXPECT_LT(field(stage, "desc").size(), 100u);
             for (const char* key : {"zhang_img", "jie_img"})
                 EXPECT_LT(field(stage, key).size(), 20u);
@@ -607,7 +626,13 @@ TEST(ContentRewards, SignInDrawAndLevelTablesAreComplete) {
         maxLevel = std::max(maxLevel, num(card, "max_lv"));
     std::set<int> levels = column("xml/card_level.xml", "lv");
     for (int lv = 1; lv <= maxLevel; ++lv) EXPECT_TRUE(levels.count(lv)) << lv;
-    for (const Row& level : table("xml/card_level.xml")) EXPECT_GT(num(level, "nexp"), 0);
+    for (const char* curve : {"xml/card_level.xml", "xml/player_level.xml"}) {
+        int expected = 1;
+        for (const Row& level : table(curve)) {
+            EXPECT_EQ(num(level, "lv"), expected++) << curve;
+            EXPECT_GT(num(level, "nexp"), 0) << curve;
+        }
+    }
 }
 
 }  // namespace

@@ -91,11 +91,15 @@ int fail(const std::string& message) {
 
 // A one-line bar, redrawn in place; only on a terminal, so that piped reports stay clean.
 void drawProgress(int32_t done, int32_t total) {
+    static int64_t shown = -1;  // redraw only when the percentage moves
+    const int64_t percent = int64_t{done} * 100 / total;
+    if (percent == shown && done != total) return;
+    shown = percent;
     const int32_t width = 40;
     const int32_t filled = static_cast<int32_t>(int64_t{done} * width / total);
     std::printf("\r[%s%s] %3d%%", std::string(static_cast<size_t>(filled), '#').c_str(),
                 std::string(static_cast<size_t>(width - filled), ' ').c_str(),
-                static_cast<int>(int64_t{done} * 100 / total));
+                static_cast<int>(percent));
     if (done == total) std::printf("\r%s\r", std::string(width + 8, ' ').c_str());
     std::fflush(stdout);
 }

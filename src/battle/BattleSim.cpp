@@ -183,8 +183,7 @@ BattleRecord playBattle(BattleCore& core, int32_t maxTurns) {
                 core.xuetiaoReduce(core.attackTargets().front());
             else
                 core.quntixuetiaoReduce();
-            while (!core.hitShown()) {
-            }
+            for (size_t hit = 0; hit < core.attackTargets().size(); ++hit) core.hitShown();
             record.damagePerTurn.push_back(static_cast<int32_t>(hpBefore - monstersHp(core)));
             record.damageDealt += record.damagePerTurn.back();
             if (core.luojiPanding() == J::Win) {

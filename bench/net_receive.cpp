@@ -1,0 +1,167 @@
+// The receive path of the socket client (poll, recv into the 61440-byte buffer, frame extraction,
+// Message per frame, mailbox insertion under the queue mutex, the main thread taking the entries
+// out as the dispatcher does) next to a plain recv loop over the same byte stream on loopback
+// TCP. Prints the throughput ratio (goal: at least 0.8).
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "base/Dictionary.h"
+#include "data/Settings.h"
+#include "data/TovaData.h"
+#include "net/SocketClient.h"
+#include "net/SocketManager.h"
+
+namespace {
+
+constexpr size_t kStreamBytes = 32u << 20;
+constexpr int kSentinel = 1;
+
+// Answers of typical sizes (a heartbeat answer up to a card list), cycling over 100 ids, then
+// one frame with an id of its own that marks the end.
+const std::string& stream() {
+    static const std::string bytes = [] {
+        std::string out;
+        const size_t sizes[] = {24, 180, 900, 4000, 16000};
+        for (size_t i = 0; out.size() < kStreamBytes; ++i) {
+            const std::string body =
+                "{\"result\":1,\"data\":\"" + std::string(sizes[i % 5], 'x') + "\"}";
+            tova::Message* m =
+                tova::SocketClient::constructMessage(body.c_str(), 200 + static_cast<int>(i % 100));
+            out.append(m->data.begin(), m->data.end());
+            m->release();
+        }
+        tova::Message* end = tova::SocketClient::constructMessage("{}", kSentinel);
+        out.append(end->data.begin(), end->data.end());
+        end->release();
+        return out;
+    }();
+    return bytes;
+}
+
+struct Listener {
+    int fd = -1;
+    int port = 0;
+    Listener() {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(fd, 4) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            std::abort();
+        port = ntohs(address.sin_port);
+    }
+    ~Listener() { close(fd); }
+};
+
+// Accepts one connection and writes the whole stream into it.
+std::thread writer(const Listener& listener) {
+    return std::thread([&listener] {
+        const int peer = accept(listener.fd, nullptr, nullptr);
+        const std::string& bytes = stream();
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = send(peer, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        close(peer);
+    });
+}
+
+// Empties the mailbox as the dispatcher does; true once the last frame has come.
+bool takeUntilSentinel() {
+    for (auto& entry : tova::SocketManager::getInstance()->takeMessages())
+        if (entry.first == kSentinel) return true;
+    return false;
+}
+
+void BM_SocketClientReceive(benchmark::State& state) {
+    Listener listener;
+    for (auto _ : state) {
+        std::thread feed = writer(listener);
+        tova::SocketClient client("127.0.0.1", listener.port);
+        client.start();
+        while (!takeUntilSentinel()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        feed.join();
+        state.PauseTiming();
+        client.stop();
+        tova::SocketManager::getInstance()->takeMessages();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream().size()));
+}
+
+void BM_PlainRecvLoop(benchmark::State& state) {
+    Listener listener;
+    static char buffer[tova::SocketClient::kBufferSize];
+    for (auto _ : state) {
+        std::thread feed = writer(listener);
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(listener.port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::abort();
+        size_t total = 0;
+        while (total < stream().size()) {
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            total += static_cast<size_t>(n);
+        }
+        benchmark::DoNotOptimize(total);
+        feed.join();
+        close(fd);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream().size()));
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+BENCHMARK(BM_SocketClientReceive)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainRecvLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The store writes its settings into the build's writable folder, not the working directory.
+    tova::Settings::get().applyToEngine();
+    std::cout << "stream: " << static_cast<double>(stream().size()) / (1 << 20) << " MB of frames"
+              << std::endl;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double ours = reporter.seconds["BM_SocketClientReceive"];
+    const double anchor = reporter.seconds["BM_PlainRecvLoop"];
+    if (ours > 0 && anchor > 0) {
+        char line[128];
+        std::snprintf(line, sizeof line,
+                      "net receive, throughput socket client / plain recv loop: %.2f (goal >= 0.8)",
+                      anchor / ours);
+        std::cout << line << std::endl;
+    }
+    return 0;
+}

@@ -1,0 +1,55 @@
+#include "net/SocketManager.h"
+
+#include "base/Dictionary.h"
+#include "data/TovaData.h"
+
+namespace tova {
+
+SocketManager* SocketManager::getInstance() {
+    static SocketManager* instance = new SocketManager();
+    return instance;
+}
+
+bool SocketManager::startSocket(const std::string& host, int port) {
+    // A replaced client whose threads still ran would keep writing into the mailbox.
+    if (client_) client_->stop();
+    client_ = std::make_unique<SocketClient>(host, port);
+    return client_->start();
+}
+
+void SocketManager::stopSocket() {
+    if (client_) client_->stop();
+}
+
+bool SocketManager::canSend() const {
+    return client_ && client_->state() != SocketClient::kStopped;
+}
+
+void SocketManager::sendMessage(const char* body, int commandId) {
+    // A request to a stopped connection is dropped; a wait layer for it would never be removed.
+    if (!canSend()) return;
+    if (waitLayerHook_) waitLayerHook_();
+    client_->sendMessage_(SocketClient::constructMessage(body, commandId));
+}
+
+void SocketManager::sendMessageNoWaitingLayer(const char* body, int commandId) {
+    if (!canSend()) return;
+    client_->sendMessage_(SocketClient::constructMessage(body, commandId));
+}
+
+std::vector<std::pair<int, MessageRef>> SocketManager::takeMessages() {
+    std::vector<std::pair<int, MessageRef>> taken;
+    engine::Dictionary* mailbox = TovaData::getCData()->messageMailbox;
+    MyLock lock(SocketClient::queueMutex());
+    taken.reserve(mailbox->count());
+    for (const engine::Dictionary::Entry& entry : mailbox->entries()) {
+        auto* message = dynamic_cast<Message*>(entry.object);
+        if (!message) continue;
+        message->retain();
+        taken.emplace_back(static_cast<int>(entry.intKey), MessageRef(message));
+    }
+    mailbox->removeAllObjects();
+    return taken;
+}
+
+}  // namespace tova

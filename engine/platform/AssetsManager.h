@@ -44,7 +44,6 @@ class AssetsManager {
 
     // The installed version; empty before the first update.
     static std::string getVersion();
-    const std::string& getStoragePath() const { return storagePath_; }
 
     // An entry name that stays inside the storage path: relative, no "..", no backslash or NUL.
     static bool isSafeEntryName(const std::string& name);

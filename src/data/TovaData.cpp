@@ -1,5 +1,7 @@
 #include "data/TovaData.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "data/Settings.h"
@@ -158,14 +160,20 @@ int32_t TovaData::getOneMaterialNumById(int32_t id) const {
 void TovaData::computeDeckTotals() {
     BaseInfo* base = playerInfo->baseInfo;
     if (!base) return;
-    base->deckAttack = 0;
-    base->deckHp = 0;
+    // The figures come from the server: sum wide and hold the result in range.
+    int64_t attack = 0;
+    int64_t hp = 0;
     for (int32_t seq : base->cardgroup) {
         if (seq == -1) continue;
         const CardInfo card = getOneCardBySeq(seq);
-        base->deckAttack += card.atk;
-        base->deckHp += card.hp;
+        attack += card.atk;
+        hp += card.hp;
     }
+    const auto clamp = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    base->deckAttack = clamp(attack);
+    base->deckHp = clamp(hp);
 }
 
 void TovaData::resetSelectedFukaSeq() { jFukaSeq = -1; }

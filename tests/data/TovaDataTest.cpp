@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <set>
 
@@ -123,6 +124,14 @@ TEST(TovaDataTest, BagQueriesAndDeckTotals) {
     data->playerInfo->materials = {{5, "a", 3}, {6, "b", 4}, {5, "c", 9}};
     EXPECT_EQ(data->getOneMaterialNumById(5), 9);
     EXPECT_EQ(data->getOneMaterialNumById(7), 0);
+
+    data->playerInfo->cards = {card(1, 2000000000, 2000000000), card(2, 2000000000, -5)};
+    base->cardgroup[0] = 1;
+    base->cardgroup[2] = 2;
+    base->cardgroup[4] = -1;
+    data->computeDeckTotals();  // absurd server figures: held in range, never overflowing
+    EXPECT_EQ(base->deckAttack, INT32_MAX);
+    EXPECT_EQ(base->deckHp, 1999999995);
 
     for (int& slot : base->cardgroup) slot = -1;
     data->computeDeckTotals();

@@ -206,23 +206,24 @@ TEST_F(HttpManagerTest, PaymentOrderStoresItsId) {
 
 TEST_F(HttpManagerTest, CheckUpdateStoresThePackageSizeInKilobytes) {
     test::TestEnv::freshUserDefaults("check-update");
-    Server server([](const Server::Request& request) {
+    // The updater keeps the address of its first use, so its server lives as long as the process.
+    static Server* server = new Server([](const Server::Request& request) {
         if (request.path == "/versionAndroid.txt") return text("5\n");
         if (request.path == "/ResourcesAndroid.zip") return text(std::string(3000, 'p'));
         Server::Reply missing;
         missing.status = 404;
         return missing;
     });
-    // The updater keeps the address of its first use.
-    store_->accountServerUrl = server.baseUrl();
+    store_->accountServerUrl = server->baseUrl();
     HttpManager* http = HttpManager::getInstance();
     EXPECT_EQ(http->getAssetsManager(), http->getAssetsManager());
+    const size_t before = server->requests().size();
     EXPECT_EQ(http->checkUpdate(), 1);
     EXPECT_EQ(store_->updatePackageSize, 3);
-    const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].path, "/versionAndroid.txt");
-    EXPECT_EQ(requests[1].method, "HEAD");
+    const auto requests = server->requests();
+    ASSERT_EQ(requests.size(), before + 2);
+    EXPECT_EQ(requests[before].path, "/versionAndroid.txt");
+    EXPECT_EQ(requests[before + 1].method, "HEAD");
 
     // Once that version is installed there is nothing to do.
     engine::UserDefault::getInstance()->setStringForKey("assetsVersion", "5");

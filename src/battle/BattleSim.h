@@ -1,0 +1,107 @@
+#pragma once
+
+// Battles played without a player, for the designers' simulator (tools/tova-sim) and for
+// scripted runs: a simple policy drives the same BattleCore the battle layer drives, in the same
+// order of operations, and the outcomes are summed into a report.
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "battle/BattleCore.h"
+
+namespace tova {
+
+// One deck card for a simulated battle. Without atk/hp the card's figures at its level come from
+// cardStatsAtLevel.
+struct SimCard {
+    int32_t id = -1;
+    int32_t lv = 1;
+    std::optional<int32_t> atk;
+    std::optional<int32_t> hp;
+};
+
+struct SimConfig {
+    std::array<std::optional<SimCard>, BattleCore::kBoardSlots> deck{};  // nullopt: empty slot
+    int32_t zhang = 1;
+    int32_t jie = 1;
+    int32_t guan = 1;
+    int32_t mode = 0;                    // 0 normal, 1 hard
+    std::optional<int32_t> friendLevel;  // a borrowed friend card of that level
+    bool guide = false;                  // as while the newbie guide runs
+    int32_t battles = 1000;
+    int32_t maxTurns = 200;  // a battle still going after this many player turns is unfinished
+    std::time_t seed = 0;    // the clock second of the first deal; each deal takes the next
+    float screenWidth = 640.0f;
+};
+
+struct CardStats {
+    int32_t atk = 0;
+    int32_t hp = 0;
+};
+
+// A card's attack and HP at a level. The server owns these figures; the simulator takes them from
+// the card table's growth fields when the row has them (base_attack + grow_attack x (lv - 1),
+// likewise base_hp and grow_hp), and otherwise from the star: atk = star x (40 + 4 x (lv - 1)),
+// hp = star x (200 + 20 x (lv - 1)).
+CardStats cardStatsAtLevel(int32_t id, int32_t lv);
+
+// The cards of the content's starter deck (the card table's "starter_slot" 1..5) at level 1;
+// empty slots where the table names none.
+std::array<std::optional<SimCard>, BattleCore::kBoardSlots> starterDeck();
+
+// What one battle came to.
+struct BattleRecord {
+    enum class Outcome { Win, Loss, Unfinished };
+    Outcome outcome = Outcome::Unfinished;
+    int32_t playerTurns = 0;
+    int64_t damageDealt = 0;  // HP taken from the monsters
+    int32_t playerHpLeft = 0;
+    int32_t friendUses = 0;
+    int32_t timeouts = 0;                // turns without an attack (nothing on the board)
+    std::map<int32_t, int32_t> combos;   // skill id -> combo attacks made with it
+    std::vector<int32_t> damagePerTurn;  // HP taken from the monsters in each player turn
+};
+
+// Plays one battle through `core` on the data store as it stands (deck, stage, friend, guide
+// flag): each player turn it fires the friend card when ready, else the card whose attack deals
+// the most in total (per-target damage times the targets) on the weakest living monster; it
+// never lets the timer run out while a card is on the board.
+BattleRecord playBattle(BattleCore& core, int32_t maxTurns);
+
+// Puts the configuration into the data store: the deck into the bag and its slots, the stage,
+// the friend and the guide flag. False with a message when a card or the stage is unknown.
+bool prepareSimBattle(const SimConfig& config, std::string& error);
+
+struct SimReport {
+    SimConfig config;
+    int32_t battles = 0;
+    int32_t wins = 0;
+    int32_t losses = 0;
+    int32_t unfinished = 0;
+    std::map<int32_t, int32_t> turnsToWin;  // player turns -> battles won in that many
+    int64_t playerTurns = 0;
+    int64_t damageDealt = 0;
+    int64_t friendUses = 0;
+    int64_t timeouts = 0;
+    std::map<int32_t, int64_t> combos;
+};
+
+using SimProgress = std::function<void(int32_t done, int32_t total)>;
+
+// Prepares the store and plays config.battles battles with a virtual clock starting at
+// config.seed. False with a message when the configuration cannot be prepared.
+bool runSimulation(const SimConfig& config, SimReport& report, std::string& error,
+                   const SimProgress& progress = {});
+
+// The report for the designers: the stage, the deck, the friend, then win rate, turns to win,
+// damage per turn and the combos that fired.
+void writeReport(const SimReport& report, std::ostream& out);
+
+}  // namespace tova

@@ -3,6 +3,8 @@
 #include "data/Settings.h"
 #include "data/TovaData.h"
 #include "data/TovaDes.h"
+#include "net/SocketManager.h"
+#include "net/WaitLayer.h"
 #include "platform/Audio.h"
 #include "platform/TextureKey.h"
 #include "scene/Director.h"
@@ -16,6 +18,7 @@ bool GameApp::applicationDidFinishLaunching() {
     const Settings& settings = Settings::get();
     settings.applyToEngine();
     installProtectedResourceDecoder();
+    SocketManager::getInstance()->setWaitLayerHook(&WaitLayer::addToRunningScene);
 
     engine::Director* director = engine::Director::getInstance();
     director->setDepthTest(false);

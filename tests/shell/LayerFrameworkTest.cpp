@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "base/Value.h"
+#include "data/TovaData.h"
+#include "net/SocketManager.h"
+#include "net/WaitLayer.h"
+#include "platform/NotificationCenter.h"
+#include "scene/Director.h"
+#include "scene/Scene.h"
+#include "shell/CustomPop.h"
+#include "shell/MotaiDialog.h"
+#include "support/LoopbackPeers.h"
+#include "support/TestEnv.h"
+#include "ui/Button.h"
+#include "ui/TouchDispatcher.h"
+
+using namespace tova;
+
+namespace {
+
+int childrenWithTag(engine::Node* node, int tag) {
+    int n = 0;
+    for (engine::Node* child : node->getChildren()) n += child->getTag() == tag ? 1 : 0;
+    return n;
+}
+
+// Frames of `frames` × 1/60 s.
+void step(int frames) { engine::Director::getInstance()->stepFrames(frames); }
+
+class LayerFrameworkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::TestEnv::freshUserDefaults("layers");
+        TovaDataTestAccess::rebuild();
+        loadTexts();
+        engine::Director::getInstance()->reset();
+        engine::TouchDispatcher::getInstance()->reset();
+        scene = engine::Scene::create();
+        engine::Director::getInstance()->runWithScene(scene);
+        step(1);
+        engine::NotificationCenter::getInstance()->addObserver(
+            &observer, "to_root_scene", [this](engine::Ref*) { ++toRoot; });
+    }
+    void TearDown() override {
+        engine::NotificationCenter::getInstance()->removeAllObservers(&observer);
+        SocketManager::getInstance()->stopSocket();
+        engine::Director::getInstance()->reset();
+    }
+    static void loadTexts();
+
+    engine::Scene* scene = nullptr;
+    engine::Integer observer{0};
+    int toRoot = 0;
+};
+
+void LayerFrameworkTest::loadTexts() {
+    TovaData* data = TovaData::getCData();
+    data->tables.language->removeAllObjects();
+    for (int id : {1007, 1009, 1010, 1013}) {
+        engine::Dictionary* row = engine::Dictionary::create();
+        row->setObject(engine::String::create(std::to_string(id)), "id");
+        row->setObject(engine::String::create("text " + std::to_string(id)), "Chinese");
+        data->tables.language->addObject(row);
+    }
+}
+
+bool tapConfirm() {
+    return engine::TouchDispatcher::getInstance()->tap("img_zhong/Button_queding");
+}
+
+}  // namespace
+
+TEST_F(LayerFrameworkTest, TwoFailuresLeaveOnePopUpWithTheSecondTextAndCode) {
+    CustomPop::show("", -1006);
+    CustomPop::show("", -1005);
+    step(1);
+    EXPECT_EQ(childrenWithTag(scene, CustomPop::kTag), 1);
+    ASSERT_NE(CustomPop::currentPop, nullptr);
+    EXPECT_EQ(CustomPop::currentPop->getZOrder(), CustomPop::kZOrder);
+    EXPECT_EQ(CustomPop::currentPop->shownText(), "text 1010");
+    EXPECT_EQ(CustomPop::currentCode, -1005);
+
+    ASSERT_TRUE(tapConfirm());
+    EXPECT_EQ(toRoot, 1);  // a connection error: the socket stops and the game goes back
+    EXPECT_EQ(CustomPop::currentPop, nullptr);
+    step(1);
+    EXPECT_EQ(childrenWithTag(scene, CustomPop::kTag), 0);
+}
+
+TEST_F(LayerFrameworkTest, CodeChoosesTheTextAndWhatClosingDoes) {
+    struct Case {
+        const char* text;
+        long code;
+        const char* shown;
+        int toRootAfterClose;
+    } cases[] = {
+        {"x", -1009, "text 1013", 1},   // a connection error shows its own text
+        {"", -1011, "", 0},             // outside the range: plain message, socket left alone
+        {"余额不足", 0, "余额不足", 0},  // a refusal of the server
+    };
+    for (const Case& c : cases) {
+        toRoot = 0;
+        CustomPop::show(c.text, c.code);
+        step(1);
+        ASSERT_NE(CustomPop::currentPop, nullptr) << c.code;
+        EXPECT_EQ(CustomPop::currentPop->shownText(), c.shown) << c.code;
+        ASSERT_TRUE(tapConfirm()) << c.code;
+        EXPECT_EQ(toRoot, c.toRootAfterClose) << c.code;
+        step(1);
+    }
+}
+
+TEST_F(LayerFrameworkTest, APopUpThatLeftWithItsSceneIsNotReused) {
+    CustomPop::show("a", 0);
+    step(1);
+    engine::Scene* next = engine::Scene::create();
+    engine::Director::getInstance()->replaceScene(next);
+    step(2);
+    EXPECT_EQ(CustomPop::currentPop, nullptr);
+    CustomPop::show("b", 0);
+    step(1);
+    ASSERT_NE(CustomPop::currentPop, nullptr);
+    EXPECT_EQ(CustomPop::currentPop->getParent(), next);
+    EXPECT_EQ(CustomPop::currentPop->shownText(), "b");
+}
+
+namespace {
+
+struct DialogOwner : engine::Layer {
+    std::vector<int> pressedTags;
+    void onDialog(engine::Node* button) { pressedTags.push_back(button->getTag()); }
+};
+
+}  // namespace
+
+TEST_F(LayerFrameworkTest, DialogCallsBackOnceAfterItsClosingAnimation) {
+    auto* owner = new DialogOwner();
+    owner->init();
+    owner->autorelease();
+    scene->addChild(owner);
+    MotaiDialog* dialog = MotaiDialog::create();
+    ASSERT_NE(dialog, nullptr);
+    dialog->setCallbackFunc(owner, &DialogOwner::onDialog);
+    dialog->setContentText("确定要退出登录吗？");
+    owner->addChild(dialog, 0, 161);
+    step(30);  // the entrance plays
+
+    engine::TouchDispatcher* touches = engine::TouchDispatcher::getInstance();
+    ASSERT_TRUE(touches->tap("img_di/btn_queding"));
+    touches->tap("img_di/btn_quxiao");  // a second press while it closes changes nothing
+    // "dialogover" lasts 0.3 s: 18 frames.
+    step(17);
+    EXPECT_TRUE(owner->pressedTags.empty());
+    EXPECT_NE(owner->getChildByTag(161), nullptr);
+    step(2);
+    EXPECT_EQ(owner->pressedTags, std::vector<int>{111});
+    EXPECT_EQ(owner->getChildByTag(161), nullptr);
+    step(60);
+    EXPECT_EQ(owner->pressedTags.size(), 1u);
+}
+
+TEST_F(LayerFrameworkTest, EachRequestWithTheWaitLayerAddsOneAndEachTickWithMailTakesOne) {
+    test::TcpPeer peer;
+    SocketManager* sockets = SocketManager::getInstance();
+    sockets->setWaitLayerHook(&WaitLayer::addToRunningScene);
+    sockets->startSocket("127.0.0.1", peer.port());
+    ASSERT_TRUE(peer.accept());
+    sockets->sendMessage("{\"gonggaoid\":1}", 218);
+    sockets->sendMessage("{}", 211);
+    step(1);
+    EXPECT_EQ(childrenWithTag(scene, WaitLayer::kTag), 2);
+}

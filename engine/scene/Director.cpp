@@ -81,6 +81,11 @@ void Director::setNextScene() {
     Scene* next = nextScene_;  // our reference becomes the running scene's
     nextScene_ = nullptr;
     Scene* old = runningScene_;
+    if (next == old) {
+        // Asked for what already runs (a push and a pop in one frame): nothing changes.
+        next->release();
+        return;
+    }
     auto* oldTransition = dynamic_cast<TransitionScene*>(old);
     auto* nextTransition = dynamic_cast<TransitionScene*>(next);
     // The new scene of a transition entered when the transition began.

@@ -202,3 +202,17 @@ TEST_F(DirectorTest, ResetDuringATransitionExitsAndDropsEverything) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "next:destroyed"), 1);
     EXPECT_EQ(std::count(log.begin(), log.end(), "next:exit"), 1);
 }
+
+TEST_F(DirectorTest, APushAndAPopInOneFrameLeaveTheSceneUntouched) {
+    Scene* main = Scene::create();
+    CountingLayer* layer = CountingLayer::create();
+    main->addChild(layer);
+    director()->runWithScene(main);
+    frames(3);
+    director()->pushScene(LoggingScene::create(&log, "battle"));
+    director()->popScene();
+    frames(1);
+    EXPECT_EQ(director()->getRunningScene(), main);
+    EXPECT_TRUE(layer->isScheduled("tick"));  // not cleaned up as a popped scene would be
+    EXPECT_EQ(lifeOnly(log), (std::vector<std::string>{"battle:destroyed"}));
+}

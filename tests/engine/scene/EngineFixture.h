@@ -26,6 +26,9 @@ class EngineTest : public ::testing::Test {
         EXPECT_EQ(Ref::liveObjects(), liveBefore_) << "objects left alive by the test";
     }
 
+    // Outlives every node of the test (TearDown destroys what is left, and they log their death).
+    std::vector<std::string> log;
+
     static Director* director() { return Director::getInstance(); }
     static void frames(int n) { Director::getInstance()->stepFrames(n); }
     // Runs a fresh scene and applies it (one frame).

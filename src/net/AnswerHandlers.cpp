@@ -25,11 +25,17 @@ using json::textAt;
 
 namespace {
 
-TovaData* store() { return TovaData::getCData(); }
-PlayerInfo* player() { return store()->playerInfo; }
+TovaData* store() {
+    return TovaData::getCData();
+}
+PlayerInfo* player() {
+    return store()->playerInfo;
+}
 // The character record; null until the first character answer, and answers that touch it before
 // then change nothing of it.
-BaseInfo* base() { return player()->baseInfo; }
+BaseInfo* base() {
+    return player()->baseInfo;
+}
 
 void post(const char* name, engine::Ref* object = nullptr) {
     engine::NotificationCenter::getInstance()->postNotification(name, object);
@@ -72,9 +78,13 @@ CardInfo appendCard(const Json::Value& card) {
     return info;
 }
 
-void rewriteCardFile() { store()->createCardXMLFile(player()->cards); }
+void rewriteCardFile() {
+    store()->createCardXMLFile(player()->cards);
+}
 
-bool nonEmpty(const Json::Value& value) { return !value.isNull() && !value.empty(); }
+bool nonEmpty(const Json::Value& value) {
+    return !value.isNull() && !value.empty();
+}
 
 void fillFriends(std::vector<FriendInfo>& list, const Json::Value& entries, bool withFis) {
     list.clear();
@@ -345,7 +355,8 @@ void handleTransitCollection(const Json::Value& a) {
     post("MSG_CHARGETRANSIT_402", engine::String::create(summary));
 }
 
-void handleAnswer(int id, const Json::Value& a) {
+// False for an id without a handler.
+bool handleAnswer(int id, const Json::Value& a) {
     TovaData* data = store();
     PlayerInfo* p = player();
     switch (id) {
@@ -356,8 +367,12 @@ void handleAnswer(int id, const Json::Value& a) {
             post("MSG_FIRSTLINK_999", object);
             break;
         }
-        case 201: post("MSG_CREATECHAR_201"); break;
-        case 211: handleCharacter(a); break;
+        case 201:
+            post("MSG_CREATECHAR_201");
+            break;
+        case 211:
+            handleCharacter(a);
+            break;
         case 212:
             p->props.clear();
             for (const Json::Value& e : keyedList(member(a, "prop")))
@@ -396,12 +411,16 @@ void handleAnswer(int id, const Json::Value& a) {
             data->gonggaoContent = textAt(a, "content");
             post("MSG_GETGONGGAO_218");
             break;
-        case 219: handleTransitList(a); break;
+        case 219:
+            handleTransitList(a);
+            break;
         case 220:
             if (BaseInfo* b = base()) b->socialCardSeq = intAt(a, "seq");
             post("MSG_GETSOCIALCARDINFO_220");
             break;
-        case 222: post("MSG_SENDKAZU_222"); break;
+        case 222:
+            post("MSG_SENDKAZU_222");
+            break;
         case 252:
         case 253:
             if (BaseInfo* b = base()) {
@@ -410,7 +429,9 @@ void handleAnswer(int id, const Json::Value& a) {
             }
             post(id == 252 ? "MSG_ZHANDOUKAISHI_252" : "MSG_NEWZHANDOUKAISHI_253");
             break;
-        case 255: post("MSG_ZHANDOUSHENGLI_255", applyBattleRewards(a)); break;
+        case 255:
+            post("MSG_ZHANDOUSHENGLI_255", applyBattleRewards(a));
+            break;
         case 256: {
             if (BaseInfo* b = base()) {
                 b->playerLv = intAt(a, "playerLv");
@@ -425,9 +446,15 @@ void handleAnswer(int id, const Json::Value& a) {
             post("MSG_NEWZHANDOUSHENGLI_256", rewards);
             break;
         }
-        case 262: handleEnhancement(a); break;
-        case 264: handleEvolution(a); break;
-        case 301: handleStoreList(a); break;
+        case 262:
+            handleEnhancement(a);
+            break;
+        case 264:
+            handleEvolution(a);
+            break;
+        case 301:
+            handleStoreList(a);
+            break;
         case 302:
             if (BaseInfo* b = base()) b->diamond += intAt(a, "diamond");
             post("MSG_BUYZUANSHI_302", engine::Integer::create(intAt(a, "diamond")));
@@ -440,25 +467,47 @@ void handleAnswer(int id, const Json::Value& a) {
                 post("buy_diamond_error");
             }
             break;
-        case 303: handlePurchase(a); break;
-        case 304: handleDiamondList(a); break;
-        case 313: handleDraw(a, false); break;
-        case 315: handleDraw(a, true); break;
-        case 401: handleSignInPrize(a); break;
-        case 402: handleTransitCollection(a); break;
+        case 303:
+            handlePurchase(a);
+            break;
+        case 304:
+            handleDiamondList(a);
+            break;
+        case 313:
+            handleDraw(a, false);
+            break;
+        case 315:
+            handleDraw(a, true);
+            break;
+        case 401:
+            handleSignInPrize(a);
+            break;
+        case 402:
+            handleTransitCollection(a);
+            break;
         case 501:
             fillFriends(p->friends, member(a, "friends"), false);
             post("MSG_GETFRIENDLIST_501");
             break;
-        case 502: post("MSG_SENDFRIENDREQ_502"); break;
-        case 503: post("MSG_ACCEPTFRIENDREQ_503"); break;
-        case 504: post("MSG_REFUSEFRIENDREQ_504"); break;
-        case 505: post("MSG_UPDATESOCIALCARD_505"); break;
+        case 502:
+            post("MSG_SENDFRIENDREQ_502");
+            break;
+        case 503:
+            post("MSG_ACCEPTFRIENDREQ_503");
+            break;
+        case 504:
+            post("MSG_REFUSEFRIENDREQ_504");
+            break;
+        case 505:
+            post("MSG_UPDATESOCIALCARD_505");
+            break;
         case 506:
             fillFriends(p->searchResults, member(a, "friends"), false);
             post("MSG_SEARCHFRIEND_506");
             break;
-        case 507: post("MSG_DELFRIEND_507"); break;
+        case 507:
+            post("MSG_DELFRIEND_507");
+            break;
         case 508:
             fillFriends(p->friendReqs, member(a, "reqs"), false);
             post("MSG_GETFRIENDREQ_508");
@@ -468,8 +517,9 @@ void handleAnswer(int id, const Json::Value& a) {
             post("MSG_GETRANDOMFRIENDLIST_509");
             break;
         default:
-            break;  // no handler (the heartbeat answer among them): dropped
+            return false;  // no handler (the heartbeat answer among them): dropped
     }
+    return true;
 }
 
 }  // namespace
@@ -485,8 +535,7 @@ bool SocketProtocolManager::handleEntry(int id, const std::string& body) {
         CustomPop::show(json::textAt(answer, "message").c_str(), 0);
         return false;
     }
-    handleAnswer(id, answer);
-    return true;
+    return handleAnswer(id, answer);
 }
 
 CardInfo SocketProtocolManager::assembleCardInfo(const Json::Value& json) {

@@ -34,7 +34,8 @@ const Json::Value& member(const Json::Value& value, const char* key) {
 int32_t intOf(const Json::Value& value) {
     if (value.isInt()) return value.asInt();
     if (value.isInt64() || value.isUInt64()) {
-        if (value.isUInt64() && value.asUInt64() > static_cast<Json::UInt64>(INT_MAX)) return INT_MAX;
+        if (value.isUInt64() && value.asUInt64() > static_cast<Json::UInt64>(INT_MAX))
+            return INT_MAX;
         const Json::Int64 v = value.asInt64();
         return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int32_t>(v);
     }
@@ -48,7 +49,9 @@ int32_t intOf(const Json::Value& value) {
     return 0;
 }
 
-int32_t intAt(const Json::Value& value, const char* key) { return intOf(member(value, key)); }
+int32_t intAt(const Json::Value& value, const char* key) {
+    return intOf(member(value, key));
+}
 
 std::string textOf(const Json::Value& value) {
     if (value.isString()) return value.asString();
@@ -56,14 +59,17 @@ std::string textOf(const Json::Value& value) {
     return {};
 }
 
-std::string textAt(const Json::Value& value, const char* key) { return textOf(member(value, key)); }
+std::string textAt(const Json::Value& value, const char* key) {
+    return textOf(member(value, key));
+}
 
 std::vector<Json::Value> keyedList(const Json::Value& value) {
     std::vector<Json::Value> entries;
     if (!value.isObject()) return entries;
     const Json::ArrayIndex n = value.size();
     entries.reserve(n);
-    for (Json::ArrayIndex i = 0; i < n; ++i) entries.push_back(member(value, std::to_string(i).c_str()));
+    for (Json::ArrayIndex i = 0; i < n; ++i)
+        entries.push_back(member(value, std::to_string(i).c_str()));
     return entries;
 }
 

@@ -33,8 +33,8 @@ public:
     static void assembleFbJinduInfo(const std::string& text, int32_t mode);
 
     // The summary line of a transit collection.
-    static std::string transitSummary(int32_t money, int32_t diamond, int32_t props,
-                                      int32_t cards, int32_t equips);
+    static std::string transitSummary(int32_t money, int32_t diamond, int32_t props, int32_t cards,
+                                      int32_t equips);
 };
 
 }  // namespace tova

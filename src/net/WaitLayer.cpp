@@ -8,7 +8,9 @@
 
 namespace tova {
 
-WaitLayer* WaitLayer::create() { return engine::createAutoreleased<WaitLayer>(); }
+WaitLayer* WaitLayer::create() {
+    return engine::createAutoreleased<WaitLayer>();
+}
 
 bool WaitLayer::init() {
     if (!engine::Layer::init()) return false;

@@ -18,17 +18,28 @@ long CustomPop::currentCode = 0;
 
 int CustomPop::textIdForCode(long code) {
     switch (code) {
-        case -1010: return 1015;
-        case -1009: return 1013;
-        case -1008: return 1007;
-        case -1007: return 1012;
-        case -1006: return 1009;
-        case -1005: return 1010;
-        case -1004: return 1014;
-        case -1003: return 1016;
-        case -1002: return 1008;
-        case -1001: return 1011;
-        default: return 0;
+        case -1010:
+            return 1015;
+        case -1009:
+            return 1013;
+        case -1008:
+            return 1007;
+        case -1007:
+            return 1012;
+        case -1006:
+            return 1009;
+        case -1005:
+            return 1010;
+        case -1004:
+            return 1014;
+        case -1003:
+            return 1016;
+        case -1002:
+            return 1008;
+        case -1001:
+            return 1011;
+        default:
+            return 0;
     }
 }
 
@@ -37,8 +48,8 @@ void CustomPop::show(const char* text, long code) {
         engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
         CustomPop* pop = scene ? create() : nullptr;
         if (!pop) {
-            engine::log("CustomPop: no running scene to show \"%s\" (code %ld) on", text ? text : "",
-                        code);
+            engine::log("CustomPop: no running scene to show \"%s\" (code %ld) on",
+                        text ? text : "", code);
             return;
         }
         scene->addChild(pop, kZOrder, kTag);
@@ -51,7 +62,9 @@ void CustomPop::show(const char* text, long code) {
     if (currentPop->content_) currentPop->content_->setText(shown);
 }
 
-CustomPop* CustomPop::create() { return engine::createAutoreleased<CustomPop>(); }
+CustomPop* CustomPop::create() {
+    return engine::createAutoreleased<CustomPop>();
+}
 
 bool CustomPop::init() {
     if (!GlobeLayer::init()) return false;
@@ -62,7 +75,8 @@ bool CustomPop::init() {
         touchGroup_->addWidget(root_);
         auto* middle = root_->getChildByName<engine::ImageView>("img_zhong");
         background_ = middle ? middle->getChildByName<engine::ImageView>("Image_bg") : nullptr;
-        content_ = background_ ? background_->getChildByName<engine::Label>("Label_content") : nullptr;
+        content_ =
+            background_ ? background_->getChildByName<engine::Label>("Label_content") : nullptr;
         confirm_ = middle ? middle->getChildByName<engine::Button>("Button_queding") : nullptr;
         if (confirm_) confirm_->addTouchEventListener(this, &CustomPop::close);
     }
@@ -95,6 +109,8 @@ void CustomPop::close(engine::Ref* /*sender*/, engine::TouchEventType type) {
     }
 }
 
-std::string CustomPop::shownText() const { return content_ ? content_->getText() : std::string(); }
+std::string CustomPop::shownText() const {
+    return content_ ? content_->getText() : std::string();
+}
 
 }  // namespace tova

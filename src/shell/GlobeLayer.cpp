@@ -5,16 +5,26 @@
 
 namespace tova {
 
-GlobeLayer::GlobeLayer() { setKeypadEnabled(true); }
+GlobeLayer::GlobeLayer() {
+    setKeypadEnabled(true);
+}
 
 GlobeLayer::~GlobeLayer() = default;
 
-void GlobeLayer::keyBackClicked() { PlatformBridge::sdkexit(false); }
+void GlobeLayer::keyBackClicked() {
+    PlatformBridge::sdkexit(false);
+}
 
-HeartbeatLayer::HeartbeatLayer() { schedule(&HeartbeatLayer::sendHeartbeat, 15.0f); }
+HeartbeatLayer::HeartbeatLayer() {
+    schedule(&HeartbeatLayer::sendHeartbeat, 15.0f);
+}
 
-HeartbeatLayer::~HeartbeatLayer() { unschedule(&HeartbeatLayer::sendHeartbeat); }
+HeartbeatLayer::~HeartbeatLayer() {
+    unschedule(&HeartbeatLayer::sendHeartbeat);
+}
 
-void HeartbeatLayer::sendHeartbeat(float /*dt*/) { TovaRequests::send(TovaRequests::heartbeat()); }
+void HeartbeatLayer::sendHeartbeat(float /*dt*/) {
+    TovaRequests::send(TovaRequests::heartbeat());
+}
 
 }  // namespace tova

@@ -17,7 +17,9 @@ const char* const kLayout = "motaidialog/motaidialog.csb";
 const char* const kAnimations = "motaidialog.csb";
 }  // namespace
 
-MotaiDialog* MotaiDialog::create() { return engine::createAutoreleased<MotaiDialog>(); }
+MotaiDialog* MotaiDialog::create() {
+    return engine::createAutoreleased<MotaiDialog>();
+}
 
 bool MotaiDialog::init() {
     if (!GlobeLayer::init()) return false;
@@ -33,7 +35,8 @@ bool MotaiDialog::init() {
             cancel_ = panel_->getChildByName<engine::Button>("btn_quxiao");
             textBackground_ = panel_->getChildByName<engine::ImageView>("img_zidi");
         }
-        text_ = textBackground_ ? textBackground_->getChildByName<engine::Label>("lab_zi") : nullptr;
+        text_ =
+            textBackground_ ? textBackground_->getChildByName<engine::Label>("lab_zi") : nullptr;
         for (engine::Button* button : {confirm_, cancel_})
             if (button) button->addTouchEventListener(this, &MotaiDialog::buttonTouchEvent);
     }
@@ -64,6 +67,8 @@ void MotaiDialog::buttonTouchEvent(engine::Ref* sender, engine::TouchEventType t
         engine::CallFunc::create([this] { cleanThisDialog(); })));
 }
 
-void MotaiDialog::cleanThisDialog() { removeFromParentAndCleanup(true); }
+void MotaiDialog::cleanThisDialog() {
+    removeFromParentAndCleanup(true);
+}
 
 }  // namespace tova

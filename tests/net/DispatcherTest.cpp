@@ -6,6 +6,8 @@
 #include "data/TovaData.h"
 #include "net/SocketProtocolManager.h"
 #include "platform/NotificationCenter.h"
+#include "scene/Director.h"
+#include "scene/Scene.h"
 #include "shell/CustomPop.h"
 #include "support/TestEnv.h"
 
@@ -48,6 +50,9 @@ struct Recorder : engine::Ref {
 class DispatcherTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine::Director::getInstance()->reset();
+        engine::Director::getInstance()->runWithScene(engine::Scene::create());
+        engine::Director::getInstance()->stepFrames(1);  // the pop-up needs a running scene
         test::TestEnv::freshUserDefaults("dispatch");
         data = TovaDataTestAccess::rebuild();
         auto* base = new BaseInfo();
@@ -56,7 +61,10 @@ protected:
         base->friendcoin = 200;
         data->playerInfo->setBaseInfo(base);
     }
-    void TearDown() override { engine::AutoreleasePool::getInstance()->clear(); }
+    void TearDown() override {
+        engine::Director::getInstance()->reset();
+        engine::AutoreleasePool::getInstance()->clear();
+    }
 
     BaseInfo* base() { return data->playerInfo->baseInfo; }
     static std::string card(int seq, int id, int lv = 1, int exp = 0, int nexp = 100) {
@@ -73,9 +81,9 @@ protected:
 
 TEST_F(DispatcherTest, AnswersWithoutDataPostTheirName) {
     const std::pair<int, const char*> cases[] = {
-        {201, "MSG_CREATECHAR_201"},       {222, "MSG_SENDKAZU_222"},
-        {502, "MSG_SENDFRIENDREQ_502"},    {503, "MSG_ACCEPTFRIENDREQ_503"},
-        {504, "MSG_REFUSEFRIENDREQ_504"},  {505, "MSG_UPDATESOCIALCARD_505"},
+        {201, "MSG_CREATECHAR_201"},      {222, "MSG_SENDKAZU_222"},
+        {502, "MSG_SENDFRIENDREQ_502"},   {503, "MSG_ACCEPTFRIENDREQ_503"},
+        {504, "MSG_REFUSEFRIENDREQ_504"}, {505, "MSG_UPDATESOCIALCARD_505"},
         {507, "MSG_DELFRIEND_507"}};
     for (const auto& [id, name] : cases) {
         recorder.posts.clear();
@@ -88,8 +96,8 @@ TEST_F(DispatcherTest, AnswersWithoutDataPostTheirName) {
 }
 
 TEST_F(DispatcherTest, FailedResultShowsTheMessageAndChangesNothing) {
-    EXPECT_FALSE(SocketProtocolManager::handleEntry(
-        302, "{\"result\":0,\"message\":\"x\",\"diamond\":99}"));
+    EXPECT_FALSE(
+        SocketProtocolManager::handleEntry(302, "{\"result\":0,\"message\":\"x\",\"diamond\":99}"));
     EXPECT_TRUE(recorder.posts.empty());
     EXPECT_EQ(base()->diamond, 50);
     ASSERT_NE(CustomPop::currentPop, nullptr);
@@ -113,10 +121,12 @@ TEST_F(DispatcherTest, LocalErrorsShowThePopUpWithTheirCode) {
 
 TEST_F(DispatcherTest, FirstLinkAndCharacter) {
     data->playerInfo->cards.push_back(SocketProtocolManager::assembleCardInfo(Json::Value()));
-    ASSERT_TRUE(SocketProtocolManager::handleEntry(999, "{\"result\":1,\"playerId\":42,\"hadrole\":1}"));
+    ASSERT_TRUE(
+        SocketProtocolManager::handleEntry(999, "{\"result\":1,\"playerId\":42,\"hadrole\":1}"));
     EXPECT_EQ(data->playerId, 42);
     ASSERT_NE(recorder.object<engine::Dictionary>(), nullptr);
-    EXPECT_EQ(recorder.object<engine::Dictionary>()->get<engine::Integer>("hadrole")->getValue(), 1);
+    EXPECT_EQ(recorder.object<engine::Dictionary>()->get<engine::Integer>("hadrole")->getValue(),
+              1);
 
     data->playerInfo->cards.clear();
     for (int seq : {7, 8}) {
@@ -127,8 +137,9 @@ TEST_F(DispatcherTest, FirstLinkAndCharacter) {
         data->playerInfo->cards.push_back(c);
     }
     ASSERT_TRUE(SocketProtocolManager::handleEntry(
-        211, "{\"result\":1,\"nick\":\"张三\",\"money\":5,\"cardgroup\":\"7,-1,8\",\"RTP\":90,"
-             "\"bttack\":1}"));
+        211,
+        "{\"result\":1,\"nick\":\"张三\",\"money\":5,\"cardgroup\":\"7,-1,8\",\"RTP\":90,"
+        "\"bttack\":1}"));
     BaseInfo* b = base();
     EXPECT_EQ(b->playerId, 42);
     EXPECT_STREQ(b->nick, "张三");
@@ -151,8 +162,8 @@ TEST_F(DispatcherTest, KeyedListsAndWrongTypes) {
     EXPECT_EQ(data->playerInfo->props[0].count, 3);
 
     // A list sent as an array, numbers sent as text or objects: nothing throws, values read 0.
-    ASSERT_TRUE(SocketProtocolManager::handleEntry(
-        212, "{\"result\":1,\"prop\":[{\"id\":5,\"num\":3}]}"));
+    ASSERT_TRUE(
+        SocketProtocolManager::handleEntry(212, "{\"result\":1,\"prop\":[{\"id\":5,\"num\":3}]}"));
     EXPECT_TRUE(data->playerInfo->props.empty());
     ASSERT_TRUE(SocketProtocolManager::handleEntry(
         213, "{\"result\":1,\"equip\":{\"0\":{\"id\":{\"x\":1},\"seq\":\"12abc\"},\"2\":{}}}"));
@@ -167,9 +178,11 @@ TEST_F(DispatcherTest, BattleRewardsMergeAndReportWhatWasWon) {
     ASSERT_TRUE(SocketProtocolManager::handleEntry(
         256,
         "{\"result\":1,\"money\":1500,\"kits\":[{\"id\":5,\"num\":3},{\"id\":6,\"num\":1}],"
-        "\"stuffs\":[{\"id\":9,\"num\":4}],\"cards\":[" + card(31, 1011) + "],"
-        "\"taskpt\":\"1,2,3\",\"taskhd\":\"\",\"playerLv\":4,\"playerExp\":10,"
-        "\"playerNeedExp\":90,\"friendCoin\":0}"));
+        "\"stuffs\":[{\"id\":9,\"num\":4}],\"cards\":[" +
+            card(31, 1011) +
+            "],"
+            "\"taskpt\":\"1,2,3\",\"taskhd\":\"\",\"playerLv\":4,\"playerExp\":10,"
+            "\"playerNeedExp\":90,\"friendCoin\":0}"));
     EXPECT_EQ(base()->money, 1500);
     EXPECT_EQ(base()->friendcoin, 200);  // 0 leaves it
     EXPECT_EQ(base()->playerLv, 4);
@@ -280,8 +293,9 @@ TEST_F(DispatcherTest, DiamondPurchases) {
 
 TEST_F(DispatcherTest, ShopListsAndPurchases) {
     ASSERT_TRUE(SocketProtocolManager::handleEntry(
-        301, "{\"result\":1,\"gifts\":{\"0\":{\"id\":1,\"pri\":60}},\"kits\":{\"0\":{\"id\":2,"
-             "\"pri\":5},\"1\":{\"id\":3,\"pri\":7}},\"equips\":{}}"));
+        301,
+        "{\"result\":1,\"gifts\":{\"0\":{\"id\":1,\"pri\":60}},\"kits\":{\"0\":{\"id\":2,"
+        "\"pri\":5},\"1\":{\"id\":3,\"pri\":7}},\"equips\":{}}"));
     EXPECT_EQ(data->storeList->libaos.size(), 1u);
     EXPECT_EQ(data->storeList->libaos[0].price, 60);
     ASSERT_EQ(data->storeList->props.size(), 2u);
@@ -289,8 +303,9 @@ TEST_F(DispatcherTest, ShopListsAndPurchases) {
     EXPECT_EQ(data->storeList->props[1].count, 1);
 
     ASSERT_TRUE(SocketProtocolManager::handleEntry(
-        304, "{\"result\":1,\"diamonds\":{\"0\":{\"id\":1,\"num\":60,\"pri\":\"6元\",\"desc\":"
-             "\"d\",\"disc\":\"9折\",\"hpri\":\"8元\"}}}"));
+        304,
+        "{\"result\":1,\"diamonds\":{\"0\":{\"id\":1,\"num\":60,\"pri\":\"6元\",\"desc\":"
+        "\"d\",\"disc\":\"9折\",\"hpri\":\"8元\"}}}"));
     ASSERT_EQ(data->storeList->diamonds.size(), 1u);
     EXPECT_STREQ(data->storeList->diamonds[0].pri, "6元");
 
@@ -305,8 +320,10 @@ TEST_F(DispatcherTest, ShopListsAndPurchases) {
     ASSERT_EQ(data->playerInfo->equips.size(), 1u);
     EXPECT_EQ(data->playerInfo->equips[0].seq, 77);
     ASSERT_TRUE(SocketProtocolManager::handleEntry(
-        303, "{\"result\":1,\"type\":1,\"kits\":[{\"id\":8,\"num\":1}],\"stuffs\":[{\"id\":2,"
-             "\"num\":3}],\"cards\":[" + card(5, 1001) + "]}"));
+        303,
+        "{\"result\":1,\"type\":1,\"kits\":[{\"id\":8,\"num\":1}],\"stuffs\":[{\"id\":2,"
+        "\"num\":3}],\"cards\":[" +
+            card(5, 1001) + "]}"));
     EXPECT_EQ(data->playerInfo->props[0].count, 3);
     EXPECT_EQ(data->playerInfo->materials.size(), 1u);
     EXPECT_EQ(data->playerInfo->cards.size(), 1u);
@@ -314,24 +331,26 @@ TEST_F(DispatcherTest, ShopListsAndPurchases) {
 
 TEST_F(DispatcherTest, SignInAndTransit) {
     ASSERT_TRUE(SocketProtocolManager::handleEntry(
-        219, "{\"result\":1,\"transitIds\":\"1,2,3\",\"isget\":\"0,1\",\"names\":\"a,b,c\","
-             "\"descs\":\"x\"}"));
+        219,
+        "{\"result\":1,\"transitIds\":\"1,2,3\",\"isget\":\"0,1\",\"names\":\"a,b,c\","
+        "\"descs\":\"x\"}"));
     ASSERT_EQ(data->playerInfo->transits.size(), 3u);
     EXPECT_EQ(data->playerInfo->transits[1].isget, 1);
     EXPECT_EQ(data->playerInfo->transits[2].isget, 0);  // a shorter list reads as 0 / empty
     EXPECT_EQ(data->playerInfo->transits[2].desc, "");
 
     ASSERT_TRUE(SocketProtocolManager::handleEntry(
-        401, "{\"result\":1,\"money\":100,\"diamond\":0,\"props\":{\"id\":3,\"num\":2},"
-             "\"equips\":{},\"cards\":{},\"content\":\"签到成功\"}"));
+        401,
+        "{\"result\":1,\"money\":100,\"diamond\":0,\"props\":{\"id\":3,\"num\":2},"
+        "\"equips\":{},\"cards\":{},\"content\":\"签到成功\"}"));
     EXPECT_EQ(base()->money, 1100);
     EXPECT_EQ(data->playerInfo->props.size(), 1u);
     EXPECT_TRUE(data->playerInfo->equips.empty());
     EXPECT_STREQ(recorder.object<engine::String>(1)->getCString(), "签到成功");
 
     ASSERT_TRUE(SocketProtocolManager::handleEntry(
-        402, "{\"result\":1,\"money\":100,\"cards\":[" + card(1, 1001) + "," + card(2, 1002) +
-                 "]}"));
+        402,
+        "{\"result\":1,\"money\":100,\"cards\":[" + card(1, 1001) + "," + card(2, 1002) + "]}"));
     EXPECT_EQ(base()->money, 1200);
     EXPECT_STREQ(recorder.object<engine::String>(2)->getCString(),
                  "领取成功!获得 金币100枚 卡牌2张个 !");

@@ -11,6 +11,7 @@
 #include "net/SocketManager.h"
 #include "platform/Log.h"
 #include "support/LoopbackPeers.h"
+#include "support/NetFixtures.h"
 #include "support/TestEnv.h"
 
 using namespace tova;
@@ -20,10 +21,7 @@ using tova::test::waitUntil;
 namespace {
 
 std::string frame(int command, const std::string& body) {
-    Message* m = SocketClient::constructMessage(body.c_str(), command);
-    std::string out(m->data.begin(), m->data.end());
-    m->release();
-    return out;
+    return tova::test::encodedFrame(command, body);
 }
 
 class SocketClientTest : public ::testing::Test {
@@ -35,10 +33,7 @@ class SocketClientTest : public ::testing::Test {
         SocketManager::getInstance()->takeMessages();
     }
 
-    static bool mailboxHas(int id) {
-        MyLock lock(SocketClient::queueMutex());
-        return TovaData::getCData()->messageMailbox->objectForKey(static_cast<long>(id)) != nullptr;
-    }
+    static bool mailboxHas(int id) { return tova::test::mailboxHas(id); }
     static std::vector<int> mailboxIds() {
         std::vector<int> ids;
         for (auto& [id, message] : SocketManager::getInstance()->takeMessages()) ids.push_back(id);

@@ -3,6 +3,7 @@
 #include "base/Value.h"
 #include "data/TovaData.h"
 #include "net/SocketManager.h"
+#include "net/SocketProtocolManager.h"
 #include "net/WaitLayer.h"
 #include "platform/NotificationCenter.h"
 #include "scene/Director.h"
@@ -10,6 +11,7 @@
 #include "shell/CustomPop.h"
 #include "shell/MotaiDialog.h"
 #include "support/LoopbackPeers.h"
+#include "support/NetFixtures.h"
 #include "support/TestEnv.h"
 #include "ui/Button.h"
 #include "ui/TouchDispatcher.h"
@@ -25,7 +27,9 @@ int childrenWithTag(engine::Node* node, int tag) {
 }
 
 // Frames of `frames` × 1/60 s.
-void step(int frames) { engine::Director::getInstance()->stepFrames(frames); }
+void step(int frames) {
+    engine::Director::getInstance()->stepFrames(frames);
+}
 
 class LayerFrameworkTest : public ::testing::Test {
 protected:
@@ -38,8 +42,8 @@ protected:
         scene = engine::Scene::create();
         engine::Director::getInstance()->runWithScene(scene);
         step(1);
-        engine::NotificationCenter::getInstance()->addObserver(
-            &observer, "to_root_scene", [this](engine::Ref*) { ++toRoot; });
+        engine::NotificationCenter::getInstance()->addObserver(&observer, "to_root_scene",
+                                                               [this](engine::Ref*) { ++toRoot; });
     }
     void TearDown() override {
         engine::NotificationCenter::getInstance()->removeAllObservers(&observer);
@@ -94,8 +98,8 @@ TEST_F(LayerFrameworkTest, CodeChoosesTheTextAndWhatClosingDoes) {
         const char* shown;
         int toRootAfterClose;
     } cases[] = {
-        {"x", -1009, "text 1013", 1},   // a connection error shows its own text
-        {"", -1011, "", 0},             // outside the range: plain message, socket left alone
+        {"x", -1009, "text 1013", 1},    // a connection error shows its own text
+        {"", -1011, "", 0},              // outside the range: plain message, socket left alone
         {"余额不足", 0, "余额不足", 0},  // a refusal of the server
     };
     for (const Case& c : cases) {
@@ -169,4 +173,18 @@ TEST_F(LayerFrameworkTest, EachRequestWithTheWaitLayerAddsOneAndEachTickWithMail
     sockets->sendMessage("{}", 211);
     step(1);
     EXPECT_EQ(childrenWithTag(scene, WaitLayer::kTag), 2);
+
+    // Add the dispatcher; one answer arrives. Its tick takes one wait layer, whatever the answer.
+    scene->addChild(SocketProtocolManager::create());
+    int posted = 0;
+    engine::NotificationCenter::getInstance()->addObserver(&observer, "MSG_GETGONGGAO_218",
+                                                           [&](engine::Ref*) { ++posted; });
+    ASSERT_TRUE(peer.write(test::encodedFrame(218, "{\"result\":1,\"content\":\"公告\"}")));
+    ASSERT_TRUE(test::waitUntil([] { return test::mailboxHas(218); }));
+    step(13);  // one 0.2 s tick
+    EXPECT_EQ(childrenWithTag(scene, WaitLayer::kTag), 1);
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(TovaData::getCData()->gonggaoContent, "公告");
+    step(60);  // nothing more arrived: the second wait layer stays
+    EXPECT_EQ(childrenWithTag(scene, WaitLayer::kTag), 1);
 }

@@ -1,0 +1,630 @@
+// Checks the sample content pack as it sits in the repository (plain XML), so that a broken table
+// is caught before it is packed and before any screen trips over it.
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using Row = std::map<std::string, std::string>;
+using Table = std::vector<Row>;
+
+const std::string kContentDir = TOVA_SOURCE_DIR "/content/";
+
+// Every table the game loads, the two text tables, and the tables only the server reads.
+const char* const kGameTables[] = {
+    "xml/ptfb.xml",
+    "xml/loginprize.xml",
+    "xml/hdfb.xml",
+    "xml/ptfbnew.xml",
+    "xml/hdfbnew.xml",
+    "xml/card_dt.xml",
+    "xml/material_dt.xml",
+    "xml/jinjiegongshi.xml",
+    "xml/monster_dt.xml",
+    "xml/equip_dt.xml",
+    "xml/libao_dt.xml",
+    "xml/items_dt.xml",
+    "xml/duihua.xml",
+    "xml/xingming.xml",
+    "xml/skill_country.xml",
+    "xml/skill_group.xml",
+    "xml/skill_sex.xml",
+    "xml/skill_spc_card.xml",
+    "xml/skill_star.xml",
+    "xml/skill_pos.xml",
+    "xml/skill_level.xml",
+    "xml/skill_hp.xml",
+    "xml/skill_spc_bos.xml",
+    "language/language.xml",
+    "xinshouyindao/xinshouyindao.xml",
+};
+const char* const kServerTables[] = {"xml/chouka.xml", "xml/card_level.xml", "xml/diamond_dt.xml"};
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Parses one table into rows of tag -> text; an empty string in `error` means success.
+Table parseTable(const std::string& rel, std::string& error) {
+    Table rows;
+    tinyxml2::XMLDocument doc;
+    if (doc.LoadFile((kContentDir + rel).c_str()) != tinyxml2::XML_SUCCESS) {
+        error = std::string("does not parse: ") + doc.ErrorStr();
+        return rows;
+    }
+    const tinyxml2::XMLElement* root = doc.RootElement();
+    if (!root) {
+        error = "has no root element";
+        return rows;
+    }
+    for (auto* rowEl = root->FirstChildElement(); rowEl; rowEl = rowEl->NextSiblingElement()) {
+        Row row;
+        for (auto* field = rowEl->FirstChildElement(); field; field = field->NextSiblingElement()) {
+            const char* text = field->GetText();
+            if (!text || !*text) error = std::string("empty field <") + field->Name() + ">";
+            if (row.count(field->Name()))
+                error = std::string("repeated field <") + field->Name() + ">";
+            row[field->Name()] = text ? text : "";
+        }
+        rows.push_back(row);
+    }
+    if (rows.empty()) error = "has no rows";
+    return rows;
+}
+
+const Table& table(const std::string& rel) {
+    static std::map<std::string, Table> cache;
+    auto it = cache.find(rel);
+    if (it == cache.end()) {
+        std::string error;
+        Table rows = parseTable(rel, error);
+        if (!error.empty()) ADD_FAILURE() << rel << " " << error;
+        it = cache.emplace(rel, rows).first;
+    }
+    return it->second;
+}
+
+std::string field(const Row& row, const std::string& key) {
+    auto it = row.find(key);
+    return it == row.end() ? std::string() : it->second;
+}
+
+// The engine string conversion: leading decimal digits (with a sign), 0 when there are none.
+int num(const Row& row, const std::string& key) {
+    return static_cast<int>(std::strtol(field(row, key).c_str(), nullptr, 10));
+}
+
+// A comma list as the game splits it; "0" stands for an empty list where the game says so.
+std::vector<int> numbers(const std::string& text) {
+    std::vector<int> out;
+    if (text.empty()) return out;
+    size_t start = 0;
+    while (true) {
+        size_t comma = text.find(',', start);
+        std::string piece = text.substr(start, comma == std::string::npos ? comma : comma - start);
+        out.push_back(static_cast<int>(std::strtol(piece.c_str(), nullptr, 10)));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+std::vector<int> idList(const std::string& text) {
+    return text == "0" ? std::vector<int>() : numbers(text);
+}
+
+std::set<int> column(const std::string& rel, const std::string& key) {
+    std::set<int> out;
+    for (const Row& row : table(rel)) out.insert(num(row, key));
+    return out;
+}
+
+const Row* cardById(int id) {
+    for (const Row& row : table("xml/card_dt.xml"))
+        if (num(row, "id") == id) return &row;
+    return nullptr;
+}
+
+TEST(ContentTables, EveryTableParsesAndEndsSafelyForThePadding) {
+    std::vector<std::string> files(std::begin(kGameTables), std::end(kGameTables));
+    files.insert(files.end(), std::begin(kServerTables), std::end(kServerTables));
+    for (const std::string& rel : files) {
+        SCOPED_TRACE(rel);
+        std::string error;
+        Table rows = parseTable(rel, error);
+        EXPECT_EQ(error, "");
+        std::string bytes = readBytes(kContentDir + rel);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+        // A plaintext whose last block ends in a byte 1..7 would lose bytes when deciphered.
+        EXPECT_TRUE(bytes.back() == '\n' || bytes.back() == '>');
+    }
+    EXPECT_EQ(readBytes(kContentDir + "ash/temp.xml"), std::string("6627018\0", 8));
+}
+
+// The player-file writers find their targets by lookup, so the files ship as empty bags.
+TEST(ContentTables, PlayerFilesShipAsEmptyBags) {
+    const std::pair<const char*, const char*> files[] = {{"xml/playercard.xml", "CardBag"},
+                                                         {"xml/playerprop.xml", "PropBag"},
+                                                         {"xml/playermaterial.xml", "MaterialBag"}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.first);
+        tinyxml2::XMLDocument doc;
+        ASSERT_EQ(doc.LoadFile((kContentDir + file.first).c_str()), tinyxml2::XML_SUCCESS);
+        ASSERT_NE(doc.RootElement(), nullptr);
+        EXPECT_STREQ(doc.RootElement()->Name(), file.second);
+        EXPECT_EQ(doc.RootElement()->FirstChildElement(), nullptr);
+        std::string bytes = readBytes(kContentDir + file.first);
+        EXPECT_EQ(bytes.back(), '\n');
+    }
+}
+
+// Every interface text the code looks up, with the placeholder the caller substitutes.
+struct TextUse {
+    int id;
+    const char* placeholder;  // "%d", "%s" or "" for a plain text
+};
+const TextUse kTextUses[] = {
+    {1001, ""}, {1002, ""},   {1003, "%d"}, {1004, "%d"}, {1005, ""},   {1006, "%d"}, {1007, ""},
+    {1008, ""}, {1009, ""},   {1010, ""},   {1011, ""},   {1012, ""},   {1013, ""},   {1014, ""},
+    {1015, ""}, {1016, ""},   {1017, ""},   {1018, ""},   {1019, ""},   {1020, "%d"}, {1021, ""},
+    {1022, ""}, {1023, ""},   {1024, "%d"}, {1025, "%s"}, {1026, "%d"}, {1027, ""},   {1028, ""},
+    {1029, ""}, {1030, ""},   {1031, ""},   {1032, ""},   {1033, ""},   {1034, ""},   {1035, ""},
+    {1036, ""}, {1037, "%s"}, {1040, ""},   {1041, ""},   {1042, ""},   {1043, ""},   {1044, ""},
+    {1045, ""}, {1046, ""},   {1047, ""},   {1048, ""},   {1049, ""},   {1050, ""},   {1051, ""},
+    {1052, ""}, {1053, ""},   {1054, ""},   {1055, ""},   {1056, ""},   {1057, ""},   {1058, ""},
+    {1059, ""}, {1060, ""},   {1061, ""},
+};
+
+TEST(ContentTexts, EveryLookedUpTextExistsWithItsPlaceholder) {
+    std::map<int, int> seen;
+    for (const Row& row : table("language/language.xml")) seen[num(row, "id")]++;
+    for (const TextUse& use : kTextUses) {
+        SCOPED_TRACE(use.id);
+        ASSERT_EQ(seen[use.id], 1);
+        for (const Row& row : table("language/language.xml")) {
+            if (num(row, "id") != use.id) continue;
+            for (const char* language : {"Chinese", "English"}) {
+                std::string text = field(row, language);
+                EXPECT_FALSE(text.empty()) << language;
+                EXPECT_EQ(text.find("%d") != std::string::npos,
+                          std::string(use.placeholder) == "%d")
+                    << language << ": " << text;
+                EXPECT_EQ(text.find("%s") != std::string::npos,
+                          std::string(use.placeholder) == "%s")
+                    << language << ": " << text;
+            }
+        }
+    }
+    // The character description (text 1018) is sent as the character's "desc" (152 bytes).
+    for (const Row& row : table("language/language.xml"))
+        if (num(row, "id") == 1018) {
+            EXPECT_LT(field(row, "Chinese").size(), 152u);
+        }
+}
+
+TEST(ContentCards, CoverEveryGroupCountrySexAndStar) {
+    std::set<int> groups, countries, sexes, stars, classes, ids;
+    for (const Row& card : table("xml/card_dt.xml")) {
+        EXPECT_TRUE(ids.insert(num(card, "id")).second) << "repeated card id " << num(card, "id");
+        groups.insert(num(card, "group"));
+        countries.insert(num(card, "country"));
+        sexes.insert(num(card, "sex"));
+        stars.insert(num(card, "star"));
+        classes.insert(num(card, "class"));
+    }
+    EXPECT_GE(ids.size(), 40u);
+    EXPECT_EQ(groups, (std::set<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(countries, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(sexes, (std::set<int>{0, 1}));
+    EXPECT_EQ(stars, (std::set<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(classes, (std::set<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(ContentCards, CopiesOfOneCharacterAgreeAndEvolutionsExist) {
+    for (const Row& card : table("xml/card_dt.xml")) {
+        int id = num(card, "id");
+        SCOPED_TRACE(id);
+        EXPECT_EQ(id % 10, num(card, "class"));
+        // Evolving keeps the character (id / 10), the star and the looks; the class grows by one.
+        const Row* base = cardById(id - id % 10);
+        ASSERT_NE(base, nullptr);
+        for (const char* key : {"name", "star", "group", "sex", "country", "skill"})
+            EXPECT_EQ(field(card, key), field(*base, key)) << key;
+        int star = num(card, "star");
+        int cls = num(card, "class");
+        bool canEvolve = star >= 3 && cls + 1 < star;
+        EXPECT_EQ(cardById(id + 1) != nullptr, canEvolve);
+        if (cls > 0) {
+            EXPECT_NE(cardById(id - 1), nullptr);
+        }
+        EXPECT_GT(num(card, "base_attack"), 0);
+        EXPECT_GT(num(card, "base_hp"), 0);
+        EXPECT_GT(num(card, "pexp"), 0);
+        EXPECT_GE(num(card, "max_lv"), 1);
+    }
+}
+
+TEST(ContentCards, StarterDeckFillsFiveSlotsWithDrawableCards) {
+    std::set<int> slots;
+    for (const Row& card : table("xml/card_dt.xml")) {
+        int slot = num(card, "starter_slot");
+        if (slot == 0) continue;
+        EXPECT_TRUE(slots.insert(slot).second) << slot;
+        EXPECT_EQ(num(card, "class"), 0);
+    }
+    EXPECT_EQ(slots, (std::set<int>{1, 2, 3, 4, 5}));
+}
+
+TEST(ContentEvolution, RulesExistForEveryEvolvingStar) {
+    std::set<int> materials = column("xml/material_dt.xml", "id");
+    std::set<int> stars;
+    for (const Row& rule : table("xml/jinjiegongshi.xml")) {
+        stars.insert(num(rule, "id"));
+        for (int k = 1; k <= 4; ++k) {
+            int id = num(rule, "material" + std::to_string(k) + "id");
+            int need = num(rule, "material" + std::to_string(k) + "num");
+            if (id == 0) continue;
+            EXPECT_TRUE(materials.count(id)) << "material " << id;
+            EXPECT_GT(need, 0);
+        }
+    }
+    EXPECT_EQ(stars, (std::set<int>{3, 4, 5}));
+}
+
+struct SkillFamily {
+    int family;
+    const char* file;
+    std::vector<std::string> conditions;
+};
+
+const std::vector<SkillFamily>& skillFamilies() {
+    static const std::vector<SkillFamily> families = {
+        {8001,
+         "xml/skill_country.xml",
+         {"is_need", "need", "qin", "chu", "qi", "yan", "zhao", "wei", "han", "zhongbu", "bashu"}},
+        {8002, "xml/skill_sex.xml", {"is_need", "need", "male", "female"}},
+        {8003, "xml/skill_star.xml", {"is_need", "left", "need", "star"}},
+        {8004,
+         "xml/skill_group.xml",
+         {"is_need", "need", "ru", "mo", "dao", "fa", "zongheng", "yinyang", "wu"}},
+        {8005, "xml/skill_pos.xml", {"need_pos"}},
+        {8006, "xml/skill_spc_bos.xml", {"attribute", "need_attribute"}},
+        {8008, "xml/skill_spc_card.xml", {"need", "card1", "card2", "card3", "card4"}},
+        {8009, "xml/skill_hp.xml", {"need_hp", "is_need"}},
+        {8010, "xml/skill_level.xml", {"need_level"}},
+    };
+    return families;
+}
+
+const SkillFamily* familyOf(int family) {
+    for (const SkillFamily& f : skillFamilies())
+        if (f.family == family) return &f;
+    return nullptr;
+}
+
+TEST(ContentSkills, EveryRowHasItsFieldsWithinTheRecordSizes) {
+    for (const SkillFamily& family : skillFamilies()) {
+        std::set<int> types;
+        for (const Row& row : table(family.file)) {
+            SCOPED_TRACE(std::string(family.file) + " type " + field(row, "type"));
+            int type = num(row, "type");
+            EXPECT_TRUE(type >= 0 && type <= 99);
+            EXPECT_TRUE(types.insert(type).second) << "repeated type";
+            for (const std::string& key : family.conditions) EXPECT_TRUE(row.count(key)) << key;
+            for (const char* key : {"skill_ratio_main", "skill_ratio_second"})
+                EXPECT_TRUE(row.count(key)) << key;
+            EXPECT_LT(field(row, "name").size(), 40u);
+            EXPECT_LT(field(row, "desc").size(), 200u);
+            EXPECT_LT(field(row, "skill_img").size(), 40u);
+            EXPECT_LT(field(row, "skill_name_img").size(), 40u);
+            if (family.family == 8006) {
+                EXPECT_LT(field(row, "need_attribute").size(), 40u);
+            }
+        }
+    }
+}
+
+TEST(ContentSkills, EveryCardSkillResolvesAndEveryComboFamilyIsUsed) {
+    std::set<int> used;
+    for (const Row& card : table("xml/card_dt.xml")) {
+        int skill = num(card, "skill");
+        SCOPED_TRACE(field(card, "id") + " skill " + field(card, "skill"));
+        const SkillFamily* family = familyOf(skill / 100);
+        ASSERT_NE(family, nullptr);
+        used.insert(family->family);
+        bool found = false;
+        for (const Row& row : table(family->file)) found = found || num(row, "type") == skill % 100;
+        EXPECT_TRUE(found);
+    }
+    std::set<int> all;
+    for (const SkillFamily& f : skillFamilies()) all.insert(f.family);
+    EXPECT_EQ(used, all);
+}
+
+TEST(ContentSkills, PartnerConditionsCanBeMetBySampleContent) {
+    std::set<int> pictures;
+    for (const Row& card : table("xml/card_dt.xml")) pictures.insert(num(card, "id") / 10);
+    for (const Row& row : table("xml/skill_spc_card.xml")) {
+        int need = num(row, "need");
+        EXPECT_TRUE(need >= 1 && need <= 4);
+        for (int k = 1; k <= 4; ++k) {
+            int character = num(row, "card" + std::to_string(k));
+            if (k <= need) {
+                EXPECT_TRUE(pictures.count(character)) << "type " << num(row, "type");
+            } else {
+                EXPECT_EQ(character, 0);
+            }
+        }
+    }
+    for (const Row& row : table("xml/skill_pos.xml"))
+        EXPECT_TRUE(num(row, "need_pos") >= 1 && num(row, "need_pos") <= 5);
+    // A boss skill only fires against a lead monster of the named group.
+    std::set<int> leadGroups;
+    for (const char* stages : {"xml/ptfbnew.xml", "xml/hdfbnew.xml"})
+        for (const Row& stage : table(stages)) {
+            std::vector<int> monsters = idList(field(stage, "monster"));
+            if (monsters.empty()) continue;
+            for (const Row& monster : table("xml/monster_dt.xml"))
+                if (num(monster, "id") == monsters[0]) leadGroups.insert(num(monster, "group"));
+        }
+    for (const Row& row : table("xml/skill_spc_bos.xml")) {
+        EXPECT_EQ(field(row, "need_attribute"), "group");
+        EXPECT_TRUE(leadGroups.count(num(row, "attribute"))) << "type " << num(row, "type");
+    }
+    // No card belongs to the seventh group, so no requirement may count on it.
+    for (const Row& row : table("xml/skill_group.xml")) EXPECT_EQ(num(row, "wu"), 0);
+}
+
+TEST(ContentStages, TwoChaptersOfThreeSectionsOfFiveStagesInBothModes) {
+    for (const char* rel : {"xml/ptfbnew.xml", "xml/hdfbnew.xml"}) {
+        SCOPED_TRACE(rel);
+        std::set<std::tuple<int, int, int>> seen;
+        for (const Row& stage : table(rel)) {
+            auto key = std::make_tuple(num(stage, "zhang_id"), num(stage, "jie_id"),
+                                       num(stage, "xiaoguan_id"));
+            EXPECT_TRUE(seen.insert(key).second);
+            EXPECT_EQ(num(stage, "is_boss"), std::get<2>(key) == 5 ? 1 : 0);
+        }
+        std::set<std::tuple<int, int, int>> expected;
+        for (int z = 1; z <= 2; ++z)
+            for (int j = 1; j <= 3; ++j)
+                for (int g = 1; g <= 5; ++g) expected.insert(std::make_tuple(z, j, g));
+        EXPECT_EQ(seen, expected);
+    }
+}
+
+TEST(ContentStages, MonstersAndRewardsExistAndFitTheirFields) {
+    std::set<int> monsters = column("xml/monster_dt.xml", "id");
+    std::set<int> cards = column("xml/card_dt.xml", "id");
+    std::set<int> props = column("xml/items_dt.xml", "kit_id");
+    std::set<int> materials = column("xml/material_dt.xml", "id");
+    int emptyItemPools = 0, emptyMaterialPools = 0;
+    for (const char* rel : {"xml/ptfbnew.xml", "xml/hdfbnew.xml"}) {
+        for (const Row& stage : table(rel)) {
+            SCOPED_TRACE(std::string(rel) + " " + field(stage, "zhang_id") + "-" +
+                         field(stage, "jie_id") + "-" + field(stage, "xiaoguan_id"));
+            std::vector<int> ids = idList(field(stage, "monster"));
+            EXPECT_GE(ids.size(), 3u);
+            for (int id : ids) EXPECT_TRUE(monsters.count(id)) << "monster " << id;
+            std::vector<int> pool = idList(field(stage, "reward_pool"));
+            EXPECT_LE(pool.size(), 5u);  // the preparation screen has five prize places
+            for (int id : pool) EXPECT_TRUE(cards.count(id)) << "card " << id;
+            for (int id : idList(field(stage, "reward_pool_item")))
+                EXPECT_TRUE(props.count(id)) << "prop " << id;
+            for (int id : idList(field(stage, "reward_pool_material")))
+                EXPECT_TRUE(materials.count(id)) << "material " << id;
+            emptyItemPools += field(stage, "reward_pool_item") == "0";
+            emptyMaterialPools += field(stage, "reward_pool_material") == "0";
+            EXPECT_LE(num(stage, "money_min"), num(stage, "money_max"));
+            EXPECT_GT(num(stage, "bction"), 0);
+            EXPECT_GT(num(stage, "player_exp"), 0);
+            EXPECT_LT(field(stage, "desc").size(), 100u);
+            for (const char* key : {"zhang_img", "jie_img"})
+                EXPECT_LT(field(stage, key).size(), 20u);
+            for (const char* key :
+                 {"monster", "reward_pool", "reward_pool_item", "reward_pool_material"})
+                EXPECT_LT(field(stage, key).size(), 30u) << key;
+        }
+    }
+    EXPECT_GT(emptyItemPools, 0);
+    EXPECT_GT(emptyMaterialPools, 0);
+}
+
+TEST(ContentStages, RoadLayoutsObeyTheStageMapRules) {
+    for (const char* rel : {"xml/ptfbnew.xml", "xml/hdfbnew.xml"}) {
+        std::map<std::pair<int, int>, std::set<int>> stageAnchors;
+        for (const Row& stage : table(rel))
+            stageAnchors[{num(stage, "zhang_id"), num(stage, "jie_id")}].insert(
+                num(stage, "guan_pos"));
+        for (const auto& section : stageAnchors) EXPECT_EQ(section.second.size(), 5u);
+        for (const Row& stage : table(rel)) {
+            SCOPED_TRACE(std::string(rel) + " " + field(stage, "zhang_id") + "-" +
+                         field(stage, "jie_id") + "-" + field(stage, "xiaoguan_id"));
+            int pos = num(stage, "guan_pos");
+            EXPECT_TRUE(pos >= 1 && pos <= 18);
+            std::vector<int> types = numbers(field(stage, "connection_type"));
+            std::vector<int> angles = numbers(field(stage, "angle"));
+            std::vector<int> curves = numbers(field(stage, "curve_pos"));
+            std::vector<int> points = numbers(field(stage, "path_point"));
+            size_t n = types.size();
+            const std::set<int>& anchors =
+                stageAnchors[{num(stage, "zhang_id"), num(stage, "jie_id")}];
+            for (size_t i = 0; i < n; ++i) {
+                EXPECT_TRUE(types[i] == 1 || types[i] == 2 || types[i] == -1) << types[i];
+                if (types[i] != -1) {
+                    EXPECT_LT(i, angles.size()) << "no angle for segment " << i;
+                }
+                if (types[i] == 2) {
+                    ASSERT_LT(i, curves.size()) << "no curve anchor for segment " << i;
+                    EXPECT_TRUE(curves[i] >= 1 && curves[i] <= 9) << curves[i];
+                }
+                if (i + 1 < n) {
+                    ASSERT_LT(i, points.size()) << "no path point for segment " << i;
+                    EXPECT_TRUE(points[i] >= 1 && points[i] <= 18) << points[i];
+                    // Waypoint dots never sit under a stage button.
+                    EXPECT_FALSE(anchors.count(points[i])) << points[i];
+                }
+            }
+            // The first stage of a section has no road leading to it.
+            if (num(stage, "xiaoguan_id") == 1) {
+                for (int type : types) EXPECT_EQ(type, -1);
+            }
+        }
+    }
+}
+
+TEST(ContentGuide, EveryGuideStepHasTalkEndingOnItsHint) {
+    // Steps that lay an overlay; the others are only notification names.
+    const int steps[] = {1,  2,  6,  7,  8,  10, 11, 12, 13, 14, 17,
+                         18, 20, 22, 23, 24, 26, 27, 28, 30, 32};
+    std::map<int, std::vector<const Row*>> byStep;
+    for (const Row& row : table("xinshouyindao/xinshouyindao.xml"))
+        byStep[num(row, "index")].push_back(&row);
+    for (int step : steps) {
+        SCOPED_TRACE(step);
+        const std::vector<const Row*>& rows = byStep[step];
+        ASSERT_FALSE(rows.empty());
+        for (const Row* row : rows)
+            EXPECT_FALSE(field(*row, "shifu") == "-1" && field(*row, "tishi") == "-1");
+        if (step == 32) {
+            // Dialogue only: its tap target is off screen, so every line must be the master's.
+            for (const Row* row : rows) EXPECT_NE(field(*row, "shifu"), "-1");
+        } else {
+            // Only a hint line shows the tap target; a step without one would never go on.
+            EXPECT_EQ(field(*rows.back(), "shifu"), "-1");
+            EXPECT_NE(field(*rows.back(), "tishi"), "-1");
+        }
+    }
+}
+
+TEST(ContentConversations, SpeakersExistAndStagesAreReal) {
+    std::set<std::string> signs;
+    for (const Row& row : table("xml/xingming.xml")) {
+        signs.insert(field(row, "sign"));
+        EXPECT_LT(field(row, "name").size(), 20u);
+    }
+    EXPECT_TRUE(signs.count("%m"));
+    std::set<std::tuple<int, int, int>> stages;
+    for (const Row& stage : table("xml/ptfbnew.xml"))
+        stages.insert(std::make_tuple(num(stage, "zhang_id"), num(stage, "jie_id"),
+                                      num(stage, "xiaoguan_id")));
+    std::set<int> guideTimings;
+    for (const Row& line : table("xml/duihua.xml")) {
+        SCOPED_TRACE(field(line, "content"));
+        EXPECT_TRUE(signs.count(field(line, "name"))) << field(line, "name");
+        int timing = num(line, "timing");
+        EXPECT_TRUE(timing == 1 || timing == 2 || timing == 4 || timing == 5);
+        auto place = std::make_tuple(num(line, "zhang"), num(line, "jie"), num(line, "guan"));
+        EXPECT_TRUE(stages.count(place));
+        if (place == std::make_tuple(1, 1, 1)) guideTimings.insert(timing);
+    }
+    // The stage the guide plays talks at every moment of the stage.
+    EXPECT_EQ(guideTimings, (std::set<int>{1, 2, 4, 5}));
+}
+
+// Text fields of the records they are copied into must leave room for the terminating zero.
+TEST(ContentTables, TextFieldsFitTheirRecords) {
+    struct Limit {
+        const char* file;
+        const char* key;
+        size_t size;
+    };
+    const Limit limits[] = {
+        {"xml/card_dt.xml", "name", 20},          {"xml/card_dt.xml", "card_desc", 1000},
+        {"xml/monster_dt.xml", "name", 60},       {"xml/monster_dt.xml", "desc", 100},
+        {"xml/monster_dt.xml", "image", 40},      {"xml/items_dt.xml", "kit_name", 40},
+        {"xml/items_dt.xml", "kit_desc", 152},    {"xml/items_dt.xml", "kit_image", 20},
+        {"xml/equip_dt.xml", "name", 20},         {"xml/equip_dt.xml", "desc", 152},
+        {"xml/equip_dt.xml", "image", 20},        {"xml/material_dt.xml", "name", 20},
+        {"xml/libao_dt.xml", "name", 20},         {"xml/libao_dt.xml", "image", 20},
+        {"xml/libao_dt.xml", "desc", 152},        {"xml/libao_dt.xml", "card", 20},
+        {"xml/libao_dt.xml", "card_num", 20},     {"xml/libao_dt.xml", "prop", 20},
+        {"xml/libao_dt.xml", "prop_num", 20},     {"xml/libao_dt.xml", "material", 20},
+        {"xml/libao_dt.xml", "material_num", 20}, {"xml/libao_dt.xml", "equip", 20},
+        {"xml/libao_dt.xml", "equip_num", 20},    {"xml/diamond_dt.xml", "pri", 30},
+        {"xml/diamond_dt.xml", "hpri", 30},       {"xml/diamond_dt.xml", "desc", 40},
+        {"xml/diamond_dt.xml", "disc", 12},
+    };
+    for (const Limit& limit : limits)
+        for (const Row& row : table(limit.file)) {
+            ASSERT_TRUE(row.count(limit.key)) << limit.file << " " << limit.key;
+            EXPECT_LT(field(row, limit.key).size(), limit.size)
+                << limit.file << " " << limit.key << ": " << field(row, limit.key);
+        }
+}
+
+TEST(ContentShop, GiftPacksListExistingGoodsWithMatchingCounts) {
+    std::set<int> cards = column("xml/card_dt.xml", "id");
+    std::set<int> props = column("xml/items_dt.xml", "kit_id");
+    std::set<int> materials = column("xml/material_dt.xml", "id");
+    std::set<int> equips = column("xml/equip_dt.xml", "id");
+    const std::pair<const char*, const std::set<int>*> goods[] = {
+        {"card", &cards}, {"prop", &props}, {"material", &materials}, {"equip", &equips}};
+    for (const Row& pack : table("xml/libao_dt.xml")) {
+        SCOPED_TRACE(field(pack, "id"));
+        for (const auto& kind : goods) {
+            std::vector<int> ids = idList(field(pack, kind.first));
+            std::vector<int> counts = idList(field(pack, std::string(kind.first) + "_num"));
+            EXPECT_EQ(ids.size(), counts.size()) << kind.first;
+            for (int id : ids) EXPECT_TRUE(kind.second->count(id)) << kind.first << " " << id;
+            for (int count : counts) EXPECT_GT(count, 0);
+        }
+    }
+}
+
+TEST(ContentShop, DiamondPackagesCarryTheirPriceAfterTheLeadIn) {
+    int expectedId = 1;
+    for (const Row& package : table("xml/diamond_dt.xml")) {
+        // The shop buys package `id` as entry id - 1 and reads the price from byte 24 of "desc".
+        EXPECT_EQ(num(package, "id"), expectedId++);
+        std::string desc = field(package, "desc");
+        ASSERT_GT(desc.size(), 24u);
+        EXPECT_EQ(std::strtol(desc.c_str() + 24, nullptr, 10),
+                  std::strtol(field(package, "pri").c_str(), nullptr, 10));
+        EXPECT_GT(num(package, "num"), 0);
+    }
+}
+
+TEST(ContentRewards, SignInDrawAndLevelTablesAreComplete) {
+    const Table& prizes = table("xml/loginprize.xml");
+    EXPECT_EQ(prizes.size(), 7u);
+    for (const Row& prize : prizes) {
+        EXPECT_TRUE(num(prize, "prize_type") == 3 || num(prize, "prize_type") == 4);
+        EXPECT_GT(num(prize, "prize_num"), 0);
+    }
+    std::set<std::pair<int, int>> offers;
+    for (const Row& offer : table("xml/chouka.xml")) {
+        offers.insert({num(offer, "type"), num(offer, "multi")});
+        EXPECT_EQ(num(offer, "cards"), num(offer, "multi") ? 6 : 1);
+        EXPECT_GT(num(offer, "cost"), 0);
+        EXPECT_LE(num(offer, "min_star"), num(offer, "max_star"));
+        bool drawable = false;
+        for (const Row& card : table("xml/card_dt.xml"))
+            drawable = drawable || (num(card, "draw_weight") > 0 &&
+                                    num(card, "star") >= num(offer, "min_star") &&
+                                    num(card, "star") <= num(offer, "max_star"));
+        EXPECT_TRUE(drawable);
+    }
+    EXPECT_EQ(offers, (std::set<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
+    int maxLevel = 0;
+    for (const Row& card : table("xml/card_dt.xml"))
+        maxLevel = std::max(maxLevel, num(card, "max_lv"));
+    std::set<int> levels = column("xml/card_level.xml", "lv");
+    for (int lv = 1; lv <= maxLevel; ++lv) EXPECT_TRUE(levels.count(lv)) << lv;
+    for (const Row& level : table("xml/card_level.xml")) EXPECT_GT(num(level, "nexp"), 0);
+}
+
+}  // namespace

@@ -100,11 +100,10 @@ void currentAp(const Character& c, int64_t t, int64_t& ap, int64_t& apTime, int6
     apTime = c.apTime;
     if (ap < max) {
         int64_t gained = t > apTime ? (t - apTime) / period : 0;
-        ap += gained;
+        ap = std::min(ap + gained, max);
         apTime += gained * period;
     }
     if (ap >= max) {
-        ap = std::max(ap, max);
         apTime = t;
         resume = -1;
     } else {

@@ -89,6 +89,9 @@ void Listener::acceptLoop() {
         connections_.push_back(std::move(conn));
         c->thread = std::thread([this, c, who] {
             handler_(c->fd, who);
+            // The peer sees the end now; the descriptor itself is closed when the thread is
+            // reaped, so its number cannot be reused while stop() might still shut it down.
+            ::shutdown(c->fd, SHUT_RDWR);
             c->done = true;
         });
     }

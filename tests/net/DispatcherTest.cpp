@@ -370,3 +370,47 @@ TEST_F(DispatcherTest, FriendListsAreRefilled) {
     ASSERT_TRUE(SocketProtocolManager::handleEntry(508, "{\"result\":1,\"reqs\":[{\"fid\":1}]}"));
     EXPECT_EQ(data->playerInfo->friendReqs.size(), 1u);
 }
+
+TEST_F(DispatcherTest, LoadingAnswersFillTheStore) {
+    ASSERT_TRUE(SocketProtocolManager::handleEntry(
+        214,
+        "{\"result\":1,\"card\":{\"0\":" + card(1, 1010, 3) + ",\"1\":" + card(2, 1020) + "}}"));
+    ASSERT_EQ(data->playerInfo->cards.size(), 2u);
+    EXPECT_EQ(data->playerInfo->cards[0].lv, 3);
+    EXPECT_EQ(data->playerInfo->cards[0].atk, 100);
+
+    ASSERT_TRUE(SocketProtocolManager::handleEntry(
+        215, "{\"result\":1,\"easy\":\"1,3,5\",\"hard\":\"1\"}"));
+    EXPECT_EQ(data->playerInfo->ptJindu->jie, 3);
+    EXPECT_EQ(data->playerInfo->hdJindu->zhang, 1);
+    EXPECT_EQ(data->playerInfo->hdJindu->guan, 0);  // a short progress text reads 0
+
+    ASSERT_TRUE(SocketProtocolManager::handleEntry(
+        217,
+        "{\"result\":1,\"material\":{\"0\":{\"id\":3,\"num\":2},\"1\":{\"id\":3,\"num\":4}}}"));
+    ASSERT_EQ(data->playerInfo->materials.size(), 2u);  // one record per entry, no merge here
+    EXPECT_EQ(data->getOneMaterialNumById(3), 4);
+
+    ASSERT_TRUE(SocketProtocolManager::handleEntry(220, "{\"result\":1,\"seq\":2}"));
+    EXPECT_EQ(base()->socialCardSeq, 2);
+    ASSERT_TRUE(
+        SocketProtocolManager::handleEntry(253, "{\"result\":1,\"bction\":17,\"resume\":45}"));
+    EXPECT_EQ(base()->bction, 17);
+    EXPECT_EQ(base()->resume, 45);
+    ASSERT_TRUE(SocketProtocolManager::handleEntry(218, "{\"result\":1,\"content\":\"开服公告\"}"));
+    EXPECT_EQ(data->gonggaoContent, "开服公告");
+    EXPECT_EQ(recorder.names(),
+              (std::vector<std::string>{"MSG_GETALLCARD_214", "MSG_GETJINDU_215",
+                                        "MSG_GETMATERIAL_217", "MSG_GETSOCIALCARDINFO_220",
+                                        "MSG_NEWZHANDOUKAISHI_253", "MSG_GETGONGGAO_218"}));
+}
+
+TEST_F(DispatcherTest, AnswersBeforeTheCharacterRecordChangeNothingOfIt) {
+    data->playerInfo->setBaseInfo(nullptr);
+    for (const char* body : {"{\"result\":1,\"diamond\":5}", "{\"result\":1,\"seq\":3}"}) {
+        EXPECT_TRUE(SocketProtocolManager::handleEntry(302, body));
+        EXPECT_TRUE(SocketProtocolManager::handleEntry(220, body));
+    }
+    EXPECT_EQ(data->playerInfo->baseInfo, nullptr);
+    EXPECT_EQ(recorder.posts.size(), 4u);
+}

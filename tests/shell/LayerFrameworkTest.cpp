@@ -9,6 +9,7 @@
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "shell/CustomPop.h"
+#include "shell/GlobeLayer.h"
 #include "shell/MotaiDialog.h"
 #include "support/LoopbackPeers.h"
 #include "support/NetFixtures.h"
@@ -187,4 +188,33 @@ TEST_F(LayerFrameworkTest, EachRequestWithTheWaitLayerAddsOneAndEachTickWithMail
     EXPECT_EQ(TovaData::getCData()->gonggaoContent, "公告");
     step(60);  // nothing more arrived: the second wait layer stays
     EXPECT_EQ(childrenWithTag(scene, WaitLayer::kTag), 1);
+}
+
+TEST_F(LayerFrameworkTest, HeartbeatEveryFifteenSecondsWhileItsSceneRuns) {
+    test::TcpPeer peer;
+    SocketManager::getInstance()->startSocket("127.0.0.1", peer.port());
+    ASSERT_TRUE(peer.accept());
+    const std::string beat = test::encodedFrame(666, "{\"6\":666}");
+    std::string got;
+
+    auto* layer = new HeartbeatLayer();  // scheduled at construction, before it enters a scene
+    layer->init();
+    layer->autorelease();
+    scene->addChild(layer);
+    step(60 * 15 - 6);  // 14.9 s
+    EXPECT_FALSE(peer.readExactly(1, got, 200));
+    step(12);  // 15.1 s
+    ASSERT_TRUE(peer.readExactly(beat.size(), got));
+    EXPECT_EQ(got, beat);
+    step(60 * 15);
+    ASSERT_TRUE(peer.readExactly(beat.size(), got));
+
+    // A scene pushed over it: no heartbeat from the paused layer.
+    engine::Director::getInstance()->pushScene(engine::Scene::create());
+    step(60 * 40);
+    EXPECT_FALSE(peer.readExactly(1, got, 200));
+    engine::Director::getInstance()->popScene();
+    step(60 * 15 + 6);
+    ASSERT_TRUE(peer.readExactly(beat.size(), got));
+    EXPECT_EQ(got, beat);
 }

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "base/Ref.h"
+#include "data/Settings.h"
 #include "data/TovaData.h"
 #include "net/SocketManager.h"
 #include "platform/NotificationCenter.h"
@@ -63,9 +66,24 @@ protected:
         EXPECT_EQ(server.stop(), 0) << server.log();
     }
 
+    // The tables are deciphered through a file of the resource folder and the player files are
+    // written there: this binary plays on a copy of its own, whatever else runs beside it.
+    static void ownResources() {
+        static const bool done = [] {
+            const std::string copy = tova::test::TestEnv::scratch() + "resources/";
+            std::filesystem::copy(tova::test::TestEnv::packedResources(), copy,
+                                  std::filesystem::copy_options::recursive);
+            setenv("TOVA_RESOURCE_DIR", copy.c_str(), 1);
+            tova::Settings::reload().applyToEngine();
+            return true;
+        }();
+        (void)done;
+    }
+
     // A client as after a fresh start of the game: new store, the interface texts read, a scene
     // with the dispatcher, and the account service at the server's port.
     void freshClient() {
+        ownResources();
         journey.reset();
         engine::Director::getInstance()->reset();
         engine::AutoreleasePool::getInstance()->clear();

@@ -188,7 +188,7 @@ Json::Value Game::handle(Db& db, Session& session, int32_t command,
         Json::Value answer = dispatch(db, session, command, request);
         if (answer["result"].asInt() > 0) tx.commit();
         return answer;
-    } catch (const DbError& e) {
+    } catch (const std::exception& e) {
         logLine("game: database error on " + std::to_string(command) + ": " + e.what());
         return refuse("服务器繁忙，请稍后再试");
     }

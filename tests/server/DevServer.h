@@ -46,6 +46,7 @@ private:
     std::string log_;
 };
 
+// The server binary of this build, or the one named by TOVA_DEVSERVER_BINARY.
 std::string binaryPath();
 
 struct HttpReply {

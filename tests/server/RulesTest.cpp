@@ -195,13 +195,15 @@ TEST_F(ServerTest, EnhancementFeedsMaterialsAndEvolutionFollowsTheRules) {
     ASSERT_FALSE(three.empty());
     ContentRow rule = contentRow("xml/jinjiegongshi.xml", {{"id", "3"}});
     std::string id = three["id"];
-    ASSERT_TRUE(dbExec(db, "INSERT INTO cards (owner, card_id, lv, exp, atk, hp) VALUES (" +
-                               std::to_string(p.id) + ", " + id + ", 3, 0, 1, 1), (" +
-                               std::to_string(p.id) + ", " + id + ", 1, 0, 1, 1)"));
-    int64_t ownerSeq =
-        dbInt(db, "SELECT MIN(seq) FROM cards WHERE card_id = " + id + " AND owner = ?", p.id);
-    int64_t slaverSeq =
-        dbInt(db, "SELECT MAX(seq) FROM cards WHERE card_id = " + id + " AND owner = ?", p.id);
+    // The draw may have brought copies already: the two cards made here are told by their seqs.
+    auto insertCard = [&](int lv) {
+        EXPECT_TRUE(dbExec(db, "INSERT INTO cards (owner, card_id, lv, exp, atk, hp) VALUES (" +
+                                   std::to_string(p.id) + ", " + id + ", " + std::to_string(lv) +
+                                   ", 0, 1, 1)"));
+        return dbInt(db, "SELECT MAX(seq) FROM cards WHERE owner = ?", p.id);
+    };
+    int64_t ownerSeq = insertCard(3);
+    int64_t slaverSeq = insertCard(1);
     Json::Value evo;
     evo["owner"] = Json::Int64(ownerSeq);
     evo["slaver"] = Json::Int64(slaverSeq);

@@ -49,7 +49,8 @@ const char* const kGameTables[] = {
     "language/language.xml",
     "xinshouyindao/xinshouyindao.xml",
 };
-const char* const kServerTables[] = {"xml/chouka.xml", "xml/card_level.xml", "xml/diamond_dt.xml"};
+const char* const kServerTables[] = {"xml/chouka.xml", "xml/card_level.xml", "xml/player_level.xml",
+                                     "xml/diamond_dt.xml"};
 
 std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -431,6 +432,7 @@ TEST(ContentStages, MonstersAndRewardsExistAndFitTheirFields) {
             EXPECT_LE(num(stage, "money_min"), num(stage, "money_max"));
             EXPECT_GT(num(stage, "bction"), 0);
             EXPECT_GT(num(stage, "player_exp"), 0);
+            EXPECT_GE(num(stage, "friendcoin"), 0);
             EXPECT_LT(field(stage, "desc").size(), 100u);
             for (const char* key : {"zhang_img", "jie_img"})
                 EXPECT_LT(field(stage, key).size(), 20u);
@@ -624,7 +626,13 @@ TEST(ContentRewards, SignInDrawAndLevelTablesAreComplete) {
         maxLevel = std::max(maxLevel, num(card, "max_lv"));
     std::set<int> levels = column("xml/card_level.xml", "lv");
     for (int lv = 1; lv <= maxLevel; ++lv) EXPECT_TRUE(levels.count(lv)) << lv;
-    for (const Row& level : table("xml/card_level.xml")) EXPECT_GT(num(level, "nexp"), 0);
+    for (const char* curve : {"xml/card_level.xml", "xml/player_level.xml"}) {
+        int expected = 1;
+        for (const Row& level : table(curve)) {
+            EXPECT_EQ(num(level, "lv"), expected++) << curve;
+            EXPECT_GT(num(level, "nexp"), 0) << curve;
+        }
+    }
 }
 
 }  // namespace

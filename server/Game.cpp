@@ -11,8 +11,6 @@ namespace devserver {
 
 namespace {
 
-constexpr int64_t kMaxPlayerLv = 99;
-
 Json::Value ok() {
     Json::Value a(Json::objectValue);
     a["result"] = 1;
@@ -29,10 +27,6 @@ Json::Value refuse(const std::string& message) {
 
 const char* kBadRequest = "请求参数错误";
 const char* kNotYourCard = "这张卡牌不属于你";
-
-int64_t playerNeed(int64_t lv) {
-    return 100 * lv;
-}
 
 // A keyed list: members "0", "1", ... in order.
 void append(Json::Value& keyed, const Json::Value& item) {
@@ -395,7 +389,7 @@ Json::Value Game::charInfo(Db& db, int64_t player) const {
     a["weapon"] = 0;
     a["playerLv"] = Json::Int64(c.lv);
     a["playerExp"] = Json::Int64(c.exp);
-    a["playerNeedExp"] = Json::Int64(playerNeed(c.lv) - c.exp);
+    a["playerNeedExp"] = Json::Int64(content_.playerLevelExp(c.lv) - c.exp);
     a["friendcoin"] = Json::Int64(c.friendcoin);
     a["cardgroup"] = joinInts(std::vector<int64_t>(std::begin(c.deck), std::end(c.deck)));
     a["bttack"] = Json::Int64(attack);
@@ -667,14 +661,17 @@ Json::Value Game::battleResult(Db& db, int64_t player, const Json::Value& req) c
                 randomBetween(0, static_cast<int64_t>(stage->rewardCards.size()) - 1))];
             cards.append(cardObject(db, addCard(db, player, id)));
         }
+        const int64_t maxLv = content_.maxPlayerLevel();
         c.exp += stage->playerExp;
-        while (c.lv < kMaxPlayerLv && c.exp >= playerNeed(c.lv)) {
-            c.exp -= playerNeed(c.lv);
+        while (c.lv < maxLv && c.exp >= content_.playerLevelExp(c.lv)) {
+            c.exp -= content_.playerLevelExp(c.lv);
             ++c.lv;
         }
-        if (c.lv >= kMaxPlayerLv) c.exp = std::min(c.exp, playerNeed(c.lv) - 1);
+        if (c.lv >= maxLv) c.exp = std::min(c.exp, content_.playerLevelExp(c.lv) - 1);
+        // A friend's card earns the stage's friendship points, a stranger's half of them.
         if (friendId > 0 && friendId != player && characterExists(db, friendId)) {
-            c.friendcoin += areFriends(db, player, friendId) ? 10 : 5;
+            c.friendcoin +=
+                areFriends(db, player, friendId) ? stage->friendcoin : stage->friendcoin / 2;
         }
         if (firstWin) content_.nextStage(mode, reached[0], reached[1], reached[2]);
         db.prepare(
@@ -702,7 +699,7 @@ Json::Value Game::battleResult(Db& db, int64_t player, const Json::Value& req) c
     a["taskhd"] = progressText(c.progress[1]);
     a["playerLv"] = Json::Int64(c.lv);
     a["playerExp"] = Json::Int64(c.exp);
-    a["playerNeedExp"] = Json::Int64(playerNeed(c.lv) - c.exp);
+    a["playerNeedExp"] = Json::Int64(content_.playerLevelExp(c.lv) - c.exp);
     a["friendCoin"] = Json::Int64(c.friendcoin);
     return a;
 }

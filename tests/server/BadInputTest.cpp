@@ -54,6 +54,15 @@ TEST_F(ServerTest, BrokenFramesCloseTheConnectionAndBadBodiesAreAnswered) {
     };
     GameClient g;
     ASSERT_TRUE(g.connect(server.gamePort()));
+    // A frame that comes a byte at a time is answered once, when its last byte is there.
+    std::string slow = frame(218, "{\"gonggaoid\":1}") + frame(666, "{\"6\":666}");
+    for (char c : slow) ASSERT_TRUE(g.sendRaw(std::string(1, c)));
+    int32_t first = 0, second = 0;
+    std::string text;
+    ASSERT_TRUE(g.readFrame(first, text));
+    ASSERT_TRUE(g.readFrame(second, text));
+    EXPECT_EQ(first, 218);
+    EXPECT_EQ(second, 666);
     for (const Answered& a : answered) {
         ASSERT_TRUE(g.sendRaw(frame(a.command, a.body))) << a.what;
         int32_t command = 0;

@@ -139,6 +139,8 @@ TEST_F(ServerTest, AccountActionsAnswerWithTheirRefusalCodes) {
     EXPECT_EQ(account(port, "login", qlogin)[0], '1');
     EXPECT_EQ(server.log().find("token-abc"), std::string::npos);
 
+    EXPECT_EQ(httpRequest(port, "POST", "/tova-account/login", std::string(70000, 'x')).status,
+              413);
     EXPECT_EQ(httpRequest(port, "POST", "/tova-account/unknown", "{}").status, 404);
     EXPECT_EQ(httpRequest(port, "GET", "/tova-account/login").status, 405);
     EXPECT_EQ(httpRequest(port, "GET", "/versionAndroid.txt").status, 404);  // no update folder

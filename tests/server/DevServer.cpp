@@ -125,9 +125,9 @@ bool DevServer::running() {
     return waitpid(pid_, &status, WNOHANG) == 0;
 }
 
-int DevServer::stop() {
+int DevServer::stop(int signal) {
     if (pid_ <= 0) return -1;
-    kill(pid_, SIGTERM);
+    kill(pid_, signal);
     int status = 0, result = -1;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
     while (true) {

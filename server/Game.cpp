@@ -161,10 +161,22 @@ bool readStage(const Json::Value& req, int64_t& zhang, int64_t& jie, int64_t& gu
     return true;
 }
 
+// A name other players will see: well-formed UTF-8 without control characters, within the
+// client's field size.
 bool readable(const std::string& text, size_t maxBytes) {
     if (text.empty() || text.size() > maxBytes) return false;
-    for (unsigned char ch : text) {
-        if (ch < 0x20 || ch == 0x7F) return false;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char ch = static_cast<unsigned char>(text[i]);
+        size_t n = ch < 0x80         ? 1
+                   : (ch >> 5) == 6  ? 2
+                   : (ch >> 4) == 14 ? 3
+                   : (ch >> 3) == 30 ? 4
+                                     : 0;
+        if (n == 0 || i + n > text.size() || ch < 0x20 || ch == 0x7F) return false;
+        for (size_t k = 1; k < n; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
+        }
+        i += n;
     }
     return true;
 }

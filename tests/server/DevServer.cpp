@@ -128,6 +128,11 @@ bool DevServer::running() {
 int DevServer::stop(int signal) {
     if (pid_ <= 0) return -1;
     kill(pid_, signal);
+    return wait();
+}
+
+int DevServer::wait() {
+    if (pid_ <= 0) return -1;
     int status = 0, result = -1;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
     while (true) {

@@ -30,6 +30,8 @@ public:
     // Sends `signal` (SIGTERM by default) and waits; returns the exit status (-1 when it had to
     // be killed or had crashed).
     int stop(int signal = 15);
+    // Waits for the process to end by itself (killed after the time limit); the exit status.
+    int wait();
     bool running();
 
     int httpPort() const { return httpPort_; }

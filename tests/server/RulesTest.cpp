@@ -119,7 +119,7 @@ TEST_F(ServerTest, RequestsBeforeTheFirstLinkOrWithAStaleKeyAreRefused) {
     make["party"] = 2;
     make["icon"] = "xxx.png";
     make["desc"] = "d";
-    for (const char* nick : {"过期", "一二三四五六七", ""}) {
+    for (const char* nick : {"过期", "一二三四五六七", "", "tab\there", "\xe4\xb8"}) {
         make["nick"] = nick;
         EXPECT_EQ(c.request(201, make)["result"].asInt(), 0) << nick;
     }

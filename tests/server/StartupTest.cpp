@@ -52,7 +52,7 @@ TEST(DevServerStartup, RefusesContentItCannotKeepItsRulesWith) {
         }
         DevServer server;
         EXPECT_FALSE(server.start(dir + "db.sqlite", {"--content", dir})) << c.what;
-        EXPECT_EQ(server.stop(), 1) << c.what;
+        EXPECT_EQ(server.wait(), 1) << c.what;
         EXPECT_NE(server.log().find(c.named), std::string::npos) << c.what << ": " << server.log();
     }
 }
@@ -66,10 +66,10 @@ TEST(DevServerStartup, StopsCleanlyOnSigintAndRefusesBadOptions) {
 
     DevServer bad;
     EXPECT_FALSE(bad.start(dir + "db.sqlite", {"--game-port", "70000"}));
-    EXPECT_EQ(bad.stop(), 2);
+    EXPECT_EQ(bad.wait(), 2);
     DevServer badHost;
     EXPECT_FALSE(badHost.start(dir + "db.sqlite", {"--host", "not-an-address"}));
-    EXPECT_EQ(badHost.stop(), 1);
+    EXPECT_EQ(badHost.wait(), 1);
 }
 
 }  // namespace

@@ -163,6 +163,23 @@ bool Content::load(const std::string& dir, std::string& error) {
         }
     }
 
+    file = "xml/player_level.xml";
+    if (!table(file)) return false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        Fields f(rows[i], where(file, i), error);
+        int64_t lv = f.num("lv"), nexp = f.num("nexp");
+        if (!f.ok()) return false;
+        if (lv != static_cast<int64_t>(i) + 1 || nexp <= 0) {
+            f.bad("lv/nexp (levels 1, 2, 3 ... in order)");
+            return false;
+        }
+        playerLevels_[lv] = nexp;
+    }
+    if (playerLevels_.empty()) {
+        error = std::string(file) + ": no levels";
+        return false;
+    }
+
     std::set<int64_t> monsters;
     file = "xml/monster_dt.xml";
     if (!table(file)) return false;
@@ -217,6 +234,7 @@ bool Content::load(const std::string& dir, std::string& error) {
             s.moneyMax = f.num("money_max");
             s.bction = f.num("bction");
             s.playerExp = f.num("player_exp");
+            s.friendcoin = f.num("friendcoin");
             if (!f.ok()) return false;
             if (s.moneyMin < 0 || s.moneyMax < s.moneyMin || s.bction < 0) f.bad("money/bction");
             for (int64_t id : stageMonsters) {
@@ -403,6 +421,11 @@ int64_t Content::levelExp(int64_t lv) const {
 int64_t Content::enhanceCost(int64_t lv) const {
     auto it = levels_.find(lv);
     return it == levels_.end() ? 0 : it->second.second;
+}
+
+int64_t Content::playerLevelExp(int64_t lv) const {
+    auto it = playerLevels_.find(lv);
+    return it == playerLevels_.end() ? 0 : it->second;
 }
 
 const GiftPack* Content::giftPack(int64_t id) const {

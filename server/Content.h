@@ -19,7 +19,7 @@ struct CardRow {
 struct StageRow {
     int64_t zhang = 0, jie = 0, guan = 0;
     std::vector<int64_t> rewardCards, rewardProps, rewardMaterials;
-    int64_t moneyMin = 0, moneyMax = 0, bction = 0, playerExp = 0;
+    int64_t moneyMin = 0, moneyMax = 0, bction = 0, playerExp = 0, friendcoin = 0;
 };
 
 struct EvolutionRow {
@@ -57,6 +57,11 @@ public:
     // Experience from `lv` to `lv` + 1 and the gold an enhancement costs per material at `lv`.
     int64_t levelExp(int64_t lv) const;
     int64_t enhanceCost(int64_t lv) const;
+    // Player experience from `lv` to `lv` + 1; the last row of the curve is the level cap.
+    int64_t playerLevelExp(int64_t lv) const;
+    int64_t maxPlayerLevel() const {
+        return playerLevels_.empty() ? 1 : playerLevels_.rbegin()->first;
+    }
     const GiftPack* giftPack(int64_t id) const;
 
     const std::vector<CardRow>& cards() const { return cards_; }
@@ -77,6 +82,7 @@ private:
     std::map<int64_t, EvolutionRow> evolutions_;
     std::map<std::pair<int64_t, int64_t>, DrawOffer> draws_;
     std::map<int64_t, std::pair<int64_t, int64_t>> levels_;  // lv -> (nexp, money)
+    std::map<int64_t, int64_t> playerLevels_;                // lv -> nexp
     std::vector<int64_t> starter_;
     std::vector<std::pair<int64_t, int64_t>> loginPrizes_;  // (prize_type, prize_num) by day
     std::map<int64_t, int64_t> propPrices_, equipPrices_;

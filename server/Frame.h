@@ -22,7 +22,6 @@ public:
 
     void feed(const char* bytes, size_t n);
     Next next(int32_t& command, std::string& body);
-    size_t buffered() const { return buffer_.size() - start_; }
 
 private:
     std::string buffer_;

@@ -11,8 +11,6 @@ namespace devserver {
 
 namespace {
 
-constexpr int64_t kMaxPlayerLv = 99;
-
 Json::Value ok() {
     Json::Value a(Json::objectValue);
     a["result"] = 1;
@@ -29,10 +27,6 @@ Json::Value refuse(const std::string& message) {
 
 const char* kBadRequest = "请求参数错误";
 const char* kNotYourCard = "这张卡牌不属于你";
-
-int64_t playerNeed(int64_t lv) {
-    return 100 * lv;
-}
 
 // A keyed list: members "0", "1", ... in order.
 void append(Json::Value& keyed, const Json::Value& item) {
@@ -167,10 +161,22 @@ bool readStage(const Json::Value& req, int64_t& zhang, int64_t& jie, int64_t& gu
     return true;
 }
 
+// A name other players will see: well-formed UTF-8 without control characters, within the
+// client's field size.
 bool readable(const std::string& text, size_t maxBytes) {
     if (text.empty() || text.size() > maxBytes) return false;
-    for (unsigned char ch : text) {
-        if (ch < 0x20 || ch == 0x7F) return false;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char ch = static_cast<unsigned char>(text[i]);
+        size_t n = ch < 0x80         ? 1
+                   : (ch >> 5) == 6  ? 2
+                   : (ch >> 4) == 14 ? 3
+                   : (ch >> 3) == 30 ? 4
+                                     : 0;
+        if (n == 0 || i + n > text.size() || ch < 0x20 || ch == 0x7F) return false;
+        for (size_t k = 1; k < n; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
+        }
+        i += n;
     }
     return true;
 }
@@ -188,7 +194,7 @@ Json::Value Game::handle(Db& db, Session& session, int32_t command,
         Json::Value answer = dispatch(db, session, command, request);
         if (answer["result"].asInt() > 0) tx.commit();
         return answer;
-    } catch (const DbError& e) {
+    } catch (const std::exception& e) {
         logLine("game: database error on " + std::to_string(command) + ": " + e.what());
         return refuse("服务器繁忙，请稍后再试");
     }
@@ -395,7 +401,7 @@ Json::Value Game::charInfo(Db& db, int64_t player) const {
     a["weapon"] = 0;
     a["playerLv"] = Json::Int64(c.lv);
     a["playerExp"] = Json::Int64(c.exp);
-    a["playerNeedExp"] = Json::Int64(playerNeed(c.lv) - c.exp);
+    a["playerNeedExp"] = Json::Int64(content_.playerLevelExp(c.lv) - c.exp);
     a["friendcoin"] = Json::Int64(c.friendcoin);
     a["cardgroup"] = joinInts(std::vector<int64_t>(std::begin(c.deck), std::end(c.deck)));
     a["bttack"] = Json::Int64(attack);
@@ -667,14 +673,17 @@ Json::Value Game::battleResult(Db& db, int64_t player, const Json::Value& req) c
                 randomBetween(0, static_cast<int64_t>(stage->rewardCards.size()) - 1))];
             cards.append(cardObject(db, addCard(db, player, id)));
         }
+        const int64_t maxLv = content_.maxPlayerLevel();
         c.exp += stage->playerExp;
-        while (c.lv < kMaxPlayerLv && c.exp >= playerNeed(c.lv)) {
-            c.exp -= playerNeed(c.lv);
+        while (c.lv < maxLv && c.exp >= content_.playerLevelExp(c.lv)) {
+            c.exp -= content_.playerLevelExp(c.lv);
             ++c.lv;
         }
-        if (c.lv >= kMaxPlayerLv) c.exp = std::min(c.exp, playerNeed(c.lv) - 1);
+        if (c.lv >= maxLv) c.exp = std::min(c.exp, content_.playerLevelExp(c.lv) - 1);
+        // A friend's card earns the stage's friendship points, a stranger's half of them.
         if (friendId > 0 && friendId != player && characterExists(db, friendId)) {
-            c.friendcoin += areFriends(db, player, friendId) ? 10 : 5;
+            c.friendcoin +=
+                areFriends(db, player, friendId) ? stage->friendcoin : stage->friendcoin / 2;
         }
         if (firstWin) content_.nextStage(mode, reached[0], reached[1], reached[2]);
         db.prepare(
@@ -702,7 +711,7 @@ Json::Value Game::battleResult(Db& db, int64_t player, const Json::Value& req) c
     a["taskhd"] = progressText(c.progress[1]);
     a["playerLv"] = Json::Int64(c.lv);
     a["playerExp"] = Json::Int64(c.exp);
-    a["playerNeedExp"] = Json::Int64(playerNeed(c.lv) - c.exp);
+    a["playerNeedExp"] = Json::Int64(content_.playerLevelExp(c.lv) - c.exp);
     a["friendCoin"] = Json::Int64(c.friendcoin);
     return a;
 }

@@ -25,6 +25,9 @@ Json::Value failure(const char* message) {
 void GameService::serve(int fd, const std::string& peer) const {
     timeval timeout{kIdleSeconds, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    // A peer that stops reading its answers is dropped rather than holding the thread forever.
+    timeval sendTimeout{kSendSeconds, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
     std::unique_ptr<Db> db;
     try {
         db = std::make_unique<Db>(dbPath_);

@@ -10,7 +10,10 @@ namespace devserver {
 // with the request's command id.
 class GameService {
 public:
-    static constexpr int kIdleSeconds = 120;  // the client's heartbeat comes every 15 s
+    // The heartbeat runs only on some screens; a player may sit on the announcement or the
+    // character creation for a long while without sending anything.
+    static constexpr int kIdleSeconds = 1800;
+    static constexpr int kSendSeconds = 30;
 
     GameService(const Game& game, const std::string& dbPath) : game_(game), dbPath_(dbPath) {}
 

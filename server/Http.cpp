@@ -38,6 +38,7 @@ void reply(int fd, int status, const char* reason, const std::string& body,
 void HttpService::serve(int fd, const std::string& peer) const {
     timeval timeout{10, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     std::string data;
     size_t headerEnd = std::string::npos;
     char buf[4096];
@@ -67,6 +68,7 @@ void HttpService::serve(int fd, const std::string& peer) const {
     std::string target = requestLine.substr(s1 + 1, s2 - s1 - 1);
     size_t query = target.find('?');
     std::string path = target.substr(0, query);
+    const std::string shown = printable(path);  // what the log may show of it
 
     size_t length = 0;
     bool expectContinue = false;
@@ -84,13 +86,14 @@ void HttpService::serve(int fd, const std::string& peer) const {
             if (value.empty() || value.size() > 9 ||
                 !std::all_of(value.begin(), value.end(), ::isdigit)) {
                 reply(fd, 400, "Bad Request", "");
-                logLine("http " + peer + " " + method + " " + path + " bad length");
+                logLine("http " + peer + " " + printable(method) + " " + shown + " bad length");
                 return;
             }
             length = std::stoul(value);
         } else if (name == "transfer-encoding") {
             reply(fd, 411, "Length Required", "");
-            logLine("http " + peer + " " + method + " " + path + " chunked body refused");
+            logLine("http " + peer + " " + printable(method) + " " + shown +
+                    " chunked body refused");
             return;
         } else if (name == "expect" && lower(value) == "100-continue") {
             expectContinue = true;
@@ -98,7 +101,7 @@ void HttpService::serve(int fd, const std::string& peer) const {
     }
     if (length > kMaxBody) {
         reply(fd, 413, "Payload Too Large", "");
-        logLine("http " + peer + " " + method + " " + path + " body too large");
+        logLine("http " + peer + " " + printable(method) + " " + shown + " body too large");
         return;
     }
     if (expectContinue && body.size() < length) sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
@@ -113,7 +116,7 @@ void HttpService::serve(int fd, const std::string& peer) const {
     if (path.compare(0, prefix.size(), prefix) == 0) {
         if (method != "POST") {
             reply(fd, 405, "Method Not Allowed", "");
-            logLine("http " + peer + " " + method + " " + path + " 405");
+            logLine("http " + peer + " " + printable(method) + " " + shown + " 405");
             return;
         }
         std::string action = path.substr(prefix.size());
@@ -121,7 +124,7 @@ void HttpService::serve(int fd, const std::string& peer) const {
                                         "createPayOrder"};
         if (std::find(std::begin(actions), std::end(actions), action) == std::end(actions)) {
             reply(fd, 404, "Not Found", "");
-            logLine("http " + peer + " POST " + path + " 404");
+            logLine("http " + peer + " POST " + shown + " 404");
             return;
         }
         std::string summary, answer;
@@ -146,11 +149,12 @@ void HttpService::serve(int fd, const std::string& peer) const {
         } else {
             reply(fd, 200, "OK", update_->zip, "application/zip", method == "HEAD");
         }
-        logLine("http " + peer + " " + method + " " + path + (update_ ? " 200" : " 404"));
+        logLine("http " + peer + " " + printable(method) + " " + shown +
+                (update_ ? " 200" : " 404"));
         return;
     }
     reply(fd, 404, "Not Found", "");
-    logLine("http " + peer + " " + method + " " + path + " 404");
+    logLine("http " + peer + " " + printable(method) + " " + shown + " 404");
 }
 
 }  // namespace devserver

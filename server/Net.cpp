@@ -82,6 +82,13 @@ void Listener::acceptLoop() {
         inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
         std::string who = std::string(text) + ":" + std::to_string(ntohs(peer.sin_port));
         reap(false);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (connections_.size() >= kMaxConnections) {
+                ::close(fd);
+                continue;
+            }
+        }
         auto conn = std::make_unique<Connection>();
         Connection* c = conn.get();
         c->fd = fd;

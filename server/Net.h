@@ -17,6 +17,8 @@ bool sendAll(int fd, const std::string& data);
 // shuts every open connection down (their threads see the end of the stream) and joins them all.
 class Listener {
 public:
+    static constexpr size_t kMaxConnections = 1024;  // more at once are turned away
+
     using Handler = std::function<void(int fd, const std::string& peer)>;
 
     Listener() = default;

@@ -26,6 +26,14 @@ void logLine(const std::string& line) {
     std::cout << stamp << ' ' << line << std::endl;
 }
 
+std::string printable(const std::string& text) {
+    std::string out = text.substr(0, 80);
+    for (char& c : out) {
+        if (c < 0x20 || c > 0x7E) c = '?';
+    }
+    return out;
+}
+
 int64_t now() {
     return static_cast<int64_t>(std::time(nullptr)) + gTimeOffset.load();
 }

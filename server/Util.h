@@ -10,6 +10,9 @@ namespace devserver {
 
 // One line on standard output per event, never interleaved between threads.
 void logLine(const std::string& line);
+// `text` cut to 80 bytes with every byte outside printable ASCII shown as '?': outside input
+// never forges or breaks a log line.
+std::string printable(const std::string& text);
 
 // Seconds since the epoch, shifted by the --time-offset option (lets a developer try action-point
 // regeneration and the next sign-in day without waiting).

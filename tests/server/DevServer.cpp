@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -124,9 +125,14 @@ bool DevServer::running() {
     return waitpid(pid_, &status, WNOHANG) == 0;
 }
 
-int DevServer::stop() {
+int DevServer::stop(int signal) {
     if (pid_ <= 0) return -1;
-    kill(pid_, SIGTERM);
+    kill(pid_, signal);
+    return wait();
+}
+
+int DevServer::wait() {
+    if (pid_ <= 0) return -1;
     int status = 0, result = -1;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
     while (true) {

@@ -27,8 +27,11 @@ public:
     // Starts the binary with a database file and more options; false when it did not announce
     // its ports within the time limit.
     bool start(const std::string& db, const std::vector<std::string>& extra = {});
-    // SIGTERM and wait; returns the exit status (-1 when it had to be killed or had crashed).
-    int stop();
+    // Sends `signal` (SIGTERM by default) and waits; returns the exit status (-1 when it had to
+    // be killed or had crashed).
+    int stop(int signal = 15);
+    // Waits for the process to end by itself (killed after the time limit); the exit status.
+    int wait();
     bool running();
 
     int httpPort() const { return httpPort_; }
@@ -46,6 +49,7 @@ private:
     std::string log_;
 };
 
+// The server binary of this build, or the one named by TOVA_DEVSERVER_BINARY.
 std::string binaryPath();
 
 struct HttpReply {

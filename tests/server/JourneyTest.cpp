@@ -56,7 +56,12 @@ TEST_F(ServerTest, NewPlayerGoesFromFastLoginThroughLoadingToTheRewardsOfAWin) {
     ASSERT_EQ(won["cards"].size(), 1u);  // a first win always brings a card of the pool
     EXPECT_NE(row["reward_pool"].find(won["cards"][0]["id"].asString()), std::string::npos);
     EXPECT_EQ(won["taskpt"].asString(), "1,1,2");
-    EXPECT_EQ(won["playerExp"].asInt64(), num(row, "player_exp"));
+    // Player experience by the level curve: from level 1 with nothing, the stage's experience.
+    int64_t lv1 = num(contentRow("xml/player_level.xml", {{"lv", "1"}}), "nexp");
+    int64_t exp = num(row, "player_exp");
+    EXPECT_EQ(won["playerLv"].asInt64(), exp >= lv1 ? 2 : 1);
+    EXPECT_EQ(won["playerExp"].asInt64(), exp >= lv1 ? exp - lv1 : exp);
+    EXPECT_EQ(character(p)["playerNeedExp"].asInt64(), lv1);
 
     // What the answer told is what the server keeps.
     ASSERT_TRUE(p.load());
@@ -134,6 +139,8 @@ TEST_F(ServerTest, AccountActionsAnswerWithTheirRefusalCodes) {
     EXPECT_EQ(account(port, "login", qlogin)[0], '1');
     EXPECT_EQ(server.log().find("token-abc"), std::string::npos);
 
+    EXPECT_EQ(httpRequest(port, "POST", "/tova-account/login", std::string(70000, 'x')).status,
+              413);
     EXPECT_EQ(httpRequest(port, "POST", "/tova-account/unknown", "{}").status, 404);
     EXPECT_EQ(httpRequest(port, "GET", "/tova-account/login").status, 405);
     EXPECT_EQ(httpRequest(port, "GET", "/versionAndroid.txt").status, 404);  // no update folder

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "actions/IntervalActions.h"
+
 namespace engine {
 
 namespace {
@@ -31,7 +33,11 @@ ActionEase::~ActionEase() {
 }
 
 bool ActionEase::initWithAction(ActionInterval* action) {
-    if (!action || inner_ || !initWithDuration(action->getDuration())) return false;
+    // A forever action has no progress to reshape.
+    if (!action || dynamic_cast<RepeatForever*>(action) || inner_ ||
+        !initWithDuration(action->getDuration())) {
+        return false;
+    }
     action->retain();
     inner_ = action;
     return true;

@@ -15,9 +15,13 @@ uint8_t lerpByte(uint8_t from, uint8_t to, float t) {
     return uint8_t(std::clamp(value, 0.0f, 255.0f));
 }
 
+// A forever action has no end a composite could wait for, so composites refuse it.
+bool validPart(const FiniteTimeAction* action) {
+    return action && !dynamic_cast<const RepeatForever*>(action);
+}
+
 bool validParts(const std::vector<FiniteTimeAction*>& actions) {
-    return !actions.empty() &&
-           std::none_of(actions.begin(), actions.end(), [](auto* a) { return a == nullptr; });
+    return !actions.empty() && std::all_of(actions.begin(), actions.end(), validPart);
 }
 
 }  // namespace
@@ -467,7 +471,7 @@ void Spawn::update(float t) {
 Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
     auto* repeat = new Repeat();
     const bool ok =
-        action && repeat->initWithDuration(float(double(action->getDuration()) * times));
+        validPart(action) && repeat->initWithDuration(float(double(action->getDuration()) * times));
     if (ok) {
         action->retain();
         repeat->inner_ = action;
@@ -523,7 +527,7 @@ void Repeat::update(float t) {
 
 RepeatForever* RepeatForever::create(ActionInterval* action) {
     auto* repeat = new RepeatForever();
-    const bool ok = action != nullptr;
+    const bool ok = validPart(action);
     if (ok) {
         action->retain();
         repeat->inner_ = action;

@@ -9,7 +9,7 @@
 namespace engine {
 
 // Every create() returns an autoreleased action, or null when its arguments are refused (a
-// negative duration, a missing part).
+// negative duration, a missing part, a forever action as a part of a composite or an ease).
 
 // Moves by a vector. Moves of other actions made meanwhile add up with it.
 class MoveBy : public ActionInterval {
@@ -233,7 +233,7 @@ class Repeat : public ActionInterval {
 
 // Runs an action round after round until stopped. Each round ends with update(1) and stop(); the
 // time a frame runs past the end of a round goes to the next round. It is driven frame by frame
-// by the action manager (run it on a node, not inside a sequence or spawn).
+// by the action manager: run it on a node; sequences, spawns, repeats and eases refuse it.
 class RepeatForever : public ActionInterval {
   public:
     static RepeatForever* create(ActionInterval* action);

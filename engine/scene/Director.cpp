@@ -81,8 +81,15 @@ void Director::setNextScene() {
     Scene* next = nextScene_;  // our reference becomes the running scene's
     nextScene_ = nullptr;
     Scene* old = runningScene_;
-    const bool oldIsTransition = dynamic_cast<TransitionScene*>(old) != nullptr;
+    if (next == old) {
+        // Asked for what already runs (a push and a pop in one frame): nothing changes.
+        next->release();
+        return;
+    }
+    auto* oldTransition = dynamic_cast<TransitionScene*>(old);
     auto* nextTransition = dynamic_cast<TransitionScene*>(next);
+    // The new scene of a transition entered when the transition began.
+    const bool enteredAlready = oldTransition && next == oldTransition->getInScene();
 
     if (nextTransition) {
         // The transition keeps the old scene running until it ends.
@@ -95,10 +102,6 @@ void Director::setNextScene() {
     runningScene_ = nullptr;  // the old scene's destructor must not see itself as running
     if (old) old->release();
     runningScene_ = next;
-
-    // The new scene of a transition entered when the transition began.
-    const bool enteredAlready =
-        oldIsTransition && next == static_cast<TransitionScene*>(old)->getInScene();
     if (!enteredAlready && !next->isRunning()) {
         next->onEnter();
         next->onEnterTransitionDidFinish();

@@ -35,6 +35,9 @@ struct OrbitCamera3D {
 //
 // Opacity and colour belong to the node alone: nothing cascades to children.
 //
+// A subclass overriding one overload of addChild(), setPosition() or setScale() brings the
+// others back with a using-declaration (the three-argument addChild() is the one all others call).
+//
 // Life in a scene: when a node joins a running scene its onEnter() runs, which enters its
 // children (in drawing order) and then resumes its own timers and actions; an override doing its
 // own work after calling the base therefore sees its children entered. onExit() pauses its own

@@ -378,6 +378,13 @@ TEST_F(ActionTimingTest, BadArgumentsGiveNoAction) {
     EXPECT_EQ(Spawn::create(std::vector<FiniteTimeAction*>{}), nullptr);
     EXPECT_EQ(Repeat::create(nullptr, 2), nullptr);
     EXPECT_EQ(RepeatForever::create(nullptr), nullptr);
+    // A forever action never ends, so nothing can wait for it or reshape it.
+    auto* forever = RepeatForever::create(RotateBy::create(1, 90));
+    EXPECT_EQ(Sequence::create({DelayTime::create(1), forever}), nullptr);
+    EXPECT_EQ(Spawn::create({forever}), nullptr);
+    EXPECT_EQ(Repeat::create(forever, 2), nullptr);
+    EXPECT_EQ(RepeatForever::create(forever), nullptr);
+    EXPECT_EQ(EaseIn::create(forever, 2), nullptr);
     EXPECT_EQ(EaseIn::create(nullptr, 2), nullptr);
     EXPECT_EQ(CallFunc::create(nullptr), nullptr);
     EXPECT_EQ(node->runAction(nullptr), nullptr);

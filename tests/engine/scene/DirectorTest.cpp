@@ -173,3 +173,46 @@ TEST_F(DirectorTest, WindowSizeFollowsTheFixedWidthPolicy) {
     // Scenes and layers fill the window.
     EXPECT_EQ(Layer::create()->getContentSize(), director()->getWinSize());
 }
+
+TEST_F(DirectorTest, AReplaceDuringATransitionLeavesNeitherOfItsScenesRunning) {
+    Scene* first = LoggingScene::create(&log, "first");
+    director()->runWithScene(first);
+    frames(1);
+    director()->replaceScene(TransitionFade::create(2.0f, LoggingScene::create(&log, "second")));
+    frames(10);
+    log.clear();
+    Scene* third = LoggingScene::create(&log, "third");
+    director()->replaceScene(third);
+    frames(1);
+    EXPECT_EQ(lifeOnly(log),
+              (std::vector<std::string>{"first:exit", "second:exitStart", "second:exit",
+                                        "second:destroyed", "first:destroyed", "third:enter",
+                                        "third:enterDone"}));
+    EXPECT_EQ(director()->getRunningScene(), third);
+}
+
+TEST_F(DirectorTest, ResetDuringATransitionExitsAndDropsEverything) {
+    director()->runWithScene(LoggingScene::create(&log, "first"));
+    frames(1);
+    director()->replaceScene(TransitionCrossFade::create(1.0f, LoggingScene::create(&log, "next")));
+    frames(5);
+    director()->reset();
+    EXPECT_EQ(director()->getRunningScene(), nullptr);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "first:destroyed"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "next:destroyed"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "next:exit"), 1);
+}
+
+TEST_F(DirectorTest, APushAndAPopInOneFrameLeaveTheSceneUntouched) {
+    Scene* main = Scene::create();
+    CountingLayer* layer = CountingLayer::create();
+    main->addChild(layer);
+    director()->runWithScene(main);
+    frames(3);
+    director()->pushScene(LoggingScene::create(&log, "battle"));
+    director()->popScene();
+    frames(1);
+    EXPECT_EQ(director()->getRunningScene(), main);
+    EXPECT_TRUE(layer->isScheduled("tick"));  // not cleaned up as a popped scene would be
+    EXPECT_EQ(lifeOnly(log), (std::vector<std::string>{"battle:destroyed"}));
+}

@@ -4,6 +4,7 @@
 
 #include "actions/InstantActions.h"
 #include "actions/IntervalActions.h"
+#include "data/TovaData.h"
 #include "engine/scene/EngineFixture.h"
 #include "scene/ClippingNode.h"
 #include "scene/DrawNode.h"
@@ -160,10 +161,23 @@ TEST_F(NodeTest, ANodeMayRemoveItselfInItsOwnActionAndTimer) {
     scene->addChild(byAction);
     scene->addChild(byTimer);
     scene->addChild(bySelf);
-    byAction->runAction(Sequence::create(
-        {DelayTime::create(0.1f), CallFunc::create([byAction] { byAction->removeFromParent(); }),
-         CallFunc::create([this] { log.push_back("after removal"); })}));
-    byTimer->schedule([byTimer](float) { byTimer->removeFromParent(); }, "close", 0.1f);
+    frames(1);  // the autorelease pool lets go: the scene is their only owner now
+    auto alive = [this](const std::string& name) {
+        return std::find(log.begin(), log.end(), name + ":destroyed") == log.end();
+    };
+    bool actionNodeAliveAfterRemoval = false;
+    bool timerNodeAliveAfterRemoval = false;
+    byAction->runAction(Sequence::create({DelayTime::create(0.1f), CallFunc::create([&] {
+                                              byAction->removeFromParent();
+                                              actionNodeAliveAfterRemoval = alive("action");
+                                          }),
+                                          CallFunc::create([this] { log.push_back("later"); })}));
+    byTimer->schedule(
+        [&](float) {
+            byTimer->removeFromParent();
+            timerNodeAliveAfterRemoval = alive("timer");
+        },
+        "close", 0.1f);
     bySelf->runAction(Sequence::create({DelayTime::create(0.1f), RemoveSelf::create()}));
     // The delay starts the frame after (update(0)) and reaches 0.1 s six frames later; the timer
     // starts in the same first frame and fires six frames later.
@@ -172,11 +186,14 @@ TEST_F(NodeTest, ANodeMayRemoveItselfInItsOwnActionAndTimer) {
     log.clear();
     frames(1);
     EXPECT_EQ(scene->getChildrenCount(), 0u);
-    // Each died as its own call ended; the sequence went no further after its node was cleaned.
-    EXPECT_NE(std::find(log.begin(), log.end(), "action:destroyed"), log.end());
-    EXPECT_NE(std::find(log.begin(), log.end(), "timer:destroyed"), log.end());
-    EXPECT_NE(std::find(log.begin(), log.end(), "self:destroyed"), log.end());
-    EXPECT_EQ(std::find(log.begin(), log.end(), "after removal"), log.end());
+    // Each was held for the rest of its own call and died as the call ended; the sequence went
+    // no further once its node was cleaned up.
+    EXPECT_TRUE(actionNodeAliveAfterRemoval);
+    EXPECT_TRUE(timerNodeAliveAfterRemoval);
+    EXPECT_FALSE(alive("action"));
+    EXPECT_FALSE(alive("timer"));
+    EXPECT_FALSE(alive("self"));
+    EXPECT_TRUE(std::find(log.begin(), log.end(), "later") == log.end());
 }
 
 TEST_F(NodeTest, WorldAndNodeSpaceFollowAnchorScaleAndClockwiseRotation) {
@@ -293,4 +310,17 @@ TEST_F(NodeTest, OtherNodeKindsKeepWhatTheyWereGiven) {
     EXPECT_TRUE(stencil->isRunning());
     clip->removeFromParent();
     EXPECT_FALSE(stencil->isRunning());
+}
+
+TEST_F(NodeTest, ChangeWidgetColorTintsTheWidgetAndItsDirectChildrenOnly) {
+    Node* button = Node::create();
+    Node* piece = Node::create();
+    Node* grandchild = Node::create();
+    button->addChild(piece);
+    piece->addChild(grandchild);
+    tova::TovaData::changeWidgetColor(button, 166, 166, 166);
+    EXPECT_EQ(button->getColor(), Color3B(166, 166, 166));
+    EXPECT_EQ(piece->getColor(), Color3B(166, 166, 166));
+    EXPECT_EQ(grandchild->getColor(), Color3B::white());
+    tova::TovaData::changeWidgetColor(nullptr, 1, 2, 3);  // nothing to colour, no harm
 }

@@ -78,7 +78,9 @@ class LayoutAnimationManager {
     // file rebinds them to the new widgets.
     void addAnimations(const std::string& layoutFile, Widget* root,
                        const std::vector<LayoutAnimationData>& animations);
-    // Null when the layout or the animation is unknown.
+    // Null when the layout or the animation is unknown. The pointer stays valid until the layout
+    // is loaded again, its animations are released or the manager is purged; retain it to keep it
+    // longer.
     LayoutAnimation* getAnimation(const std::string& layoutFile, const std::string& name) const;
     // Plays and returns the animation; null (and nothing plays) when it is unknown.
     LayoutAnimation* playAnimation(const std::string& layoutFile, const std::string& name);

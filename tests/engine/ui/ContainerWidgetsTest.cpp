@@ -192,6 +192,13 @@ TEST_F(PageViewTest, ScrollToPageTurnsAtOnceAndReportsEachChange) {
     view->scrollToPage(99);  // held to the last page
     view->scrollToPage(1);
     EXPECT_EQ(turns_, (std::vector<size_t>{2, 1}));
+    // A centred page view still shows its current page over its own area.
+    view->setAnchorPoint(Vec2(0.5f, 0.5f));
+    view->setPosition(Vec2(320, 480));
+    view->scrollToPage(1);
+    const Vec2 corner = view->getPage(1)->convertToWorldSpace(Vec2());
+    EXPECT_EQ(corner, Vec2(170, 380));
+    EXPECT_EQ(view->getPage(2)->convertToWorldSpace(Vec2()), Vec2(470, 380));
     EXPECT_EQ(view->getPage(3), nullptr);
 
     view->removePageAtIndex(2);

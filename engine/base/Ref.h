@@ -12,7 +12,7 @@ namespace engine {
 // network threads (always under the socket client's queue mutex, but the count itself must never
 // tear).
 class Ref {
-  public:
+public:
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
     virtual ~Ref();
@@ -27,16 +27,16 @@ class Ref {
     // Number of Ref objects alive in the process; tests use it to prove a scenario leaks nothing.
     static long liveObjects();
 
-  protected:
+protected:
     Ref();
 
-  private:
+private:
     std::atomic<unsigned> refCount_{1};
 };
 
 // The pool the engine drains once per frame. Main thread only.
 class AutoreleasePool {
-  public:
+public:
     static AutoreleasePool* getInstance();
     void addObject(Ref* object);
     // Releases every object handed over since the last clear.
@@ -44,7 +44,7 @@ class AutoreleasePool {
     bool contains(const Ref* object) const;
     size_t size() const { return objects_.size(); }
 
-  private:
+private:
     std::vector<Ref*> objects_;
 };
 

@@ -216,3 +216,22 @@ TEST_F(DirectorTest, APushAndAPopInOneFrameLeaveTheSceneUntouched) {
     EXPECT_TRUE(layer->isScheduled("tick"));  // not cleaned up as a popped scene would be
     EXPECT_EQ(lifeOnly(log), (std::vector<std::string>{"battle:destroyed"}));
 }
+
+TEST_F(DirectorTest, AReplacedSceneGoesWithEveryActionAndTimerItRan) {
+    const long before = Ref::liveObjects();
+    Scene* old = Scene::create();
+    for (int i = 0; i < 10; ++i) {
+        Node* child = Node::create();
+        old->addChild(child);
+        child->runAction(RepeatForever::create(
+            Sequence::create({RotateBy::create(0.2f, 80), DelayTime::create(0.1f)})));
+        child->schedule([child](float) { child->setVisible(!child->isVisible()); }, "blink", 0.1f);
+    }
+    director()->runWithScene(old);
+    frames(30);
+    EXPECT_GT(Ref::liveObjects(), before + 10);
+
+    director()->replaceScene(Scene::create());
+    frames(1);
+    EXPECT_EQ(Ref::liveObjects(), before + 1);  // only the new scene is left
+}

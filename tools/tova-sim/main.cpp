@@ -197,6 +197,13 @@ int main(int argc, char** argv) {
     if (!bagFile.empty()) {
         std::vector<tova::CardInfo> bag;
         std::string error;
+        // The file utility looks relative names up among the resources; the user means the
+        // working folder.
+        char* absolute = realpath(bagFile.c_str(), nullptr);
+        if (absolute) {
+            bagFile = absolute;
+            std::free(absolute);
+        }
         if (!tova::readPlayerCardFile(bagFile, settings.desKey, bag, error) ||
             !tova::deckFromBag(bag, seqs, config.deck, error))
             return fail(error);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdarg>
 #include <string>
 
 #include "base/Ref.h"
@@ -9,6 +10,8 @@ namespace engine {
 // Reads a decimal integer the way the engine's string objects do: optional blanks and sign, then
 // the leading digits; 0 when there are none. Out-of-range values saturate instead of overflowing.
 int parseLeadingInt(const char* text);
+// printf into a std::string.
+std::string formatString(const char* format, va_list args);
 float parseLeadingFloat(const char* text);
 
 // The engine's string object.

@@ -33,14 +33,16 @@ bool Sprite::initWithSpriteFrameName(const std::string& frameName) {
     return true;
 }
 
+void Sprite::show(const std::string& name, TextureSource source) {
+    if (picture_.load(name, source)) setContentSize(picture_.getSize());
+}
+
 void Sprite::setTexture(const std::string& fileName) {
-    pictureName_ = fileName;
-    fromFrame_ = false;
+    show(fileName, TextureSource::File);
 }
 
 void Sprite::setSpriteFrame(const std::string& frameName) {
-    pictureName_ = frameName;
-    fromFrame_ = true;
+    show(frameName, TextureSource::Frame);
 }
 
 }  // namespace engine

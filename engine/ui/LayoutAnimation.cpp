@@ -83,8 +83,15 @@ void KeyFrameAction::update(float t) {
           before.b + (next->b - before.b) * k);
 }
 
+void KeyFrameAction::stop() {
+    LayoutAnimation* owner = owner_;
+    owner_ = nullptr;
+    ActionInterval::stop();
+    if (owner) owner->trackStopped(this);
+}
+
 LayoutAnimation::~LayoutAnimation() {
-    releaseActions();
+    releaseTracks();
 }
 
 bool LayoutAnimation::init(std::shared_ptr<const LayoutAnimationData> data) {
@@ -93,9 +100,24 @@ bool LayoutAnimation::init(std::shared_ptr<const LayoutAnimationData> data) {
     return true;
 }
 
-void LayoutAnimation::releaseActions() {
-    for (Action* action : running_) action->release();
-    running_.clear();
+void LayoutAnimation::trackStopped(KeyFrameAction* action) {
+    for (Track& track : tracks_) {
+        if (track.action != action || !track.node) continue;
+        // Stops come from inside the node's own calls (clean-up, stop all actions): let go of it
+        // at the end of the frame, not under its feet.
+        track.node->autorelease();
+        track.node = nullptr;
+    }
+}
+
+void LayoutAnimation::releaseTracks() {
+    std::vector<Track> tracks;
+    tracks.swap(tracks_);
+    for (Track& track : tracks) {
+        track.action->owner_ = nullptr;  // a track still running carries on alone
+        track.action->release();
+        if (track.node) track.node->release();
+    }
 }
 
 void LayoutAnimation::play() {
@@ -106,20 +128,24 @@ void LayoutAnimation::play() {
         if (!node) continue;
         KeyFrameAction* action = KeyFrameAction::create(data_, i);
         action->retain();
-        running_.push_back(action);
+        node->retain();
+        action->owner_ = this;
+        tracks_.push_back(Track{action, node});
         node->runAction(action);
     }
 }
 
 void LayoutAnimation::stop() {
-    for (Action* action : running_)
-        if (Node* target = action->getTarget()) target->stopAction(action);
-    releaseActions();
+    // Stopping a track comes back through trackStopped(), which lets go of its node.
+    const std::vector<Track> tracks = tracks_;
+    for (const Track& track : tracks)
+        if (track.node) track.node->stopAction(track.action);
+    releaseTracks();
 }
 
 bool LayoutAnimation::isPlaying() const {
-    return std::any_of(running_.begin(), running_.end(),
-                       [](const Action* action) { return action->getTarget() != nullptr; });
+    return std::any_of(tracks_.begin(), tracks_.end(),
+                       [](const Track& track) { return track.node != nullptr; });
 }
 
 LayoutAnimationManager* LayoutAnimationManager::getInstance() {

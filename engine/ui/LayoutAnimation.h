@@ -11,6 +11,8 @@
 
 namespace engine {
 
+class LayoutAnimation;
+class LayoutAnimation;
 class Node;
 class Widget;
 
@@ -22,10 +24,13 @@ class KeyFrameAction : public ActionInterval {
                                   size_t track);
     bool init(std::shared_ptr<const LayoutAnimationData> animation, size_t track);
     void update(float t) override;
+    void stop() override;
 
   private:
+    friend class LayoutAnimation;
     std::shared_ptr<const LayoutAnimationData> animation_;
     size_t track_ = 0;
+    LayoutAnimation* owner_ = nullptr;  // told when the track stops; cleared when it lets go
 };
 
 // A named animation of a loaded layout, bound to the widgets of the last load of that layout.
@@ -47,11 +52,20 @@ class LayoutAnimation : public Ref {
 
   private:
     friend class LayoutAnimationManager;
-    void releaseActions();
+    friend class KeyFrameAction;
+    // A track that was played: its action and, while it runs, its widget. Both are retained, so a
+    // widget cannot die under a running track (the engine drops the actions of a dying node
+    // without stopping them).
+    struct Track {
+        KeyFrameAction* action = nullptr;
+        Node* node = nullptr;
+    };
+    void trackStopped(KeyFrameAction* action);
+    void releaseTracks();
 
     std::shared_ptr<const LayoutAnimationData> data_;
-    Widget* root_ = nullptr;        // not retained: the manager forgets it when the root dies
-    std::vector<Action*> running_;  // retained
+    Widget* root_ = nullptr;  // not retained: the manager forgets it when the root dies
+    std::vector<Track> tracks_;
 };
 
 // The animations of every loaded layout, by the layout's file name without its folder
@@ -64,7 +78,9 @@ class LayoutAnimationManager {
     // file rebinds them to the new widgets.
     void addAnimations(const std::string& layoutFile, Widget* root,
                        const std::vector<LayoutAnimationData>& animations);
-    // Null when the layout or the animation is unknown.
+    // Null when the layout or the animation is unknown. The pointer stays valid until the layout
+    // is loaded again, its animations are released or the manager is purged; retain it to keep it
+    // longer.
     LayoutAnimation* getAnimation(const std::string& layoutFile, const std::string& name) const;
     // Plays and returns the animation; null (and nothing plays) when it is unknown.
     LayoutAnimation* playAnimation(const std::string& layoutFile, const std::string& name);

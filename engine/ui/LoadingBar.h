@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Picture.h"
+#include "scene/Picture.h"
 #include "ui/Widget.h"
 
 namespace engine {

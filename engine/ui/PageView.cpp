@@ -59,12 +59,15 @@ void PageView::removeAllChildrenWithCleanup(bool cleanup) {
 
 void PageView::layoutPages() {
     const Size& view = getContentSize();
+    // Pages are placed by their lower-left corners in the view's own space, whatever its anchor.
+    const Vec2 origin = getChildOrigin();
     for (size_t i = 0; i < pages_.size(); ++i) {
         Widget* page = pages_[i];
         const Vec2 anchor = page->getAnchorPointInPoints();
         const float left =
             (static_cast<float>(i) - static_cast<float>(current_)) * view.width + dragOffset_;
-        page->setPosition(Vec2(left + anchor.x * page->getScaleX(), anchor.y * page->getScaleY()));
+        page->setPosition(Vec2(left + anchor.x * page->getScaleX() - origin.x,
+                               anchor.y * page->getScaleY() - origin.y));
     }
 }
 

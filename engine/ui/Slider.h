@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "ui/Picture.h"
+#include "scene/Picture.h"
 #include "ui/Widget.h"
 
 namespace engine {

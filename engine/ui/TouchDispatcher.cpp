@@ -18,10 +18,14 @@ Scene* touchableScene() {
     return director->getRunningScene();
 }
 
-// Whether a widget can take a touch at `point`: on it, every widget above it enabled, inside every
-// clipping panel above it, and under a touch group whose touch is on.
+// Whether a widget can take a touch at `point`: it has an area, the point is on it, every widget
+// above it enabled, inside every clipping panel above it, and under a touch group whose touch is
+// on.
 bool canTake(const Widget* widget, const Vec2& point) {
-    if (!widget->isTouchEnabled() || !widget->isEnabled() || !widget->hitTest(point)) return false;
+    const Size& size = widget->getContentSize();
+    if (!widget->isTouchEnabled() || !widget->isEnabled() || size.width <= 0 || size.height <= 0 ||
+        !widget->hitTest(point))
+        return false;
     for (const Node* node = widget->getParent(); node; node = node->getParent()) {
         if (const auto* group = dynamic_cast<const TouchGroup*>(node))
             return group->isTouchEnabled();

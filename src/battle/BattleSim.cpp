@@ -310,4 +310,38 @@ void writeReport(const SimReport& report, std::ostream& out) {
                       static_cast<double>(count) / battles, static_cast<long long>(count));
 }
 
+bool deckFromBag(const std::vector<CardInfo>& bag, const std::vector<int32_t>& seqs,
+                 std::array<std::optional<SimCard>, BattleCore::kBoardSlots>& deck,
+                 std::string& error) {
+    if (bag.empty()) {
+        error = "the bag holds no cards";
+        return false;
+    }
+    if (seqs.size() > deck.size()) {
+        error = "a deck holds at most five cards";
+        return false;
+    }
+    std::vector<const CardInfo*> chosen;
+    if (seqs.empty()) {
+        for (const CardInfo& card : bag) chosen.push_back(&card);
+        std::stable_sort(chosen.begin(), chosen.end(),
+                         [](const CardInfo* a, const CardInfo* b) { return a->atk > b->atk; });
+        if (chosen.size() > deck.size()) chosen.resize(deck.size());
+    } else {
+        for (int32_t seq : seqs) {
+            auto it = std::find_if(bag.begin(), bag.end(),
+                                   [seq](const CardInfo& card) { return card.seq == seq; });
+            if (it == bag.end()) {
+                error = "no card with seq " + std::to_string(seq) + " in the bag";
+                return false;
+            }
+            chosen.push_back(&*it);
+        }
+    }
+    deck = {};
+    for (size_t i = 0; i < chosen.size(); ++i)
+        deck[i] = SimCard{chosen[i]->id, chosen[i]->lv, chosen[i]->atk, chosen[i]->hp};
+    return true;
+}
+
 }  // namespace tova

@@ -56,6 +56,13 @@ CardStats cardStatsAtLevel(int32_t id, int32_t lv);
 // empty slots where the table names none.
 std::array<std::optional<SimCard>, BattleCore::kBoardSlots> starterDeck();
 
+// A deck from a player's saved bag: the cards of `seqs` in that order (at most five), or, with no
+// seqs, the five with the highest attack (ties in bag order), each with its saved level, attack
+// and HP. False with a message when a seq is not in the bag or the bag is empty.
+bool deckFromBag(const std::vector<CardInfo>& bag, const std::vector<int32_t>& seqs,
+                 std::array<std::optional<SimCard>, BattleCore::kBoardSlots>& deck,
+                 std::string& error);
+
 // What one battle came to.
 struct BattleRecord {
     enum class Outcome { Win, Loss, Unfinished };

@@ -1,11 +1,14 @@
 // The player's local card, prop and material files: plain XML built in memory, saved into the
 // temporary file, enciphered into the target and the temporary file overwritten at once, so the
 // plaintext never stays on the device.
+#include "data/PlayerFiles.h"
+
 #include <tinyxml2.h>
 
 #include <cstdio>
 #include <ctime>
 
+#include "data/TextCopy.h"
 #include "data/TovaData.h"
 #include "data/TovaDes.h"
 #include "platform/FileUtils.h"
@@ -160,6 +163,52 @@ int TovaData::DelNode(const std::string& path, const std::string& name) {
     found->Parent()->DeleteChild(found);
     doc.SaveFile(path.c_str());
     return 0;
+}
+
+bool readPlayerCardFile(const std::string& path, const std::string& key,
+                        std::vector<CardInfo>& cards, std::string& error) {
+    const engine::Data bytes = engine::FileUtils::getInstance()->getFileData(path);
+    if (bytes.isNull()) {
+        error = "cannot read " + path;
+        return false;
+    }
+    const engine::Data plain =
+        TovaDes::sharedDesHelper()->DES_Decrypt_ByChar(bytes.getBytes(), key, bytes.getSize());
+    tinyxml2::XMLDocument doc;
+    if (plain.isNull() || doc.Parse(reinterpret_cast<const char*>(plain.getBytes()),
+                                    plain.getSize()) != tinyxml2::XML_SUCCESS) {
+        error = path + " does not decipher to XML with this key";
+        return false;
+    }
+    const tinyxml2::XMLElement* root = doc.RootElement();
+    if (!root || std::string(root->Name()) != "CardBag") {
+        error = path + " is not a card bag";
+        return false;
+    }
+    std::vector<CardInfo> read;
+    for (const tinyxml2::XMLElement* row = root->FirstChildElement(); row;
+         row = row->NextSiblingElement()) {
+        const tinyxml2::XMLElement* info = row->FirstChildElement("info");
+        if (!info) continue;
+        CardInfo card;
+        card.seq = row->IntAttribute("seq", -1);
+        card.id = info->IntAttribute("id", -1);
+        copyText(card.name, info->Attribute("name"));
+        card.sex = info->IntAttribute("sex");
+        card.country = info->IntAttribute("country");
+        card.lv = info->IntAttribute("lv");
+        card.atk = info->IntAttribute("base_attack");
+        card.group = info->IntAttribute("group");
+        card.star = info->IntAttribute("star");
+        card.skill = info->IntAttribute("skill_id");
+        card.cardClass = info->IntAttribute("class");
+        card.exp = info->IntAttribute("exp");
+        card.pexp = info->IntAttribute("priveide_exp");
+        card.hp = info->IntAttribute("base_hp");
+        read.push_back(card);
+    }
+    cards.swap(read);
+    return true;
 }
 
 }  // namespace tova

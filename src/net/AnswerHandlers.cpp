@@ -595,26 +595,17 @@ void SocketProtocolManager::assembleFbJinduInfo(const std::string& text, int32_t
 
 std::string SocketProtocolManager::transitSummary(int32_t money, int32_t diamond, int32_t props,
                                                   int32_t cards, int32_t equips) {
+    // Each part only when its number is above 0, in this order.
+    const std::pair<const char*, int32_t> parts[] = {{"金币%d枚 ", money},
+                                                     {"钻石%d个 ", diamond},
+                                                     {"道具%d个 ", props},
+                                                     {"卡牌%d张个 ", cards},
+                                                     {"装备%d个 ", equips}};
     std::string text = "领取成功!获得 ";
     char piece[64];
-    if (money > 0) {
-        std::snprintf(piece, sizeof piece, "金币%d枚 ", money);
-        text += piece;
-    }
-    if (diamond > 0) {
-        std::snprintf(piece, sizeof piece, "钻石%d个 ", diamond);
-        text += piece;
-    }
-    if (props > 0) {
-        std::snprintf(piece, sizeof piece, "道具%d个 ", props);
-        text += piece;
-    }
-    if (cards > 0) {
-        std::snprintf(piece, sizeof piece, "卡牌%d张个 ", cards);
-        text += piece;
-    }
-    if (equips > 0) {
-        std::snprintf(piece, sizeof piece, "装备%d个 ", equips);
+    for (const auto& [format, count] : parts) {
+        if (count <= 0) continue;
+        std::snprintf(piece, sizeof piece, format, count);
         text += piece;
     }
     return text + "!";

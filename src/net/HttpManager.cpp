@@ -8,6 +8,7 @@
 
 #include "data/TextCopy.h"
 #include "data/TovaData.h"
+#include "platform/CurlTransfer.h"
 #include "platform/Log.h"
 #include "platform/ProtectedStorage.h"
 #include "platform/UserDefault.h"
@@ -68,12 +69,7 @@ int HttpManager::messageSend(const std::string& action, const Json::Value& json)
 
     const std::string url = TovaData::getCData()->accountServerUrl + "/tova-account/" + action;
     body_ = writer_.write(json);
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    engine::setUpTransfer(curl, url);
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body_.c_str());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body_.size()));

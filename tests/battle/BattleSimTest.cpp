@@ -18,7 +18,7 @@ using Outcome = BattleRecord::Outcome;
 namespace {
 
 class SimTest : public BattleTest {
-  protected:
+protected:
     // Five copies of one card; monsters 0, 1, 2 with 250, 150 and 100 HP striking for 30, 20
     // and 10.
     void threeMonsters(int32_t cardHp, int32_t skill = 0, int32_t lead = 250) {
@@ -172,4 +172,36 @@ TEST(TovaSim, RunsOnTheSampleContentAndPrintsItsReport) {
     EXPECT_NE(out.find("stage 9-9-9 is not in the normal stage table"), std::string::npos) << out;
     EXPECT_NE(runTool("--card x", out), 0);
     EXPECT_NE(out.find("--card wants"), std::string::npos) << out;
+}
+
+TEST(DeckFromBagTest, StrongestFiveOrTheNamedSeqs) {
+    std::vector<CardInfo> bag;
+    for (int seq = 1; seq <= 7; ++seq) {
+        CardInfo card;
+        card.seq = seq;
+        card.id = 1000 + seq;
+        card.lv = seq;
+        card.atk = seq == 2 ? 500 : 100 + seq;  // seq 2 the strongest
+        card.hp = 10 * seq;
+        bag.push_back(card);
+    }
+    bag[5].atk = bag[4].atk;  // seqs 5 and 6 tie: bag order decides
+    std::array<std::optional<SimCard>, BattleCore::kBoardSlots> deck;
+    std::string error;
+    ASSERT_TRUE(deckFromBag(bag, {}, deck, error));
+    std::vector<int32_t> ids;
+    for (const auto& slot : deck) ids.push_back(slot ? slot->id : -1);
+    EXPECT_EQ(ids, (std::vector<int32_t>{1002, 1007, 1005, 1006, 1004}));
+    EXPECT_EQ(deck[0]->atk, 500);
+    EXPECT_EQ(deck[0]->lv, 2);
+
+    ASSERT_TRUE(deckFromBag(bag, {3, 1}, deck, error));
+    EXPECT_EQ(deck[0]->id, 1003);
+    EXPECT_EQ(deck[1]->hp, 10);
+    EXPECT_FALSE(deck[2].has_value());
+
+    EXPECT_FALSE(deckFromBag(bag, {9}, deck, error));
+    EXPECT_NE(error.find("9"), std::string::npos);
+    EXPECT_FALSE(deckFromBag({}, {}, deck, error));
+    EXPECT_FALSE(deckFromBag(bag, {1, 2, 3, 4, 5, 6}, deck, error));
 }

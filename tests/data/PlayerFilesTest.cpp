@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "data/DataFixtures.h"
+#include "data/PlayerFiles.h"
 #include "data/TextCopy.h"
 #include "data/TovaData.h"
 
@@ -18,7 +19,7 @@ using tova::test::writeFile;
 namespace {
 
 class PlayerFilesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         data = TovaDataTestAccess::rebuild();
         dir = test::TestEnv::makeDir("player");
@@ -125,6 +126,29 @@ TEST_F(PlayerFilesTest, CardFileIsWrittenEncipheredWithOneRowPerCard) {
     EXPECT_EQ(info->IntAttribute("base_hp"), 900);
 
     EXPECT_EQ(readFile(dir + "ash/temp.xml"), clearedContent());
+}
+
+TEST_F(PlayerFilesTest, ASavedCardBagReadsBackForTheTools) {
+    CardInfo strong = card(3, 1002, "乙");
+    strong.atk = 999;
+    data->createCardXMLFile({card(7, 1001, "甲<&>"), strong});
+    std::vector<CardInfo> bag;
+    std::string error;
+    ASSERT_TRUE(readPlayerCardFile(dir + "xml/playercard.xml", data->desKey, bag, error)) << error;
+    ASSERT_EQ(bag.size(), 2u);
+    EXPECT_EQ(bag[0].seq, 7);
+    EXPECT_STREQ(bag[0].name, "甲<&>");
+    EXPECT_EQ(bag[0].skill, 800203);
+    EXPECT_EQ(bag[0].cardClass, 6);
+    EXPECT_EQ(bag[0].hp, 900);
+    EXPECT_EQ(bag[1].atk, 999);
+
+    // A wrong key, a file that is no bag, a missing file: a message, and the list untouched.
+    EXPECT_FALSE(readPlayerCardFile(dir + "xml/playercard.xml", "wrongkey", bag, error));
+    EXPECT_FALSE(readPlayerCardFile(dir + "ash/temp.xml", data->desKey, bag, error));
+    EXPECT_FALSE(readPlayerCardFile(dir + "xml/none.xml", data->desKey, bag, error));
+    EXPECT_NE(error.find("none.xml"), std::string::npos);
+    EXPECT_EQ(bag.size(), 2u);
 }
 
 TEST_F(PlayerFilesTest, PropAndMaterialFilesNameTheirRowsAfterTheId) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "battle/BattleSim.h"
+#include "data/PlayerFiles.h"
 #include "data/Settings.h"
 #include "data/TableLoader.h"
 #include "data/TovaData.h"
@@ -34,6 +35,9 @@ const char* const kUsage =
     "                           grow_hp x (LV - 1) of the card table, or, for a row without them,\n"
     "                           star x (40 + 4 x (LV - 1)) and star x (200 + 20 x (LV - 1)).\n"
     "                           Without any --card: the content's starter deck at level 1.\n"
+    "  --bag FILE               the deck from a player's saved card bag (xml/playercard.xml as\n"
+    "                           the game writes it, enciphered): the five strongest cards, or\n"
+    "  --seqs S1,S2,...         those cards of the bag, in slot order\n"
     "  --stage Z-J-G            chapter, section and stage (default 1-1-1)\n"
     "  --hard                   the hard stage of that number\n"
     "  --friend LV              a borrowed friend card of level LV\n"
@@ -110,6 +114,8 @@ int main(int argc, char** argv) {
     tova::SimConfig config;
     config.seed = std::time(nullptr);
     std::vector<std::optional<tova::SimCard>> cards;
+    std::string bagFile;
+    std::vector<int32_t> seqs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -132,6 +138,17 @@ int main(int argc, char** argv) {
             if (cards.size() == tova::BattleCore::kBoardSlots)
                 return fail("a deck holds at most five cards");
             cards.push_back(card);
+        } else if (arg == "--bag") {
+            if (!needsValue()) return fail("--bag wants a file");
+            bagFile = value;
+        } else if (arg == "--seqs") {
+            if (!needsValue()) return fail("--seqs wants a comma list of card seqs");
+            for (const std::string& piece : split(value, ',')) {
+                int32_t seq = 0;
+                if (!parseInt(piece.c_str(), -2147483647, 2147483647, seq))
+                    return fail("--seqs wants a comma list of card seqs");
+                seqs.push_back(seq);
+            }
         } else if (arg == "--stage") {
             const std::vector<std::string> parts =
                 needsValue() ? split(value, '-') : std::vector<std::string>{};
@@ -175,7 +192,22 @@ int main(int argc, char** argv) {
         return fail("no card table under " + tova::Settings::get().resourceDir +
                     " (build the content, or set TOVA_RESOURCE_DIR)");
 
-    if (cards.empty()) {
+    if (!bagFile.empty() && !cards.empty()) return fail("--bag and --card do not go together");
+    if (!seqs.empty() && bagFile.empty()) return fail("--seqs picks cards of a --bag");
+    if (!bagFile.empty()) {
+        std::vector<tova::CardInfo> bag;
+        std::string error;
+        // The file utility looks relative names up among the resources; the user means the
+        // working folder.
+        char* absolute = realpath(bagFile.c_str(), nullptr);
+        if (absolute) {
+            bagFile = absolute;
+            std::free(absolute);
+        }
+        if (!tova::readPlayerCardFile(bagFile, settings.desKey, bag, error) ||
+            !tova::deckFromBag(bag, seqs, config.deck, error))
+            return fail(error);
+    } else if (cards.empty()) {
         config.deck = tova::starterDeck();
     } else {
         for (size_t i = 0; i < cards.size(); ++i) config.deck[i] = cards[i];

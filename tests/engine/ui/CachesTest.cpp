@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "scene/Armature.h"
 #include "scene/ArmatureDataManager.h"
+#include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
 #include "scene/TextureCache.h"
 #include "support/TestEnv.h"
@@ -90,6 +91,39 @@ TEST(SpriteFrameCacheTest, SheetFramesFollowTheUnusedRuleAndTheSheetCanBeReadAga
     EXPECT_EQ(a->getReferenceCount(), 1u);  // the cache let go; the holder still has it
     a->release();
     AutoreleasePool::getInstance()->clear();
+    TextureCache::getInstance()->removeUnusedTextures();
+    EXPECT_EQ(Ref::liveObjects(), before);
+}
+
+TEST(SpriteFrameCacheTest, ASpriteKeepsItsFrameAndTextureInUse) {
+    ContentFolder content("frames-sprite");
+    content.write("gongyong/gongyong1.plist", R"({"texture": "gongyong/gongyong1.png",
+        "frames": {"c.png": {"rect": [0, 0, 12, 14]}, "d.png": {"rect": [12, 0, 5, 5]}}})");
+    content.write("gongyong/gongyong1.png", engine::test::pngHeader(32, 32));
+    content.write("bg/map.png", engine::test::pngHeader(640, 960));
+    const long before = Ref::liveObjects();
+    SpriteFrameCache* frames = SpriteFrameCache::getInstance();
+    ASSERT_TRUE(frames->addSpriteFramesWithFile("gongyong/gongyong1.plist"));
+    Sprite* framed = Sprite::createWithSpriteFrameName("c.png");
+    Sprite* filed = Sprite::create("bg/map.png");
+    Sprite* missing = Sprite::create("bg/none.png");
+    framed->retain();
+    filed->retain();
+    EXPECT_EQ(framed->getContentSize().width, 12);
+    EXPECT_EQ(filed->getContentSize().height, 960);
+    EXPECT_FALSE(missing->hasPicture());
+    EXPECT_EQ(missing->getPictureName(), "bg/none.png");
+    AutoreleasePool::getInstance()->clear();
+
+    frames->removeUnusedSpriteFrames();
+    TextureCache::getInstance()->removeUnusedTextures();
+    EXPECT_NE(frames->getSpriteFrameByName("c.png"), nullptr);  // shown by a sprite
+    EXPECT_EQ(frames->getSpriteFrameByName("d.png"), nullptr);
+    EXPECT_NE(TextureCache::getInstance()->getTextureForKey("bg/map.png"), nullptr);
+
+    framed->release();
+    filed->release();
+    frames->removeUnusedSpriteFrames();
     TextureCache::getInstance()->removeUnusedTextures();
     EXPECT_EQ(Ref::liveObjects(), before);
 }

@@ -192,6 +192,13 @@ TEST_F(PageViewTest, ScrollToPageTurnsAtOnceAndReportsEachChange) {
     view->scrollToPage(99);  // held to the last page
     view->scrollToPage(1);
     EXPECT_EQ(turns_, (std::vector<size_t>{2, 1}));
+    // A centred page view still shows its current page over its own area.
+    view->setAnchorPoint(Vec2(0.5f, 0.5f));
+    view->setPosition(Vec2(320, 480));
+    view->scrollToPage(1);
+    const Vec2 corner = view->getPage(1)->convertToWorldSpace(Vec2());
+    EXPECT_EQ(corner, Vec2(170, 380));
+    EXPECT_EQ(view->getPage(2)->convertToWorldSpace(Vec2()), Vec2(470, 380));
     EXPECT_EQ(view->getPage(3), nullptr);
 
     view->removePageAtIndex(2);
@@ -274,6 +281,41 @@ TEST_F(ContainerTest, ScrollViewInnerAreaStartsAtTheTopAndPlacesChildrenInIt) {
     EXPECT_EQ(view->getInnerContainerSize(), Size(500, 400));
     view->removeAllChildren();
     EXPECT_EQ(view->getChildrenCount(), 0u);
+}
+
+TEST_F(ContainerTest, DraggingAScrollViewMovesItsInnerAreaWithinBounds) {
+    Scene* scene = runScene();
+    TouchGroup* group = TouchGroup::create();
+    scene->addChild(group);
+    ScrollView* view = ScrollView::create();
+    view->setSize(Size(200, 200));
+    view->setInnerContainerSize(Size(200, 600));
+    group->addWidget(view);
+    TouchDispatcher* touches = TouchDispatcher::getInstance();
+    touches->touchBegan(Vec2(100, 50));
+    touches->touchMoved(Vec2(100, 150));  // finger up: the content follows
+    EXPECT_EQ(view->getInnerContainerPosition(), Vec2(0, -300));
+    touches->touchMoved(Vec2(130, 900));  // held to the bottom end; no sideways scroll
+    touches->touchEnded(Vec2(130, 900));
+    EXPECT_EQ(view->getInnerContainerPosition(), Vec2(0, 0));
+    view->jumpToPercentVertical(50);
+    EXPECT_EQ(view->getInnerContainerPosition(), Vec2(0, -200));
+}
+
+TEST_F(ContainerTest, PercentPositionsFollowTheParentsSize) {
+    Scene* scene = runScene();
+    Layout* panel = Layout::create();
+    panel->setSize(Size(400, 200));
+    ImageView* lock = ImageView::create();
+    lock->setPositionType(PositionType::Percent);
+    lock->setPositionPercent(Vec2(0.5f, 0.25f));
+    EXPECT_EQ(lock->getPosition(), Vec2(0, 0));  // no parent yet
+    panel->addChild(lock);
+    lock->setPositionPercent(Vec2(0.5f, 0.25f));
+    EXPECT_EQ(lock->getPosition(), Vec2(200, 50));
+    panel->setSize(Size(100, 100));
+    scene->addChild(panel);  // entering the scene applies the percent again
+    EXPECT_EQ(lock->getPosition(), Vec2(50, 25));
 }
 
 TEST_F(ContainerTest, TextFieldKeyboardEventsAndLimit) {

@@ -218,6 +218,24 @@ TEST_F(LayoutReaderTest, AnimationsOutliveTheirWidgetsSafely) {
     EXPECT_FALSE(over->isPlaying());
     frames(40);
 
+    // A widget taken out without clean-up keeps its (paused) track; stopping it is safe.
+    Widget* root = LayoutReader::getInstance()->widgetFromFile("test/screen.csb");
+    group->addWidget(root);
+    // A second load rebinds the layout's animations: they are looked up again.
+    over = LayoutAnimationManager::getInstance()->playAnimation("screen.csb", "dialogover");
+    ASSERT_NE(over, nullptr);
+    frames(2);
+    Widget* card = root->getChildByName("img_zhong")->getChildByName("Btn_card1");
+    card->retain();
+    card->removeFromParentAndCleanup(false);
+    group->clear();
+    frames(2);
+    EXPECT_TRUE(over->isPlaying());
+    card->release();
+    over->stop();
+    EXPECT_FALSE(over->isPlaying());
+    frames(1);
+
     // Purging while an animation plays lets it run to its end.
     group->addWidget(LayoutReader::getInstance()->widgetFromFile("test/screen.csb"));
     LayoutAnimationManager::getInstance()->playAnimation("screen.csb", "dialogover");

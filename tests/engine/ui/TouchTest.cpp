@@ -126,6 +126,7 @@ TEST_F(TouchTest, DisabledPanelKeepsTouchesFromItsChildrenAndMissesPassThrough) 
     EXPECT_EQ(touches()->findTouchTarget(Vec2(100, 100)), below);
 
     events_.clear();
+    button(g, "empty", Vec2(500, 500), Size(0, 0));       // no area, so never hit
     EXPECT_FALSE(touches()->touchBegan(Vec2(500, 500)));  // nothing there
     touches()->touchEnded(Vec2(500, 500));
     EXPECT_TRUE(events_.empty());

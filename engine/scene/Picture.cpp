@@ -1,4 +1,4 @@
-#include "ui/Picture.h"
+#include "scene/Picture.h"
 
 #include "scene/SpriteFrameCache.h"
 #include "scene/TextureCache.h"

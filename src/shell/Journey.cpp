@@ -37,12 +37,11 @@ TovaData* store() {
 
 std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* pattern, ...) {
-    char buffer[512];
     va_list args;
     va_start(args, pattern);
-    std::vsnprintf(buffer, sizeof buffer, pattern, args);
+    std::string text = engine::formatString(pattern, args);
     va_end(args);
-    return buffer;
+    return text;
 }
 
 std::string resultText(int result) {
@@ -147,10 +146,13 @@ int Journey::registerChannel(const std::string& channelToken) {
 
 int Journey::login(const std::string& action, const std::string& name,
                    const std::string& password) {
-    // Remembered as the last account, the password in the protected storage.
-    engine::UserDefault::getInstance()->setStringForKey("username", name);
-    engine::ProtectedStorage::getInstance()->setString("password", password);
-    engine::UserDefault::getInstance()->flush();
+    const bool registration = action == "reg";
+    if (!registration) {
+        // Remembered as the last account, the password in the protected storage.
+        engine::UserDefault::getInstance()->setStringForKey("username", name);
+        engine::ProtectedStorage::getInstance()->setString("password", password);
+        engine::UserDefault::getInstance()->flush();
+    }
 
     Json::Value body(Json::objectValue);
     body["username"] = name;
@@ -161,6 +163,7 @@ int Journey::login(const std::string& action, const std::string& name,
         fail(action + ": " + resultText(result));
         return result;
     }
+    if (registration) return result;
     const TovaData* data = store();
     say(format("  login day %d, sign-in prize %s", data->loginDays,
                data->loginPrizeTaken ? "taken" : "waiting"));

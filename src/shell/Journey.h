@@ -43,7 +43,8 @@ public:
     // --- account service (each returns the HttpManager result: 1 accepted, -1/-3/-4 refused,
     // 7 or 52 when the service cannot be reached) ------------------------------------------------
     int registerChannel(const std::string& channelToken);
-    // "login" or "fastlogin" with the two texts, which are remembered as the last account.
+    // "login", "fastlogin" or "reg" with the two texts; a login remembers them as the last
+    // account and prints the server list.
     int login(const std::string& action, const std::string& name, const std::string& password);
 
     // --- game server --------------------------------------------------------------------------

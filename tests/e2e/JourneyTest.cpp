@@ -3,13 +3,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <numeric>
 #include <set>
 
 #include "e2e/E2eFixture.h"
 #include "net/HttpManager.h"
 #include "platform/UserDefault.h"
-#include "shell/CustomPop.h"
 
 namespace e2e {
 namespace {

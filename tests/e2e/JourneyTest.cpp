@@ -8,6 +8,7 @@
 #include "e2e/E2eFixture.h"
 #include "net/HttpManager.h"
 #include "platform/UserDefault.h"
+#include "shell/CustomPop.h"
 
 namespace e2e {
 namespace {
@@ -156,6 +157,27 @@ TEST_F(E2eTest, ARestartOfTheServerKeepsThePlayersState) {
     EXPECT_EQ(base()->diamond, diamond);
     EXPECT_EQ(base()->playerExp, exp);
     EXPECT_EQ(data->playerInfo->ptJindu->guan, 2);
+}
+
+TEST_F(E2eTest, AServerThatGoesAwayShowsTheConnectionErrorInsteadOfAnAnswer) {
+    enter("leaver01");
+    const std::vector<CardKey> cards = bagOf(data);
+    ASSERT_EQ(server.stop(), 0);
+    EXPECT_EQ(journey->exchange(tova::TovaRequests::getAllCard(), "MSG_GETALLCARD_214"),
+              Journey::Answer::Refused);
+    EXPECT_TRUE(tova::CustomPop::isConnectionError(journey->refusalCode()))
+        << journey->refusalCode();
+    ASSERT_NE(tova::CustomPop::currentPop, nullptr);
+    EXPECT_FALSE(tova::CustomPop::currentPop->shownText().empty());
+    EXPECT_EQ(tova::CustomPop::currentPop->shownText(),
+              data->getTextById(tova::CustomPop::textIdForCode(journey->refusalCode())));
+    EXPECT_EQ(bagOf(data), cards);
+
+    // Back up, the same account picks up where it was.
+    ASSERT_TRUE(server.start(db)) << server.log();
+    data->accountServerUrl = "http://127.0.0.1:" + std::to_string(server.httpPort());
+    ASSERT_TRUE(journey->enter("leaver01", "x")) << journey->error();
+    EXPECT_EQ(bagOf(data), cards);
 }
 
 TEST_F(E2eTest, AFastLoginAccountIsEightCharactersOfItsSecond) {

@@ -16,6 +16,7 @@
 #include "base/Ref.h"
 #include "data/Settings.h"
 #include "data/TovaData.h"
+#include "data/TovaDes.h"
 #include "net/SocketManager.h"
 #include "platform/NotificationCenter.h"
 #include "scene/Director.h"
@@ -75,6 +76,7 @@ protected:
                                   std::filesystem::copy_options::recursive);
             setenv("TOVA_RESOURCE_DIR", copy.c_str(), 1);
             tova::Settings::reload().applyToEngine();
+            tova::installProtectedResourceDecoder();  // as the launch does, for the texts
             return true;
         }();
         (void)done;

@@ -209,7 +209,7 @@ Json::Value Game::dispatch(Db& db, Session& s, int32_t command, const Json::Valu
         case 218: {
             Json::Value a = ok();
             a["content"] =
-                "欢迎来到天下开发服务器.本服务器仅供开发与测试使用,数据随时可能清空.祝游戏愉快.";
+                "欢迎来到开发服务器.本服务器仅供开发与测试使用,数据随时可能清空.祝游戏愉快.";
             return a;
         }
         default:

@@ -1,0 +1,95 @@
+#include "Crypto.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+namespace devserver {
+
+namespace {
+constexpr int kIterations = 100000;
+constexpr size_t kHashBytes = 32;
+
+std::string toHex(const unsigned char* p, size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(n * 2);
+    for (size_t i = 0; i < n; ++i) {
+        out.push_back(digits[p[i] >> 4]);
+        out.push_back(digits[p[i] & 15]);
+    }
+    return out;
+}
+
+bool fromHex(const std::string& hex, std::vector<unsigned char>& out) {
+    if (hex.size() % 2) return false;
+    out.clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        int v = 0;
+        for (size_t k = 0; k < 2; ++k) {
+            char c = hex[i + k];
+            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (d < 0) return false;
+            v = v * 16 + d;
+        }
+        out.push_back(static_cast<unsigned char>(v));
+    }
+    return true;
+}
+
+bool derive(const std::string& password, const std::vector<unsigned char>& salt, int iterations,
+            unsigned char* out) {
+    return PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
+                             static_cast<int>(salt.size()), iterations, EVP_sha256(),
+                             static_cast<int>(kHashBytes), out) == 1;
+}
+}  // namespace
+
+std::string randomHex(size_t bytes) {
+    std::vector<unsigned char> buf(bytes);
+    if (RAND_bytes(buf.data(), static_cast<int>(bytes)) != 1) {
+        // Without a working generator no key handed out could be trusted.
+        throw std::runtime_error("the random generator failed");
+    }
+    return toHex(buf.data(), bytes);
+}
+
+std::string sha256Hex(const std::string& text) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+    return toHex(digest, sizeof digest);
+}
+
+std::string hashPassword(const std::string& password) {
+    std::vector<unsigned char> salt;
+    fromHex(randomHex(16), salt);
+    unsigned char hash[kHashBytes];
+    if (!derive(password, salt, kIterations, hash)) throw std::runtime_error("PBKDF2 failed");
+    return "pbkdf2-sha256$" + std::to_string(kIterations) + "$" + toHex(salt.data(), salt.size()) +
+           "$" + toHex(hash, sizeof hash);
+}
+
+bool verifyPassword(const std::string& password, const std::string& stored) {
+    const std::string prefix = "pbkdf2-sha256$";
+    if (stored.compare(0, prefix.size(), prefix) != 0) return false;
+    size_t a = stored.find('$', prefix.size());
+    if (a == std::string::npos) return false;
+    size_t b = stored.find('$', a + 1);
+    if (b == std::string::npos) return false;
+    int iterations = std::atoi(stored.substr(prefix.size(), a - prefix.size()).c_str());
+    std::vector<unsigned char> salt, expected;
+    if (iterations <= 0 || !fromHex(stored.substr(a + 1, b - a - 1), salt) ||
+        !fromHex(stored.substr(b + 1), expected) || expected.size() != kHashBytes) {
+        return false;
+    }
+    unsigned char hash[kHashBytes];
+    if (!derive(password, salt, iterations, hash)) return false;
+    return CRYPTO_memcmp(hash, expected.data(), kHashBytes) == 0;
+}
+
+}  // namespace devserver

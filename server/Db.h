@@ -1,0 +1,92 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+
+namespace devserver {
+
+// A failure of the database itself (not a refusal of the player's request): the request it
+// happened in is rolled back as a whole.
+struct DbError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class Db;
+
+// A prepared statement in use: bind parameters by position (from 1), step through the rows, read
+// columns by position (from 0). It is reset when it goes out of scope.
+class Stmt {
+public:
+    Stmt(Db& db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    ~Stmt();
+
+    Stmt& bind(int index, int64_t value);
+    Stmt& bind(int index, const std::string& value);
+    // True while a row is available.
+    bool step();
+    // Runs a statement that returns no rows.
+    void run();
+    int64_t integer(int column) const;
+    std::string text(int column) const;
+
+private:
+    Db& db_;
+    sqlite3_stmt* stmt_;
+};
+
+// One connection to the database file. Every thread that serves clients opens its own, so a
+// transaction never mixes with another thread's; SQLite's file locks and the busy time-out order
+// the writers.
+class Db {
+public:
+    explicit Db(const std::string& path);
+    ~Db();
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+
+    // Creates the tables of a new database (idempotent).
+    void createSchema();
+    // `sql` is a constant text of this program; values only ever go in through bind().
+    Stmt prepare(const char* sql);
+    int64_t lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+    int changes() const { return sqlite3_changes(db_); }
+
+    // A writing transaction takes the write lock at once, so two writers never deadlock on an
+    // upgrade; a reading one sees one snapshot.
+    void begin(bool write);
+    void commit();
+    void rollback();
+
+    [[noreturn]] void fail(const char* what) const;
+
+private:
+    void exec(const char* sql);
+
+    sqlite3* db_ = nullptr;
+    std::unordered_map<const char*, sqlite3_stmt*> cache_;
+};
+
+// Rolls back unless committed: a request either applies fully or not at all.
+class Transaction {
+public:
+    Transaction(Db& db, bool write) : db_(db) { db_.begin(write); }
+    ~Transaction() {
+        if (!done_) db_.rollback();
+    }
+    void commit() {
+        db_.commit();
+        done_ = true;
+    }
+
+private:
+    Db& db_;
+    bool done_ = false;
+};
+
+}  // namespace devserver

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <json/json.h>
+
+#include <cstdint>
+#include <string>
+
+#include "Content.h"
+#include "Db.h"
+
+namespace devserver {
+
+// What one game connection knows about its player: nothing until the first link (999) binds it
+// to the account whose login key it showed.
+struct Session {
+    int64_t accountId = 0;
+};
+
+// The game's rules on the server side. Every request runs in one transaction: a refusal or a
+// failure leaves the database as it was.
+class Game {
+public:
+    static constexpr int64_t kMaxActionPoints = 50;
+    static constexpr int64_t kActionPointPeriod = 60;  // seconds per regenerated point
+    static constexpr int64_t kMaxCards = 200;          // keeps the card list within one frame
+    static constexpr int64_t kMaxFriends = 20;
+
+    explicit Game(const Content& content) : content_(content) {}
+
+    // Answers one request. The answer always carries "result" and "message".
+    Json::Value handle(Db& db, Session& session, int32_t command, const Json::Value& request) const;
+
+    // Account-service hooks: the transit item of a new login day, given on login.
+    void grantDailyTransit(Db& db, int64_t accountId) const;
+    // Diamond packages of the content, kept in the database for the orders.
+    void storeDiamondPackages(Db& db) const;
+
+private:
+    Json::Value dispatch(Db& db, Session& session, int32_t command, const Json::Value& req) const;
+
+    Json::Value firstLink(Db& db, Session& s, const Json::Value& req) const;
+    Json::Value createCharacter(Db& db, Session& s, const Json::Value& req) const;
+    Json::Value charInfo(Db& db, int64_t player) const;
+    Json::Value propList(Db& db, int64_t player) const;
+    Json::Value equipList(Db& db, int64_t player) const;
+    Json::Value cardList(Db& db, int64_t player) const;
+    Json::Value progress(Db& db, int64_t player) const;
+    Json::Value materialList(Db& db, int64_t player) const;
+    Json::Value transitList(Db& db, int64_t player) const;
+    Json::Value socialCard(Db& db, int64_t player) const;
+    Json::Value storeList() const;
+    Json::Value diamondList(Db& db) const;
+    Json::Value setDeck(Db& db, int64_t player, const Json::Value& req) const;
+    Json::Value setSocialCard(Db& db, int64_t player, const Json::Value& req) const;
+    Json::Value battleStart(Db& db, int64_t player, const Json::Value& req) const;
+    Json::Value battleResult(Db& db, int64_t player, const Json::Value& req) const;
+    Json::Value enhance(Db& db, int64_t player, const Json::Value& req) const;
+    Json::Value evolve(Db& db, int64_t player, const Json::Value& req) const;
+    Json::Value draw(Db& db, int64_t player, const Json::Value& req, bool multi) const;
+    Json::Value buyGoods(Db& db, int64_t player, const Json::Value& req) const;
+    Json::Value creditOrder(Db& db, int64_t player, const std::string& orderId) const;
+    Json::Value loginPrize(Db& db, int64_t player) const;
+    Json::Value collectTransit(Db& db, int64_t player, const Json::Value& req) const;
+    Json::Value friendList(Db& db, int64_t player) const;
+    Json::Value friendRequest(Db& db, int64_t player, const Json::Value& req) const;
+    Json::Value friendAnswer(Db& db, int64_t player, const Json::Value& req, bool accept) const;
+    Json::Value friendSearch(Db& db, int64_t player, const Json::Value& req) const;
+    Json::Value friendDelete(Db& db, int64_t player, const Json::Value& req) const;
+    Json::Value friendRequests(Db& db, int64_t player) const;
+    Json::Value randomPartners(Db& db, int64_t player) const;
+
+    // Building blocks shared by the handlers above.
+    int64_t addCard(Db& db, int64_t player, int64_t cardId) const;
+    Json::Value cardObject(Db& db, int64_t seq) const;
+    void addProp(Db& db, int64_t player, int64_t id, int64_t n) const;
+    void addMaterial(Db& db, int64_t player, int64_t id, int64_t n) const;
+    int64_t addEquip(Db& db, int64_t player, int64_t id) const;
+    int64_t cardCount(Db& db, int64_t player) const;
+    void removeCard(Db& db, int64_t player, int64_t seq) const;
+    int64_t cardPexp(const CardRow& row, int64_t lv) const;
+    Json::Value friendObject(Db& db, int64_t other) const;
+    void addTransit(Db& db, int64_t player, const std::string& name, const std::string& desc,
+                    int64_t money, int64_t diamond, int64_t propId, int64_t propNum,
+                    int64_t cardId) const;
+
+    const Content& content_;
+};
+
+}  // namespace devserver

@@ -1,0 +1,126 @@
+#include "Util.h"
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <sstream>
+
+namespace devserver {
+
+namespace {
+std::mutex gLogMutex;
+std::atomic<int64_t> gTimeOffset{0};
+}  // namespace
+
+void logLine(const std::string& line) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%H:%M:%S", &tm);
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    std::cout << stamp << ' ' << line << std::endl;
+}
+
+std::string printable(const std::string& text) {
+    std::string out = text.substr(0, 80);
+    for (char& c : out) {
+        if (c < 0x20 || c > 0x7E) c = '?';
+    }
+    return out;
+}
+
+int64_t now() {
+    return static_cast<int64_t>(std::time(nullptr)) + gTimeOffset.load();
+}
+
+void setTimeOffset(int64_t seconds) {
+    gTimeOffset.store(seconds);
+}
+
+int64_t dayOf(int64_t t) {
+    return t >= 0 ? t / 86400 : (t - 86399) / 86400;
+}
+
+int64_t randomBetween(int64_t lo, int64_t hi) {
+    thread_local std::mt19937_64 engine{std::random_device{}()};
+    if (hi <= lo) return lo;
+    return std::uniform_int_distribution<int64_t>(lo, hi)(engine);
+}
+
+bool parseIntList(const std::string& text, std::vector<int64_t>& out) {
+    out.clear();
+    if (text.empty()) return true;
+    size_t i = 0;
+    while (true) {
+        bool negative = false;
+        if (i < text.size() && text[i] == '-') {
+            negative = true;
+            ++i;
+        }
+        size_t digits = 0;
+        int64_t value = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            if (digits >= 12) return false;  // far beyond any id or count
+            value = value * 10 + (text[i] - '0');
+            ++digits;
+            ++i;
+        }
+        if (digits == 0) return false;
+        out.push_back(negative ? -value : value);
+        if (i == text.size()) return true;
+        if (text[i] != ',') return false;
+        ++i;
+    }
+}
+
+std::string joinInts(const std::vector<int64_t>& values) {
+    std::string text;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i) text += ',';
+        text += std::to_string(values[i]);
+    }
+    return text;
+}
+
+bool parseJsonObject(const std::string& text, Json::Value& out) {
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    builder["stackLimit"] = 64;
+    builder["failIfExtra"] = true;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &out, &errors)) return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return out.isObject();
+}
+
+std::string writeJson(const Json::Value& value) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    return Json::writeString(builder, value);
+}
+
+bool jsonInt(const Json::Value& obj, const char* key, int64_t& out) {
+    const Json::Value& v = obj[key];
+    if (!v.isInt64()) return false;
+    out = v.asInt64();
+    return out >= INT32_MIN && out <= INT32_MAX;
+}
+
+bool jsonText(const Json::Value& obj, const char* key, std::string& out) {
+    const Json::Value& v = obj[key];
+    if (!v.isString()) return false;
+    out = v.asString();
+    return true;
+}
+
+}  // namespace devserver

@@ -411,7 +411,7 @@ std::string Journey::figures() {
     const BaseInfo* b = player->baseInfo;
     if (!b) return "no character loaded";
     return format(
-        "gold %d, diamonds %d, friend coins %d, action points %d, level %d (%d/%d exp), "
+        "gold %d, diamonds %d, friend coins %d, action points %d, level %d (%d exp, %d to go), "
         "%zu cards, progress normal %s hard %s",
         b->money, b->diamond, b->friendcoin, b->bction, b->playerLv, b->playerExp, b->playerNeedExp,
         player->cards.size(), progressText(player->ptJindu).c_str(),

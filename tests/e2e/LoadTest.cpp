@@ -92,7 +92,7 @@ bool readTold(const std::string& output, Told& told) {
                     std::sscanf(line.c_str(), "player %d", &told.id) == 1 &&
                     std::sscanf(line.c_str() + figures + 3,
                                 "gold %d, diamonds %d, friend coins %d, action points %d, level "
-                                "%d (%d/%d exp), %d cards, progress normal %d-%d-%d",
+                                "%d (%d exp, %d to go), %d cards, progress normal %d-%d-%d",
                                 &told.gold, &told.diamonds, &coins, &ap, &lv, &exp, &need,
                                 &told.cards, &zhang, &jie, &told.guan) == 11;
         }

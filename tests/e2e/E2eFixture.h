@@ -67,16 +67,11 @@ protected:
         EXPECT_EQ(server.stop(), 0) << server.log();
     }
 
-    // The tables are deciphered through a file of the resource folder and the player files are
-    // written there: this binary plays on a copy of its own, whatever else runs beside it.
+    // The test process already plays on its own copy of the resources (TestEnv); the launch would
+    // also install the protected read the texts go through.
     static void ownResources() {
         static const bool done = [] {
-            const std::string copy = tova::test::TestEnv::scratch() + "resources/";
-            std::filesystem::copy(tova::test::TestEnv::packedResources(), copy,
-                                  std::filesystem::copy_options::recursive);
-            setenv("TOVA_RESOURCE_DIR", copy.c_str(), 1);
-            tova::Settings::reload().applyToEngine();
-            tova::installProtectedResourceDecoder();  // as the launch does, for the texts
+            tova::installProtectedResourceDecoder();
             return true;
         }();
         (void)done;

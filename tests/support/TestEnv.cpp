@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -31,8 +32,16 @@ void TestEnv::initProcess() {
     if (!dir) throw std::runtime_error("cannot create a scratch folder");
     g_scratch = std::string(dir) + "/";
     setenv("TOVA_WRITABLE_PATH", (g_scratch + "writable/").c_str(), 1);
-    if (!std::getenv("TOVA_RESOURCE_DIR"))
-        setenv("TOVA_RESOURCE_DIR", packedResources().c_str(), 1);
+    // The tables are deciphered through "ash/temp.xml" of the resource folder and the player
+    // files are written there, so each test process plays on a copy of its own: binaries that
+    // ctest runs side by side never read each other's half-written files.
+    const char* given = std::getenv("TOVA_RESOURCE_DIR");
+    const std::string source = given && *given ? std::string(given) : packedResources();
+    const std::string own = g_scratch + "resources/";
+    std::error_code error;
+    std::filesystem::copy(source, own, std::filesystem::copy_options::recursive, error);
+    if (error) throw std::runtime_error("cannot copy " + source + ": " + error.message());
+    setenv("TOVA_RESOURCE_DIR", own.c_str(), 1);
     Settings::reload().applyToEngine();
     engine::UserDefault::getInstance()->setFilePath(g_scratch + "writable/UserDefault.xml");
 }

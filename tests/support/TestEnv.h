@@ -17,7 +17,7 @@ namespace test {
 
 struct TestEnv {
     // Creates a scratch folder for this process, points the writable path at it and the resource
-    // path at the build's packed content (unless TOVA_RESOURCE_DIR says otherwise).
+    // path at a copy of the build's packed content (or of TOVA_RESOURCE_DIR when given) in it.
     static void initProcess();
     // The scratch folder of this process (ends with "/").
     static const std::string& scratch();
@@ -25,7 +25,7 @@ struct TestEnv {
     static std::string makeDir(const std::string& name);
     // Forgets the user-default file in memory and points it at a fresh file of its own.
     static void freshUserDefaults(const std::string& name);
-    // The build's packed resource folder (ends with "/").
+    // The build's packed resource folder (ends with "/"); tests read it, never write it.
     static std::string packedResources();
 };
 

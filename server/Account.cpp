@@ -23,6 +23,19 @@ std::string accepted(const Json::Value& answer) {
     return "1" + writeJson(answer);
 }
 
+// Creates an account with its salted hash (computed by the caller, outside any transaction);
+// false when the name is taken.
+bool insertAccount(Db& db, const std::string& name, const std::string& hash, int64_t& id) {
+    db.prepare("INSERT OR IGNORE INTO accounts (username, pass_hash, created) VALUES (?, ?, ?)")
+        .bind(1, name)
+        .bind(2, hash)
+        .bind(3, now())
+        .run();
+    if (db.changes() == 0) return false;
+    id = db.lastInsertId();
+    return true;
+}
+
 }  // namespace
 
 std::string Accounts::handle(Db& db, const std::string& action, const std::string& body,
@@ -74,16 +87,10 @@ std::string Accounts::login(Db& db, const std::string& body, bool fast,
     if (id == 0) {
         std::string hash = hashPassword(password);
         Transaction tx(db, true);
-        db.prepare("INSERT OR IGNORE INTO accounts (username, pass_hash, created) VALUES (?, ?, ?)")
-            .bind(1, name)
-            .bind(2, hash)
-            .bind(3, now())
-            .run();
-        if (db.changes() == 0) {
+        if (!insertAccount(db, name, hash, id)) {
             summary += " taken";
             return refusal;
         }
-        id = db.lastInsertId();
         std::string reply = loggedIn(db, id);
         tx.commit();
         summary += " new account";
@@ -183,12 +190,8 @@ std::string Accounts::reg(Db& db, const std::string& body, std::string& summary)
     summary += " user=" + name;
     std::string hash = hashPassword(password);
     Transaction tx(db, true);
-    db.prepare("INSERT OR IGNORE INTO accounts (username, pass_hash, created) VALUES (?, ?, ?)")
-        .bind(1, name)
-        .bind(2, hash)
-        .bind(3, now())
-        .run();
-    if (db.changes() == 0) {
+    int64_t id = 0;
+    if (!insertAccount(db, name, hash, id)) {
         summary += " taken";
         return "0";
     }
@@ -228,16 +231,10 @@ std::string Accounts::channelReg(Db& db, const std::string& body, std::string& s
         // The client logs in afterwards with the qId as name and password.
         std::string hash = hashPassword(qid);
         Transaction tx(db, true);
-        db.prepare("INSERT OR IGNORE INTO accounts (username, pass_hash, created) VALUES (?, ?, ?)")
-            .bind(1, qid)
-            .bind(2, hash)
-            .bind(3, now())
-            .run();
-        if (db.changes() == 0) {
+        if (!insertAccount(db, qid, hash, accountId)) {
             summary += " taken";
             return "0";
         }
-        accountId = db.lastInsertId();
         uid = std::to_string(accountId);
         uname = "玩家" + qid.substr(1, 6);
         db.prepare(

@@ -1109,6 +1109,14 @@ Json::Value Game::friendObject(Db& db, int64_t other) const {
     return f;
 }
 
+Json::Value Game::friendsAnswer(Db& db, const std::vector<int64_t>& ids, const char* key) const {
+    Json::Value list(Json::arrayValue);
+    for (int64_t id : ids) list.append(friendObject(db, id));
+    Json::Value a = ok();
+    a[key] = list;
+    return a;
+}
+
 Json::Value Game::friendList(Db& db, int64_t player) const {
     std::vector<int64_t> ids;
     {
@@ -1116,11 +1124,7 @@ Json::Value Game::friendList(Db& db, int64_t player) const {
         q.bind(1, player);
         while (q.step()) ids.push_back(q.integer(0));
     }
-    Json::Value list(Json::arrayValue);
-    for (int64_t id : ids) list.append(friendObject(db, id));
-    Json::Value a = ok();
-    a["friends"] = list;
-    return a;
+    return friendsAnswer(db, ids, "friends");
 }
 
 Json::Value Game::friendRequest(Db& db, int64_t player, const Json::Value& req) const {
@@ -1187,11 +1191,7 @@ Json::Value Game::friendSearch(Db& db, int64_t player, const Json::Value& req) c
         q.bind(1, name).bind(2, player);
         while (q.step()) ids.push_back(q.integer(0));
     }
-    Json::Value list(Json::arrayValue);
-    for (int64_t id : ids) list.append(friendObject(db, id));
-    Json::Value a = ok();
-    a["friends"] = list;
-    return a;
+    return friendsAnswer(db, ids, "friends");
 }
 
 Json::Value Game::friendDelete(Db& db, int64_t player, const Json::Value& req) const {
@@ -1215,11 +1215,7 @@ Json::Value Game::friendRequests(Db& db, int64_t player) const {
         q.bind(1, player);
         while (q.step()) ids.push_back(q.integer(0));
     }
-    Json::Value list(Json::arrayValue);
-    for (int64_t id : ids) list.append(friendObject(db, id));
-    Json::Value a = ok();
-    a["reqs"] = list;
-    return a;
+    return friendsAnswer(db, ids, "reqs");
 }
 
 Json::Value Game::randomPartners(Db& db, int64_t player) const {

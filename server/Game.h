@@ -79,6 +79,8 @@ private:
     void removeCard(Db& db, int64_t player, int64_t seq) const;
     int64_t cardPexp(const CardRow& row, int64_t lv) const;
     Json::Value friendObject(Db& db, int64_t other) const;
+    // A success answer listing the players `ids` under `key`.
+    Json::Value friendsAnswer(Db& db, const std::vector<int64_t>& ids, const char* key) const;
     void addTransit(Db& db, int64_t player, const std::string& name, const std::string& desc,
                     int64_t money, int64_t diamond, int64_t propId, int64_t propNum,
                     int64_t cardId) const;

@@ -50,7 +50,7 @@ inline std::string writeScratch(const std::string& name, const uint8_t* data, si
 
 // Takes values from the front of the input; an exhausted input gives zeros and empty texts.
 class Input {
-  public:
+public:
     Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     size_t left() const { return size_ - at_; }
     uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
@@ -76,7 +76,7 @@ class Input {
         return s;
     }
 
-  private:
+private:
     const uint8_t* data_;
     size_t size_;
     size_t at_ = 0;

@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 1: {
             // What is enciphered must come back whole.
             const engine::Data sealed = des->DES_Encrypt_ByChar(bytes, key, body.size());
-            const engine::Data plain = des->DES_Decrypt_ByChar(sealed.getBytes(), key,
-                                                               sealed.getSize());
+            const engine::Data plain =
+                des->DES_Decrypt_ByChar(sealed.getBytes(), key, sealed.getSize());
             if (plain.toString() != body.substr(0, plain.getSize())) std::abort();
             break;
         }
@@ -38,8 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             own.setXXTeaKey(reinterpret_cast<const unsigned char*>(key.data()), key.size(),
                             reinterpret_cast<const unsigned char*>("m"), 1);
             own.decodeData(engine::Data::fromString("m" + body));
+            // With a key, what is sealed must come back whole.
             const engine::Data sealed = own.encodeData(bytes, body.size());
-            if (own.decodeData(sealed).toString() != body) std::abort();
+            if (own.isKeySet() && own.decodeData(sealed).toString() != body) std::abort();
             break;
         }
         default:

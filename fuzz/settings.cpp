@@ -1,6 +1,7 @@
 // The settings file: arbitrary lines of "key = value" read over the defaults.
-#include "FuzzSupport.h"
 #include "data/Settings.h"
+
+#include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = tova::fuzz::writeScratch("tova.conf", data, size);

@@ -45,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         store->getOneInfoFromSkillSpcCardArrayByType(id);
         store->getOneInfoFromSkillHpArrayByType(id);
         store->getOneInfoFromSkillLevelArrayByType(id);
-        for (int32_t skill : {id, 800100 + (id & 0xffff) % 1000})
-        {
+        for (int32_t skill : {id, 800100 + (id & 0xffff) % 1000}) {
             store->getSkillNameBySkillId(skill);
             store->getSkillDescBySkillId(skill);
             if (store->getSkillImgNameBySkillId(skill).size() != 2) std::abort();

@@ -1,10 +1,10 @@
 // The text and array utilities over arbitrary texts: comma lists, replacement, the announcement's
 // line breaks, the joins of int arrays and the fixed-field copy.
+#include <vector>
+
 #include "FuzzSupport.h"
 #include "data/TextCopy.h"
 #include "data/TextUtils.h"
-
-#include <vector>
 
 using namespace tova;
 

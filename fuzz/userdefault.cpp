@@ -1,7 +1,8 @@
 // The user-default store over an arbitrary "UserDefault.xml": read, queried, then a value written
 // and the store flushed and read back, which must give the value as it was set.
-#include "FuzzSupport.h"
 #include "platform/UserDefault.h"
+
+#include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tova::fuzz::Input in(data, size);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "base/Ref.h"
@@ -36,6 +37,14 @@ inline const std::string& scratch() {
         Settings::reload().applyToEngine();
         engine::FileUtils::getInstance()->createDirectory(folder + "writable/");
         engine::UserDefault::getInstance()->setFilePath(folder + "writable/UserDefault.xml");
+        // A run that ends normally leaves nothing behind; after a crash the folder shows what
+        // the target had written.
+        // (A copy of its own: the function's static is gone by the time exit handlers run.)
+        static const std::string* const doomed = new std::string(folder);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(*doomed, ignored);
+        });
         return folder;
     }();
     return dir;

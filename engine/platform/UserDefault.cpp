@@ -11,6 +11,33 @@
 
 namespace engine {
 
+namespace {
+
+// The XML reader turns every carriage return of an attribute into a line feed, so a value holding
+// one would come back changed. The printer never writes one itself: each one in the output belongs
+// to a key or a value and goes out as a character reference, which reads back as it was.
+class ExactPrinter : public tinyxml2::XMLPrinter {
+protected:
+    void Write(const char* data, size_t size) override {
+        size_t start = 0;
+        for (size_t i = 0; i < size; ++i) {
+            if (data[i] != '\r') continue;
+            XMLPrinter::Write(data + start, i - start);
+            XMLPrinter::Write("&#13;", 5);
+            start = i + 1;
+        }
+        XMLPrinter::Write(data + start, size - start);
+    }
+    void Putc(char ch) override {
+        if (ch == '\r')
+            XMLPrinter::Write("&#13;", 5);
+        else
+            XMLPrinter::Putc(ch);
+    }
+};
+
+}  // namespace
+
 UserDefault* UserDefault::getInstance() {
     static UserDefault* store = new UserDefault();
     return store;
@@ -104,7 +131,9 @@ bool UserDefault::flush() {
     if (slash != std::string::npos && slash > 0)
         FileUtils::getInstance()->createDirectory(path.substr(0, slash));
     const std::string temp = path + ".tmp";
-    if (doc.SaveFile(temp.c_str()) != tinyxml2::XML_SUCCESS ||
+    ExactPrinter printer;
+    doc.Print(&printer);
+    if (!FileUtils::getInstance()->writeFile(temp, printer.CStr(), printer.CStrSize() - 1) ||
         std::rename(temp.c_str(), path.c_str()) != 0) {
         std::remove(temp.c_str());
         log("UserDefault: cannot write %s", path.c_str());

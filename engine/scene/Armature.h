@@ -68,6 +68,7 @@ class Armature : public Node {
     static Armature* create(const std::string& name);
     Armature() = default;
     ~Armature() override;
+    using Node::init;
     bool init(const std::string& name);
 
     ArmatureAnimation* getAnimation() const { return animation_; }

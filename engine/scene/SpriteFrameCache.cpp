@@ -64,11 +64,12 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& sheet,
         log("sprite sheet %s: %s", sheet.c_str(), error.c_str());
         return false;
     }
-    const Json::Value& frames = document["frames"];
-    if (!document.isObject() || !frames.isObject()) {
+    // Indexing a value that is not an object throws: the document's type is checked first.
+    if (!document.isObject() || !document["frames"].isObject()) {
         log("sprite sheet %s: no \"frames\" object", sheet.c_str());
         return false;
     }
+    const Json::Value& frames = document["frames"];
     std::string picture = texturePath;
     if (picture.empty()) {
         const Json::Value& named = document["texture"];
@@ -79,7 +80,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& sheet,
     std::vector<std::string>& names = sheets_[sheet];
     for (auto it = frames.begin(); it != frames.end(); ++it) {
         float rect[4];
-        if (!readRect((*it)["rect"], rect)) {
+        if (!it->isObject() || !readRect((*it)["rect"], rect)) {
             log("sprite sheet %s: frame %s has no valid \"rect\" [x, y, width, height]",
                 sheet.c_str(), it.name().c_str());
             continue;

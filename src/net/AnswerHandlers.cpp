@@ -2,6 +2,7 @@
 // which notification it posts.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "base/Array.h"
@@ -41,12 +42,24 @@ void post(const char* name, engine::Ref* object = nullptr) {
     engine::NotificationCenter::getInstance()->postNotification(name, object);
 }
 
+// Balances and counts move by what the server says; a forged amount stops at the int32 range
+// instead of overflowing.
+void addTo(int32_t& value, int64_t amount) {
+    const int64_t sum = int64_t{value} + amount;
+    value = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+// A level gain draws one full bar per level passed; no card gains more levels than its level table
+// has rows, so a larger gain from a damaged answer draws this many at most (the last step keeps
+// its level number).
+constexpr int64_t kMaxFullBars = 1000;
+
 void mergeProp(const Json::Value& entry) {
     const int32_t id = intAt(entry, "id");
     const int32_t num = intAt(entry, "num");
     for (PropInfo& prop : player()->props)
         if (prop.id == id) {
-            prop.count += num;
+            addTo(prop.count, num);
             return;
         }
     player()->props.push_back(SocketProtocolManager::assemblePropInfo(id, 0, num));
@@ -57,7 +70,7 @@ void mergeMaterial(const Json::Value& entry) {
     const int32_t num = intAt(entry, "num");
     for (MaterialInfo& material : player()->materials)
         if (material.id == id) {
-            material.count += num;
+            addTo(material.count, num);
             return;
         }
     MaterialInfo material = store()->addMaterialAnotherPropertiesById(id);
@@ -203,15 +216,14 @@ void handleEnhancement(const Json::Value& a) {
         if (after.lv == before.lv) {
             data->prgParas.push_back({0, r1, r2});
         } else if (after.lv > before.lv) {
-            const int32_t d = after.lv - before.lv;
-            for (int32_t i = 0; i <= d; ++i) {
-                if (i == 0)
-                    data->prgParas.push_back({0, r1, 1.0f});
-                else if (i == d)
-                    data->prgParas.push_back({d, 0.0f, r2});
-                else
-                    data->prgParas.push_back({i, 0.0f, 1.0f});
-            }
+            // In 64 bits: levels are whatever the answers said, so the gain may not fit an int32.
+            const int64_t d = int64_t{after.lv} - before.lv;
+            data->prgParas.push_back({0, r1, 1.0f});
+            const int64_t fullBars = std::min(d - 1, kMaxFullBars);
+            for (int64_t i = 1; i <= fullBars; ++i)
+                data->prgParas.push_back({static_cast<int32_t>(i), 0.0f, 1.0f});
+            data->prgParas.push_back(
+                {static_cast<int32_t>(std::min<int64_t>(d, INT32_MAX)), 0.0f, r2});
         }
     }
     post("MSG_QIANGHUA_262");
@@ -229,7 +241,7 @@ void handleEvolution(const Json::Value& a) {
         card.pexp = intAt(a, "pexp");
         card.sex = intAt(a, "sex");
         card.id = intAt(a, "id");
-        card.cardClass += 1;
+        addTo(card.cardClass, 1);
     }
     rewriteCardFile();
     data->resetSelectedFukaSeq();
@@ -314,17 +326,17 @@ void handleDraw(const Json::Value& a, bool multiple) {
     rewriteCardFile();
     if (BaseInfo* b = base()) {
         if (intAt(a, "tp") == 0)
-            b->friendcoin -= intAt(a, "cost");
+            addTo(b->friendcoin, -int64_t{intAt(a, "cost")});
         else
-            b->diamond -= intAt(a, "cost");
+            addTo(b->diamond, -int64_t{intAt(a, "cost")});
     }
     post(multiple ? "MSG_SHICICHOUKA_314" : "MSG_YICICHOUKA_312");
 }
 
 void handleSignInPrize(const Json::Value& a) {
     if (BaseInfo* b = base()) {
-        if (intAt(a, "money") > 0) b->money += intAt(a, "money");
-        if (intAt(a, "diamond") > 0) b->diamond += intAt(a, "diamond");
+        if (intAt(a, "money") > 0) addTo(b->money, intAt(a, "money"));
+        if (intAt(a, "diamond") > 0) addTo(b->diamond, intAt(a, "diamond"));
     }
     if (nonEmpty(member(a, "props"))) mergeProp(member(a, "props"));
     if (nonEmpty(member(a, "equips"))) appendEquip(member(a, "equips"), "id", "seq");
@@ -339,8 +351,8 @@ void handleTransitCollection(const Json::Value& a) {
     const int32_t money = intAt(a, "money");
     const int32_t diamond = intAt(a, "diamond");
     if (BaseInfo* b = base()) {
-        if (money > 0) b->money += money;
-        if (diamond > 0) b->diamond += diamond;
+        if (money > 0) addTo(b->money, money);
+        if (diamond > 0) addTo(b->diamond, diamond);
     }
     const std::vector<Json::Value> props = arrayList(member(a, "props"));
     const std::vector<Json::Value> equips = arrayList(member(a, "equips"));
@@ -456,12 +468,12 @@ bool handleAnswer(int id, const Json::Value& a) {
             handleStoreList(a);
             break;
         case 302:
-            if (BaseInfo* b = base()) b->diamond += intAt(a, "diamond");
+            if (BaseInfo* b = base()) addTo(b->diamond, intAt(a, "diamond"));
             post("MSG_BUYZUANSHI_302", engine::Integer::create(intAt(a, "diamond")));
             break;
         case 351:
             if (const int32_t diamond = intAt(a, "diamond"); diamond > 0) {
-                if (BaseInfo* b = base()) b->diamond += diamond;
+                if (BaseInfo* b = base()) addTo(b->diamond, diamond);
                 post("MSG_BUYZUANSHI_302", engine::Integer::create(diamond));
             } else {
                 post("buy_diamond_error");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "base/Array.h"
 #include "base/Dictionary.h"
 #include "base/Value.h"
@@ -413,4 +415,63 @@ TEST_F(DispatcherTest, AnswersBeforeTheCharacterRecordChangeNothingOfIt) {
     }
     EXPECT_EQ(data->playerInfo->baseInfo, nullptr);
     EXPECT_EQ(recorder.posts.size(), 4u);
+}
+
+// Found by fuzz_answers: forged amounts overflowed the balances and counts (undefined behaviour);
+// they stop at the int32 range now.
+TEST_F(DispatcherTest, ForgedAmountsStopAtTheInt32Range) {
+    struct Case {
+        int id;
+        const char* body;
+        int32_t BaseInfo::*field;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {302, "{\"result\":1,\"diamond\":2147483647}", &BaseInfo::diamond, INT32_MAX},
+        {351, "{\"result\":1,\"diamond\":2147483647}", &BaseInfo::diamond, INT32_MAX},
+        {401, "{\"result\":1,\"money\":2147483647}", &BaseInfo::money, INT32_MAX},
+        {402, "{\"result\":1,\"diamond\":2147483647}", &BaseInfo::diamond, INT32_MAX},
+        {313, "{\"result\":1,\"tp\":0,\"cost\":-2147483648,\"true\":{\"seq\":1,\"id\":1}}",
+         &BaseInfo::friendcoin, INT32_MAX},
+        {313, "{\"result\":1,\"tp\":1,\"cost\":-2147483648,\"true\":{\"seq\":1,\"id\":1}}",
+         &BaseInfo::diamond, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        base()->money = 1000;
+        base()->diamond = 50;
+        base()->friendcoin = 200;
+        ASSERT_TRUE(SocketProtocolManager::handleEntry(c.id, c.body)) << c.body;
+        EXPECT_EQ(base()->*c.field, c.expected) << c.body;
+    }
+
+    data->playerInfo->props.push_back(SocketProtocolManager::assemblePropInfo(7, 0, 5));
+    ASSERT_TRUE(SocketProtocolManager::handleEntry(
+        303, "{\"result\":1,\"type\":2,\"kit\":7,\"num\":2147483647}"));
+    EXPECT_EQ(data->playerInfo->props.back().count, INT32_MAX);
+}
+
+// Found by fuzz_answers: a level gain of two billion made the handler try to store one bar step
+// per level (gigabytes); the full bars are bounded, the last step still names the new level.
+TEST_F(DispatcherTest, HugeLevelGainDrawsBoundedBars) {
+    CardInfo c;
+    c.seq = 1;
+    c.lv = 1;
+    c.exp = 50;
+    c.nexp = 100;
+    data->playerInfo->cards.push_back(c);
+    data->qMaincardSeq = 1;
+    ASSERT_TRUE(SocketProtocolManager::handleEntry(
+        262, "{\"result\":1,\"lv\":2147483647,\"exp\":1,\"nexp\":4}"));
+    ASSERT_EQ(data->prgParas.size(), 1002u);
+    EXPECT_FLOAT_EQ(data->prgParas.front().from, 0.5f);
+    EXPECT_EQ(data->prgParas[1000].step, 1000);
+    EXPECT_EQ(data->prgParas.back().step, INT32_MAX - 1);
+    EXPECT_FLOAT_EQ(data->prgParas.back().to, 0.25f);
+
+    // From a negative level the gain does not fit an int32 at all.
+    data->prgParas.clear();
+    data->playerInfo->cards[0].lv = INT32_MIN;
+    ASSERT_TRUE(SocketProtocolManager::handleEntry(262, "{\"result\":1,\"lv\":2147483647}"));
+    ASSERT_EQ(data->prgParas.size(), 1002u);
+    EXPECT_EQ(data->prgParas.back().step, INT32_MAX);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <string>
 
 #include "data/Settings.h"
 #include "platform/Audio.h"
@@ -62,6 +64,21 @@ TEST(UserDefaultTest, ValuesSurviveAFlushAndMissingKeysReadAsDefaults) {
     EXPECT_FLOAT_EQ(d->getFloatForKey("MusicVol"), 0.35f);
     EXPECT_EQ(d->getStringForKey("username"), "<\"player\" & co>");
     EXPECT_TRUE(d->getBoolForKey("isMusicOn"));
+}
+
+// Found by fuzz_userdefault: a carriage return in a key or a value came back as a line feed.
+TEST(UserDefaultTest, CarriageReturnsSurviveAFlush) {
+    TestEnv::freshUserDefaults("defaults-cr");
+    engine::UserDefault* d = engine::UserDefault::getInstance();
+    const std::string values[] = {"\r", "line\r\nnext\rlast\n", "\t tab &#13; \r"};
+    for (size_t i = 0; i < std::size(values); ++i)
+        d->setStringForKey(("k" + std::to_string(i)).c_str(), values[i]);
+    d->setStringForKey("key\r", "v");
+    ASSERT_TRUE(d->flush());
+    d->setFilePath(d->getFilePath());
+    for (size_t i = 0; i < std::size(values); ++i)
+        EXPECT_EQ(d->getStringForKey(("k" + std::to_string(i)).c_str()), values[i]) << i;
+    EXPECT_EQ(d->getStringForKey("key\r"), "v");
 }
 
 TEST(SettingsTest, FileThenEnvironment) {

@@ -147,6 +147,9 @@ TEST(SpriteFrameCacheTest, BadSheetsLogOneLineAndAddNothing) {
     content.write("bad/syntax.plist", R"({"frames": {"a.png": )");
     content.write("bad/noframes.plist", R"({"texture": "x.png"})");
     content.write("bad/badrect.plist", R"({"frames": {"r.png": {"rect": [0, 0, -1]}}})");
+    // Found by fuzz_sheet: a document, or a frame, that is not an object made the reader throw.
+    content.write("bad/notobject.plist", R"("{:"sk{")");
+    content.write("bad/framelist.plist", R"({"frames": {"l.png": [0, 0, 1, 1]}})");
     SpriteFrameCache* cache = SpriteFrameCache::getInstance();
     struct Case {
         const char* sheet;
@@ -158,6 +161,8 @@ TEST(SpriteFrameCacheTest, BadSheetsLogOneLineAndAddNothing) {
         {"bad/syntax.plist", false, "bad/syntax.plist: not valid JSON"},
         {"bad/noframes.plist", false, "no \"frames\" object"},
         {"bad/badrect.plist", true, "frame r.png has no valid \"rect\""},
+        {"bad/notobject.plist", false, "no \"frames\" object"},
+        {"bad/framelist.plist", true, "frame l.png has no valid \"rect\""},
     };
     for (const Case& c : cases) {
         LogCapture logs;
@@ -166,6 +171,7 @@ TEST(SpriteFrameCacheTest, BadSheetsLogOneLineAndAddNothing) {
         EXPECT_NE(logs.lines[0].find(c.logged), std::string::npos) << logs.lines[0];
     }
     EXPECT_EQ(cache->getSpriteFrameByName("r.png"), nullptr);
+    EXPECT_EQ(cache->getSpriteFrameByName("l.png"), nullptr);
 }
 
 TEST(ArmatureDataTest, FileInfoAddedTwiceAndMissingFilesWork) {

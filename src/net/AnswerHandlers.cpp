@@ -368,7 +368,19 @@ void handleTransitCollection(const Json::Value& a) {
 }
 
 // False for an id without a handler.
+// Answers that only confirm: the screen that asked learns it from the notification alone.
+const std::pair<int, const char*> kConfirmations[] = {
+    {201, "MSG_CREATECHAR_201"},      {222, "MSG_SENDKAZU_222"},
+    {502, "MSG_SENDFRIENDREQ_502"},   {503, "MSG_ACCEPTFRIENDREQ_503"},
+    {504, "MSG_REFUSEFRIENDREQ_504"}, {505, "MSG_UPDATESOCIALCARD_505"},
+    {507, "MSG_DELFRIEND_507"}};
+
 bool handleAnswer(int id, const Json::Value& a) {
+    for (const auto& [confirmed, name] : kConfirmations)
+        if (id == confirmed) {
+            post(name);
+            return true;
+        }
     TovaData* data = store();
     PlayerInfo* p = player();
     switch (id) {
@@ -379,9 +391,6 @@ bool handleAnswer(int id, const Json::Value& a) {
             post("MSG_FIRSTLINK_999", object);
             break;
         }
-        case 201:
-            post("MSG_CREATECHAR_201");
-            break;
         case 211:
             handleCharacter(a);
             break;
@@ -429,9 +438,6 @@ bool handleAnswer(int id, const Json::Value& a) {
         case 220:
             if (BaseInfo* b = base()) b->socialCardSeq = intAt(a, "seq");
             post("MSG_GETSOCIALCARDINFO_220");
-            break;
-        case 222:
-            post("MSG_SENDKAZU_222");
             break;
         case 252:
         case 253:
@@ -501,24 +507,9 @@ bool handleAnswer(int id, const Json::Value& a) {
             fillFriends(p->friends, member(a, "friends"), false);
             post("MSG_GETFRIENDLIST_501");
             break;
-        case 502:
-            post("MSG_SENDFRIENDREQ_502");
-            break;
-        case 503:
-            post("MSG_ACCEPTFRIENDREQ_503");
-            break;
-        case 504:
-            post("MSG_REFUSEFRIENDREQ_504");
-            break;
-        case 505:
-            post("MSG_UPDATESOCIALCARD_505");
-            break;
         case 506:
             fillFriends(p->searchResults, member(a, "friends"), false);
             post("MSG_SEARCHFRIEND_506");
-            break;
-        case 507:
-            post("MSG_DELFRIEND_507");
             break;
         case 508:
             fillFriends(p->friendReqs, member(a, "reqs"), false);

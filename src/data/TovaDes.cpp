@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "data/DesBitslice.h"
 #include "data/Settings.h"
 #include "data/TovaData.h"
 #include "platform/FileUtils.h"
@@ -124,6 +125,21 @@ Subkeys makeSubkeys(const std::string& key, bool decrypt) {
     return out;
 }
 
+// The same subkeys one bit per mask, for the bitsliced cipher: bit j of a round key is bit
+// 5 - j % 6 of its group j / 6, and the groups lie in the two words as makeSubkeys packs them.
+BitsliceKeys bitsliceKeys(const Subkeys& keys) {
+    BitsliceKeys sliced{};
+    for (int round = 0; round < 16; ++round) {
+        for (int j = 0; j < 48; ++j) {
+            const int group = j / 6;
+            const uint32_t word = keys.k[2 * round + (group & 1)];
+            const uint32_t bits = (word >> (24 - 8 * (group >> 1))) & 63u;
+            sliced.bit[round][j] = ((bits >> (5 - j % 6)) & 1u) ? ~uint64_t{0} : 0;
+        }
+    }
+    return sliced;
+}
+
 inline uint32_t load32be(const unsigned char* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
@@ -208,10 +224,16 @@ inline void cryptLanes(const uint32_t* k, const unsigned char* in, unsigned char
     }
 }
 
-// Enciphers or deciphers (by the order of the subkeys) whole blocks; `in` may equal `out`.
+// Enciphers or deciphers (by the order of the subkeys) whole blocks; `in` may equal `out`. Long
+// runs go through the bitsliced cipher, the rest (and short inputs) through the tables.
 void cryptBlocks(const Subkeys& keys, const unsigned char* in, unsigned char* out, size_t blocks) {
-    constexpr size_t kLanes = 4;  // more lanes run out of registers and spill
     size_t i = 0;
+    if (blocks >= kBitsliceBatch) {
+        const BitsliceKeys sliced = bitsliceKeys(keys);
+        i = bitsliceCryptWide(sliced, in, out, blocks);
+        i += bitsliceCrypt(sliced, in + 8 * i, out + 8 * i, blocks - i);
+    }
+    constexpr size_t kLanes = 4;  // more lanes run out of registers and spill
     for (; i + kLanes <= blocks; i += kLanes) cryptLanes<kLanes>(keys.k, in + 8 * i, out + 8 * i);
     for (; i < blocks; ++i) cryptLanes<1>(keys.k, in + 8 * i, out + 8 * i);
 }
@@ -286,6 +308,10 @@ void xxteaDecipher(uint32_t* v, size_t n, const uint32_t k[4]) {
         y = v[0] -= mx(sum, y, z, 0, e, k);
         sum -= kDelta;
     } while (--rounds);
+}
+
+BitsliceKeys makeBitsliceKeys(const std::string& key, bool decrypt) {
+    return bitsliceKeys(makeSubkeys(key, decrypt));
 }
 
 // --- TovaDes -------------------------------------------------------------------------------------

@@ -1,0 +1,331 @@
+#!/usr/bin/env python3
+"""Generates the boolean circuits of the eight DES S-boxes for the bitsliced cipher.
+
+Each S-box is a function of six input bits to four output bits. The circuits are found by a
+randomised search: an output is built from the gates already made whenever possible (one gate
+over two existing signals, or a complement), otherwise it is split on one input bit (x & C,
+~x & C, x | C, or B ^ (x & C)) with the halves only required to be right where they matter.
+Many random restarts per S-box keep the smallest circuit. Every circuit is checked exhaustively
+against the S-box table before it is written.
+
+Usage: gen_sboxes.py [--seconds N] [--seed S] > src/data/DesSboxes.inc
+
+Gates: and, or, xor, andn (andn(a, b) = ~a & b, one instruction on the vector units) and not.
+"""
+
+import argparse
+import random
+import sys
+import time
+
+FULL = (1 << 64) - 1
+
+S = [
+    [14, 4, 13, 1, 2, 15, 11, 8, 3, 10, 6, 12, 5, 9, 0, 7,
+     0, 15, 7, 4, 14, 2, 13, 1, 10, 6, 12, 11, 9, 5, 3, 8,
+     4, 1, 14, 8, 13, 6, 2, 11, 15, 12, 9, 7, 3, 10, 5, 0,
+     15, 12, 8, 2, 4, 9, 1, 7, 5, 11, 3, 14, 10, 0, 6, 13],
+    [15, 1, 8, 14, 6, 11, 3, 4, 9, 7, 2, 13, 12, 0, 5, 10,
+     3, 13, 4, 7, 15, 2, 8, 14, 12, 0, 1, 10, 6, 9, 11, 5,
+     0, 14, 7, 11, 10, 4, 13, 1, 5, 8, 12, 6, 9, 3, 2, 15,
+     13, 8, 10, 1, 3, 15, 4, 2, 11, 6, 7, 12, 0, 5, 14, 9],
+    [10, 0, 9, 14, 6, 3, 15, 5, 1, 13, 12, 7, 11, 4, 2, 8,
+     13, 7, 0, 9, 3, 4, 6, 10, 2, 8, 5, 14, 12, 11, 15, 1,
+     13, 6, 4, 9, 8, 15, 3, 0, 11, 1, 2, 12, 5, 10, 14, 7,
+     1, 10, 13, 0, 6, 9, 8, 7, 4, 15, 14, 3, 11, 5, 2, 12],
+    [7, 13, 14, 3, 0, 6, 9, 10, 1, 2, 8, 5, 11, 12, 4, 15,
+     13, 8, 11, 5, 6, 15, 0, 3, 4, 7, 2, 12, 1, 10, 14, 9,
+     10, 6, 9, 0, 12, 11, 7, 13, 15, 1, 3, 14, 5, 2, 8, 4,
+     3, 15, 0, 6, 10, 1, 13, 8, 9, 4, 5, 11, 12, 7, 2, 14],
+    [2, 12, 4, 1, 7, 10, 11, 6, 8, 5, 3, 15, 13, 0, 14, 9,
+     14, 11, 2, 12, 4, 7, 13, 1, 5, 0, 15, 10, 3, 9, 8, 6,
+     4, 2, 1, 11, 10, 13, 7, 8, 15, 9, 12, 5, 6, 3, 0, 14,
+     11, 8, 12, 7, 1, 14, 2, 13, 6, 15, 0, 9, 10, 4, 5, 3],
+    [12, 1, 10, 15, 9, 2, 6, 8, 0, 13, 3, 4, 14, 7, 5, 11,
+     10, 15, 4, 2, 7, 12, 9, 5, 6, 1, 13, 14, 0, 11, 3, 8,
+     9, 14, 15, 5, 2, 8, 12, 3, 7, 0, 4, 10, 1, 13, 11, 6,
+     4, 3, 2, 12, 9, 5, 15, 10, 11, 14, 1, 7, 6, 0, 8, 13],
+    [4, 11, 2, 14, 15, 0, 8, 13, 3, 12, 9, 7, 5, 10, 6, 1,
+     13, 0, 11, 7, 4, 9, 1, 10, 14, 3, 5, 12, 2, 15, 8, 6,
+     1, 4, 11, 13, 12, 3, 7, 14, 10, 15, 6, 8, 0, 5, 9, 2,
+     6, 11, 13, 8, 1, 4, 10, 7, 9, 5, 0, 15, 14, 2, 3, 12],
+    [13, 2, 8, 4, 6, 15, 11, 1, 10, 9, 3, 14, 5, 0, 12, 7,
+     1, 15, 13, 8, 10, 3, 7, 4, 12, 5, 6, 11, 0, 14, 9, 2,
+     7, 11, 4, 1, 9, 12, 14, 2, 0, 6, 10, 13, 15, 3, 5, 8,
+     2, 1, 14, 7, 4, 10, 8, 13, 15, 12, 9, 0, 3, 5, 6, 11],
+]
+
+
+def input_table(i):
+    """Truth table of input bit i (0 = the first of the six, the most significant)."""
+    return sum(1 << v for v in range(64) if (v >> (5 - i)) & 1)
+
+
+def output_tables(box):
+    """Truth tables of the four output bits (0 = the most significant)."""
+    tables = [0, 0, 0, 0]
+    for v in range(64):
+        row = ((v >> 4) & 2) | (v & 1)
+        col = (v >> 1) & 15
+        out = S[box][row * 16 + col]
+        for j in range(4):
+            if (out >> (3 - j)) & 1:
+                tables[j] |= 1 << v
+    return tables
+
+
+INPUTS = [input_table(i) for i in range(6)]
+
+
+class Circuit:
+    def __init__(self):
+        self.tables = list(INPUTS)
+        self.gates = []  # (op, a, b) for node 6 + index
+
+    def copy(self):
+        other = Circuit.__new__(Circuit)
+        other.tables = list(self.tables)
+        other.gates = list(self.gates)
+        return other
+
+    def add(self, op, a, b=None):
+        ta = self.tables[a]
+        tb = self.tables[b] if b is not None else 0
+        if op == "and":
+            t = ta & tb
+        elif op == "or":
+            t = ta | tb
+        elif op == "xor":
+            t = ta ^ tb
+        elif op == "andn":
+            t = ~ta & tb & FULL
+        else:
+            t = ~ta & FULL
+        self.tables.append(t)
+        self.gates.append((op, a, b))
+        return len(self.tables) - 1
+
+
+def find_existing(circ, f, care):
+    fc = f & care
+    for i, t in enumerate(circ.tables):
+        if t & care == fc:
+            return i
+    return None
+
+
+def find_one_gate(circ, f, care, rng):
+    """A node matching f on care with at most one new gate, or None."""
+    fc = f & care
+    masked = [t & care for t in circ.tables]
+    for i, t in enumerate(masked):
+        if t == fc:
+            return i
+    index = {}
+    for i, t in enumerate(masked):
+        index.setdefault(t, i)
+    nfc = ~f & care
+    for i, t in enumerate(masked):
+        if t == nfc:
+            return circ.add("not", i)
+    # xor: t ^ u == f on care
+    for i, t in enumerate(masked):
+        j = index.get(t ^ fc)
+        if j is not None and j != i:
+            return circ.add("xor", i, j)
+    # and: both cover f
+    sup = [i for i, t in enumerate(masked) if t & fc == fc]
+    for a in range(len(sup)):
+        ta = masked[sup[a]]
+        for b in range(a + 1, len(sup)):
+            if ta & masked[sup[b]] == fc:
+                return circ.add("and", sup[a], sup[b])
+    # or: both inside f
+    sub = [i for i, t in enumerate(masked) if t & ~fc == 0]
+    for a in range(len(sub)):
+        ta = masked[sub[a]]
+        for b in range(a + 1, len(sub)):
+            if ta | masked[sub[b]] == fc:
+                return circ.add("or", sub[a], sub[b])
+    # andn: ~t & u == f, with u covering f and t inside ~f
+    cmp = [i for i, t in enumerate(masked) if t & fc == 0]
+    for i in cmp:
+        ti = masked[i]
+        for j in sup:
+            if ~ti & masked[j] & care == fc:
+                return circ.add("andn", i, j)
+    return None
+
+
+def build(circ, f, care, rng, depth=0):
+    f &= FULL
+    care &= FULL
+    found = find_one_gate(circ, f, care, rng)
+    if found is not None:
+        return found
+    fc = f & care
+    options = []
+    for i in range(6):
+        x = INPUTS[i]
+        lo = f & care & ~x & FULL
+        hi = f & care & x
+        # does f depend on x inside the care set?
+        lo_pts = care & ~x & FULL
+        hi_pts = care & x
+        if lo_pts == 0 or hi_pts == 0:
+            continue
+        if lo == 0:
+            options.append(("and", i))
+        if hi == 0:
+            options.append(("andn", i))
+        if (~f & care & x) == 0:
+            options.append(("or", i))
+        options.append(("mux", i))
+        options.append(("muxn", i))
+    rng.shuffle(options)
+    # prefer the single-gate splits
+    options.sort(key=lambda o: 0 if o[0] in ("and", "andn", "or") else 1)
+    if rng.random() < 0.3:
+        rng.shuffle(options)
+    kind, i = options[0]
+    x = INPUTS[i]
+    if kind == "and":
+        c = build(circ, f, care & x, rng, depth + 1)
+        return circ.add("and", i, c)
+    if kind == "andn":
+        c = build(circ, f, care & ~x & FULL, rng, depth + 1)
+        return circ.add("andn", i, c)
+    if kind == "or":
+        c = build(circ, f, care & ~x & FULL, rng, depth + 1)
+        return circ.add("or", i, c)
+    if kind == "mux":
+        b = build(circ, f, care & ~x & FULL, rng, depth + 1)
+        rest = (f ^ circ.tables[b]) & care & x
+        if rest == 0:
+            return b
+        c = build(circ, f ^ circ.tables[b], care & x, rng, depth + 1)
+        t = circ.add("and", i, c)
+        return circ.add("xor", b, t)
+    b = build(circ, f, care & x, rng, depth + 1)
+    rest = (f ^ circ.tables[b]) & care & ~x & FULL
+    if rest == 0:
+        return b
+    c = build(circ, f ^ circ.tables[b], care & ~x & FULL, rng, depth + 1)
+    t = circ.add("andn", i, c)
+    return circ.add("xor", b, t)
+
+
+def prune(circ, outs):
+    """Drops gates no output needs and renumbers."""
+    needed = set(outs)
+    for n in range(len(circ.tables) - 1, 5, -1):
+        if n in needed:
+            op, a, b = circ.gates[n - 6]
+            needed.add(a)
+            if b is not None:
+                needed.add(b)
+    mapping = {i: i for i in range(6)}
+    pruned = Circuit()
+    for n in range(6, len(circ.tables)):
+        if n in needed:
+            op, a, b = circ.gates[n - 6]
+            mapping[n] = pruned.add(op, mapping[a], mapping[b] if b is not None else None)
+    return pruned, [mapping[o] for o in outs]
+
+
+def search(box, seconds, rng):
+    targets = output_tables(box)
+    best = None
+    deadline = time.time() + seconds
+    while time.time() < deadline or best is None:
+        circ = Circuit()
+        order = list(range(4))
+        rng.shuffle(order)
+        outs = [None] * 4
+        for j in order:
+            outs[j] = build(circ, targets[j], FULL, rng)
+        circ, outs = prune(circ, outs)
+        if best is None or len(circ.gates) < len(best[0].gates):
+            best = (circ, outs)
+    return best
+
+
+def verify(box, circ, outs):
+    targets = output_tables(box)
+    for j in range(4):
+        if circ.tables[outs[j]] != targets[j]:
+            raise SystemExit("S%d output %d does not match the table" % (box + 1, j))
+    # and evaluate gate by gate on every input, independently of the tables above
+    for v in range(64):
+        vals = [(v >> (5 - i)) & 1 for i in range(6)]
+        for op, a, b in circ.gates:
+            x = vals[a]
+            y = vals[b] if b is not None else 0
+            vals.append({"and": x & y, "or": x | y, "xor": x ^ y,
+                         "andn": (1 - x) & y, "not": 1 - x}[op])
+        row = ((v >> 4) & 2) | (v & 1)
+        out = S[box][row * 16 + ((v >> 1) & 15)]
+        for j in range(4):
+            if vals[outs[j]] != (out >> (3 - j)) & 1:
+                raise SystemExit("S%d output %d wrong at %d" % (box + 1, j, v))
+
+
+def emit(box, circ, outs):
+    lines = []
+    lines.append("// S%d: %d gates." % (box + 1, len(circ.gates)))
+    lines.append("template <class V>")
+    lines.append("TOVA_DES_INLINE void sbox%d(V a0, V a1, V a2, V a3, V a4, V a5, V& o0, V& o1, "
+                 "V& o2, V& o3) {" % (box + 1))
+    name = {i: "a%d" % i for i in range(6)}
+    uses = {}
+    for op, a, b in circ.gates:
+        uses[a] = uses.get(a, 0) + 1
+        if b is not None:
+            uses[b] = uses.get(b, 0) + 1
+    for n, (op, a, b) in enumerate(circ.gates, start=6):
+        name[n] = "t%d" % n
+        if op == "and":
+            expr = "%s & %s" % (name[a], name[b])
+        elif op == "or":
+            expr = "%s | %s" % (name[a], name[b])
+        elif op == "xor":
+            expr = "%s ^ %s" % (name[a], name[b])
+        elif op == "andn":
+            expr = "~%s & %s" % (name[a], name[b])
+        else:
+            expr = "~%s" % name[a]
+        lines.append("    const V %s = %s;" % (name[n], expr))
+    for j in range(4):
+        lines.append("    o%d ^= %s;" % (j, name[outs[j]]))
+    lines.append("}")
+    return "\n".join(lines)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--seconds", type=float, default=20.0, help="search time per S-box")
+    parser.add_argument("--seed", type=int, default=1)
+    args = parser.parse_args()
+    rng = random.Random(args.seed)
+    out = [
+        "// Generated by tools/des-sbox-gen/gen_sboxes.py (--seconds %g --seed %d); do not edit."
+        % (args.seconds, args.seed),
+        "// The DES S-boxes as boolean circuits for the bitsliced cipher: inputs a0..a5 are the six",
+        "// S-box input bits (a0 the first), o0..o3 receive the four output bits (o0 the first) by",
+        "// exclusive-or. Each circuit was checked on all 64 inputs against the S-box table.",
+        "",
+    ]
+    total = 0
+    for box in range(8):
+        circ, outs = search(box, args.seconds, rng)
+        verify(box, circ, outs)
+        total += len(circ.gates)
+        print("S%d: %d gates" % (box + 1, len(circ.gates)), file=sys.stderr)
+        out.append(emit(box, circ, outs))
+        out.append("")
+    print("total %d gates" % total, file=sys.stderr)
+    sys.stdout.write("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()

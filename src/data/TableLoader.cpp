@@ -50,7 +50,18 @@ bool replaceTableRows(const char* xml, size_t size, engine::Array* table, size_t
     const tinyxml2::XMLElement* root = doc.RootElement();
     if (!root) return false;
 
-    std::vector<engine::Dictionary*> rows;
+    size_t rows = 0;
+    if (!table) {
+        // Rows nobody keeps are only counted.
+        for (const tinyxml2::XMLElement* element = root->FirstChildElement(); element;
+             element = element->NextSiblingElement())
+            ++rows;
+        if (rowCount) *rowCount = rows;
+        return true;
+    }
+    // The document has parsed, so nothing below can fail: the old rows go first and the new
+    // rows are built straight into the table, reusing the memory the old ones leave.
+    table->removeAllObjects();
     size_t fieldsPerRow = 0;  // rows of one table share their fields: size each row like the last
     for (const tinyxml2::XMLElement* element = root->FirstChildElement(); element;
          element = element->NextSiblingElement()) {
@@ -64,16 +75,11 @@ bool replaceTableRows(const char* xml, size_t size, engine::Array* table, size_t
             value->release();  // the row holds it now
         }
         fieldsPerRow = row->count();
-        rows.push_back(row);
+        table->addObject(row);
+        row->release();
+        ++rows;
     }
-
-    if (rowCount) *rowCount = rows.size();
-    if (table) {
-        table->removeAllObjects();
-        table->reserve(rows.size());
-        for (engine::Dictionary* row : rows) table->addObject(row);
-    }
-    for (engine::Dictionary* row : rows) row->release();
+    if (rowCount) *rowCount = rows;
     return true;
 }
 

@@ -31,13 +31,17 @@ void Dictionary::eraseAt(size_t index) {
 }
 
 bool Dictionary::setObject(Ref* object, const std::string& key) {
+    return setObject(object, std::string(key));
+}
+
+bool Dictionary::setObject(Ref* object, std::string&& key) {
     if (!object || keyType_ == KeyType::Integer) return false;
     keyType_ = KeyType::String;
     object->retain();  // before the old entry goes: it may hold the same object
     const long at = findString(key);
     if (at >= 0) eraseAt(static_cast<size_t>(at));
     Entry entry;
-    entry.strKey = key;
+    entry.strKey = std::move(key);
     entry.object = object;
     entries_.push_back(std::move(entry));
     return true;

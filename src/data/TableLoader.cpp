@@ -51,17 +51,17 @@ bool replaceTableRows(const char* xml, size_t size, engine::Array* table, size_t
     if (!root) return false;
 
     size_t rows = 0;
-    if (!table) {
-        // Rows nobody keeps are only counted.
-        for (const tinyxml2::XMLElement* element = root->FirstChildElement(); element;
-             element = element->NextSiblingElement())
-            ++rows;
-        if (rowCount) *rowCount = rows;
-        return true;
-    }
+    for (const tinyxml2::XMLElement* element = root->FirstChildElement(); element;
+         element = element->NextSiblingElement())
+        ++rows;
+    if (rowCount) *rowCount = rows;
+    if (!table) return true;  // rows nobody keeps are only counted
     // The document has parsed, so nothing below can fail: the old rows go first and the new
-    // rows are built straight into the table, reusing the memory the old ones leave.
-    table->removeAllObjects();
+    // rows are built straight into the table, reusing the memory the old ones leave. The rows
+    // go one by one so that the table keeps its storage for the new ones (a large allocation
+    // right after many small frees makes the allocator sort through all of them).
+    table->reserve(rows);
+    while (!table->empty()) table->removeLastObject();
     size_t fieldsPerRow = 0;  // rows of one table share their fields: size each row like the last
     for (const tinyxml2::XMLElement* element = root->FirstChildElement(); element;
          element = element->NextSiblingElement()) {
@@ -77,9 +77,7 @@ bool replaceTableRows(const char* xml, size_t size, engine::Array* table, size_t
         fieldsPerRow = row->count();
         table->addObject(row);
         row->release();
-        ++rows;
     }
-    if (rowCount) *rowCount = rows;
     return true;
 }
 

@@ -83,6 +83,9 @@ void Dictionary::removeObjectForKey(long key) {
 void Dictionary::removeAllObjects() {
     std::vector<Entry> old;
     old.swap(entries_);
+    // The objects of a long-lived dictionary are rarely in cache; asking for all of them first
+    // lets their loads overlap instead of each release waiting for its own.
+    for (const Entry& entry : old) __builtin_prefetch(entry.object, 1);
     for (Entry& entry : old) entry.object->release();
     keyType_ = KeyType::None;
 }

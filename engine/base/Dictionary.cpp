@@ -40,10 +40,9 @@ bool Dictionary::setObject(Ref* object, std::string&& key) {
     object->retain();  // before the old entry goes: it may hold the same object
     const long at = findString(key);
     if (at >= 0) eraseAt(static_cast<size_t>(at));
-    Entry entry;
+    Entry& entry = entries_.emplace_back();
     entry.strKey = std::move(key);
     entry.object = object;
-    entries_.push_back(std::move(entry));
     return true;
 }
 

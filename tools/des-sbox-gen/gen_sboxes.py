@@ -7,7 +7,8 @@ over two existing signals, or a complement), otherwise it is split on one input 
 ~x & C, x | C, or B ^ (x & C)) with the halves only required to be right where they matter.
 The split is chosen by an estimate of what its halves cost (nothing when a signal already fits,
 otherwise a cost growing with the number of input bits the half depends on), with some noise.
-Many random restarts per S-box keep the smallest circuit. Every circuit is checked exhaustively
+Many random restarts per S-box keep the smallest circuit, whose gates are then ordered so that
+few signals are live at once (fewer spills to the stack). Every circuit is checked exhaustively
 against the S-box table before it is written.
 
 Usage: gen_sboxes.py [--restarts N] [--seed S] > src/data/DesSboxes.inc
@@ -110,15 +111,7 @@ class Circuit:
         return len(self.tables) - 1
 
 
-def find_existing(circ, f, care):
-    fc = f & care
-    for i, t in enumerate(circ.tables):
-        if t & care == fc:
-            return i
-    return None
-
-
-def find_one_gate(circ, f, care, rng):
+def find_one_gate(circ, f, care):
     """A node matching f on care with at most one new gate, or None."""
     fc = f & care
     masked = [t & care for t in circ.tables]
@@ -180,19 +173,18 @@ def estimate(circ, f, care):
     return 1 + W * essential(f, care)
 
 
-def build(circ, f, care, rng, depth=0):
+def build(circ, f, care, rng):
     f &= FULL
     care &= FULL
-    found = find_one_gate(circ, f, care, rng)
+    found = find_one_gate(circ, f, care)
     if found is not None:
         return found
-    fc = f & care
     options = []
     for i in range(6):
         x = INPUTS[i]
         lo = f & care & ~x & FULL
         hi = f & care & x
-        # does f depend on x inside the care set?
+        # a split must leave points on both sides
         lo_pts = care & ~x & FULL
         hi_pts = care & x
         if lo_pts == 0 or hi_pts == 0:
@@ -230,27 +222,27 @@ def build(circ, f, care, rng, depth=0):
     kind, i = options[0]
     x = INPUTS[i]
     if kind == "and":
-        c = build(circ, f, care & x, rng, depth + 1)
+        c = build(circ, f, care & x, rng)
         return circ.add("and", i, c)
     if kind == "andn":
-        c = build(circ, f, care & ~x & FULL, rng, depth + 1)
+        c = build(circ, f, care & ~x & FULL, rng)
         return circ.add("andn", i, c)
     if kind == "or":
-        c = build(circ, f, care & ~x & FULL, rng, depth + 1)
+        c = build(circ, f, care & ~x & FULL, rng)
         return circ.add("or", i, c)
     if kind == "mux":
-        b = build(circ, f, care & ~x & FULL, rng, depth + 1)
+        b = build(circ, f, care & ~x & FULL, rng)
         rest = (f ^ circ.tables[b]) & care & x
         if rest == 0:
             return b
-        c = build(circ, f ^ circ.tables[b], care & x, rng, depth + 1)
+        c = build(circ, f ^ circ.tables[b], care & x, rng)
         t = circ.add("and", i, c)
         return circ.add("xor", b, t)
-    b = build(circ, f, care & x, rng, depth + 1)
+    b = build(circ, f, care & x, rng)
     rest = (f ^ circ.tables[b]) & care & ~x & FULL
     if rest == 0:
         return b
-    c = build(circ, f ^ circ.tables[b], care & ~x & FULL, rng, depth + 1)
+    c = build(circ, f ^ circ.tables[b], care & ~x & FULL, rng)
     t = circ.add("andn", i, c)
     return circ.add("xor", b, t)
 
@@ -312,6 +304,55 @@ def verify(box, circ, outs):
                 raise SystemExit("S%d output %d wrong at %d" % (box + 1, j, v))
 
 
+def schedule(circ, outs):
+    """The same circuit with its gates reordered so that fewer signals are live at once.
+
+    The compiler keeps the order of the generated code, and a signal that stays live long
+    ends up on the stack. Greedy list scheduling: among the gates whose inputs are ready, take
+    the one that ends the most signals (its inputs' last use), the earliest on a tie. Outputs
+    are taken into their words as soon as they exist (see emit).
+    """
+    gates = circ.gates
+    remaining = {}
+    for op, a, b in gates:
+        for x in (a, b):
+            if x is not None:
+                remaining[x] = remaining.get(x, 0) + 1
+    for o in outs:
+        remaining[o] = remaining.get(o, 0) + 1
+    done = set(range(6))
+    pending = list(range(len(gates)))
+    order = []
+    while pending:
+        best = None
+        for g in pending:
+            op, a, b = gates[g]
+            if a not in done or (b is not None and b not in done):
+                continue
+            operands = {a} if b is None or b == a else {a, b}
+            ends = 0
+            for x in operands:
+                use = (a == x) + (b == x)
+                if remaining[x] == use:
+                    ends += 1
+            if best is None or ends > best[0]:
+                best = (ends, g)
+        g = best[1]
+        pending.remove(g)
+        order.append(g)
+        op, a, b = gates[g]
+        remaining[a] -= 1
+        if b is not None:
+            remaining[b] -= 1
+        done.add(6 + g)
+    mapping = {i: i for i in range(6)}
+    scheduled = Circuit()
+    for g in order:
+        op, a, b = gates[g]
+        mapping[6 + g] = scheduled.add(op, mapping[a], mapping[b] if b is not None else None)
+    return scheduled, [mapping[o] for o in outs]
+
+
 def emit(box, circ, outs):
     lines = []
     lines.append("// S%d: %d gates." % (box + 1, len(circ.gates)))
@@ -319,11 +360,6 @@ def emit(box, circ, outs):
     lines.append("TOVA_DES_INLINE void sbox%d(V a0, V a1, V a2, V a3, V a4, V a5, V& o0, V& o1, "
                  "V& o2, V& o3) {" % (box + 1))
     name = {i: "a%d" % i for i in range(6)}
-    uses = {}
-    for op, a, b in circ.gates:
-        uses[a] = uses.get(a, 0) + 1
-        if b is not None:
-            uses[b] = uses.get(b, 0) + 1
     for n, (op, a, b) in enumerate(circ.gates, start=6):
         name[n] = "t%d" % n
         if op == "and":
@@ -337,8 +373,9 @@ def emit(box, circ, outs):
         else:
             expr = "~%s" % name[a]
         lines.append("    const V %s = %s;" % (name[n], expr))
-    for j in range(4):
-        lines.append("    o%d ^= %s;" % (j, name[outs[j]]))
+        for j in range(4):
+            if outs[j] == n:
+                lines.append("    o%d ^= %s;" % (j, name[n]))
     lines.append("}")
     return "\n".join(lines)
 
@@ -359,7 +396,7 @@ def main():
     ]
     total = 0
     for box in range(8):
-        circ, outs = search(box, args.restarts, rng)
+        circ, outs = schedule(*search(box, args.restarts, rng))
         verify(box, circ, outs)
         total += len(circ.gates)
         print("S%d: %d gates" % (box + 1, len(circ.gates)), file=sys.stderr)

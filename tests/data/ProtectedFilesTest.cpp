@@ -265,6 +265,15 @@ TEST(TovaDesTest, FileFormsMatchTheMemoryFormsAndReportTheFailingFile) {
         EXPECT_EQ(tova::test::readFile(dir + "back.xml"), plain);
     }
 
+    // A shorter result replaces a longer file completely (the temporary file is reused for
+    // every table, the big ones and the small ones).
+    ASSERT_GT(tova::test::readFile(dir + "back.xml").size(), 70000u);
+    tova::test::writeFile(dir + "short.xml", encipher("<a/>"));
+    ASSERT_EQ(des()->DES_Decrypt(dir + "short.xml", kKey, dir + "back.xml"), 1);
+    EXPECT_EQ(tova::test::readFile(dir + "back.xml"), "<a/>");
+    ASSERT_EQ(des()->DES_Encrypt(dir + "back.xml", kKey, dir + "cipher.xml"), 1);
+    EXPECT_EQ(tova::test::readFile(dir + "cipher.xml"), encipher("<a/>"));
+
     // A damaged file with a partial last block deciphers like the zero-filled memory form.
     tova::test::writeFile(dir + "odd.bin", "0123456789ab");
     ASSERT_EQ(des()->DES_Decrypt(dir + "odd.bin", kKey, dir + "odd.out"), 1);

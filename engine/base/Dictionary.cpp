@@ -31,15 +31,18 @@ void Dictionary::eraseAt(size_t index) {
 }
 
 bool Dictionary::setObject(Ref* object, const std::string& key) {
+    return setObject(object, std::string(key));
+}
+
+bool Dictionary::setObject(Ref* object, std::string&& key) {
     if (!object || keyType_ == KeyType::Integer) return false;
     keyType_ = KeyType::String;
     object->retain();  // before the old entry goes: it may hold the same object
     const long at = findString(key);
     if (at >= 0) eraseAt(static_cast<size_t>(at));
-    Entry entry;
-    entry.strKey = key;
+    Entry& entry = entries_.emplace_back();
+    entry.strKey = std::move(key);
     entry.object = object;
-    entries_.push_back(std::move(entry));
     return true;
 }
 
@@ -79,6 +82,9 @@ void Dictionary::removeObjectForKey(long key) {
 void Dictionary::removeAllObjects() {
     std::vector<Entry> old;
     old.swap(entries_);
+    // The objects of a long-lived dictionary are rarely in cache; asking for all of them first
+    // lets their loads overlap instead of each release waiting for its own.
+    for (const Entry& entry : old) __builtin_prefetch(entry.object, 1);
     for (Entry& entry : old) entry.object->release();
     keyType_ = KeyType::None;
 }

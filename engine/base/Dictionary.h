@@ -27,6 +27,7 @@ public:
 
     // Returns false (and stores nothing) when the key kind differs from the dictionary's.
     bool setObject(Ref* object, const std::string& key);
+    bool setObject(Ref* object, std::string&& key);  // the same, taking over the key's text
     bool setObject(Ref* object, long key);
     // Null when missing.
     Ref* objectForKey(const std::string& key) const;

@@ -25,6 +25,22 @@ TableLoadResult loadProtectedResource(const std::string& file, engine::Array* ta
     return result;
 }
 
+// The old rows of a table were built a whole load ago and are out of cache. Releasing them from
+// the last one down, the rows a few places below are fetched ahead in steps (the row object,
+// then its entries, then the entries' objects) so that the misses overlap.
+void prefetchForRelease(const engine::Array& table, size_t index) {
+    if (index >= 6) __builtin_prefetch(table.objectAtIndex(index - 6), 1);
+    if (index >= 3)
+        if (const auto* row =
+                dynamic_cast<const engine::Dictionary*>(table.objectAtIndex(index - 3)))
+            __builtin_prefetch(row->entries().data(), 1);
+    if (index >= 1)
+        if (const auto* row =
+                dynamic_cast<const engine::Dictionary*>(table.objectAtIndex(index - 1)))
+            for (const engine::Dictionary::Entry& entry : row->entries())
+                __builtin_prefetch(entry.object, 1);
+}
+
 }  // namespace
 
 const std::vector<std::string>& tableLoadList() {
@@ -50,7 +66,21 @@ bool replaceTableRows(const char* xml, size_t size, engine::Array* table, size_t
     const tinyxml2::XMLElement* root = doc.RootElement();
     if (!root) return false;
 
-    std::vector<engine::Dictionary*> rows;
+    size_t rows = 0;
+    for (const tinyxml2::XMLElement* element = root->FirstChildElement(); element;
+         element = element->NextSiblingElement())
+        ++rows;
+    if (rowCount) *rowCount = rows;
+    if (!table) return true;  // rows nobody keeps are only counted
+    // The document has parsed, so nothing below can fail: the old rows go first and the new
+    // rows are built straight into the table, reusing the memory the old ones leave. The rows
+    // go one by one so that the table keeps its storage for the new ones (a large allocation
+    // right after many small frees makes the allocator sort through all of them).
+    table->reserve(rows);
+    for (size_t i = table->count(); i-- > 0;) {
+        prefetchForRelease(*table, i);
+        table->removeLastObject();
+    }
     size_t fieldsPerRow = 0;  // rows of one table share their fields: size each row like the last
     for (const tinyxml2::XMLElement* element = root->FirstChildElement(); element;
          element = element->NextSiblingElement()) {
@@ -64,16 +94,9 @@ bool replaceTableRows(const char* xml, size_t size, engine::Array* table, size_t
             value->release();  // the row holds it now
         }
         fieldsPerRow = row->count();
-        rows.push_back(row);
+        table->addObject(row);
+        row->release();
     }
-
-    if (rowCount) *rowCount = rows.size();
-    if (table) {
-        table->removeAllObjects();
-        table->reserve(rows.size());
-        for (engine::Dictionary* row : rows) table->addObject(row);
-    }
-    for (engine::Dictionary* row : rows) row->release();
     return true;
 }
 

@@ -1,10 +1,16 @@
 #include "data/TovaDes.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
+#include "data/DesBitslice.h"
 #include "data/Settings.h"
 #include "data/TovaData.h"
 #include "platform/FileUtils.h"
@@ -124,6 +130,21 @@ Subkeys makeSubkeys(const std::string& key, bool decrypt) {
     return out;
 }
 
+// The same subkeys one bit per mask, for the bitsliced cipher: bit j of a round key is bit
+// 5 - j % 6 of its group j / 6, and the groups lie in the two words as makeSubkeys packs them.
+BitsliceKeys bitsliceKeys(const Subkeys& keys) {
+    BitsliceKeys sliced{};
+    for (int round = 0; round < 16; ++round) {
+        for (int j = 0; j < 48; ++j) {
+            const int group = j / 6;
+            const uint32_t word = keys.k[2 * round + (group & 1)];
+            const uint32_t bits = (word >> (24 - 8 * (group >> 1))) & 63u;
+            sliced.bit[round][j] = ((bits >> (5 - j % 6)) & 1u) ? ~uint64_t{0} : 0;
+        }
+    }
+    return sliced;
+}
+
 inline uint32_t load32be(const unsigned char* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
@@ -208,26 +229,65 @@ inline void cryptLanes(const uint32_t* k, const unsigned char* in, unsigned char
     }
 }
 
-// Enciphers or deciphers (by the order of the subkeys) whole blocks; `in` may equal `out`.
+// Enciphers or deciphers (by the order of the subkeys) whole blocks; `in` may equal `out`. Long
+// runs go through the bitsliced cipher, the rest (and short inputs) through the tables.
 void cryptBlocks(const Subkeys& keys, const unsigned char* in, unsigned char* out, size_t blocks) {
-    constexpr size_t kLanes = 4;  // more lanes run out of registers and spill
     size_t i = 0;
+    if (blocks >= kBitsliceBatch) {
+        const BitsliceKeys sliced = bitsliceKeys(keys);
+        i = bitsliceCryptWide(sliced, in, out, blocks);
+        i += bitsliceCrypt(sliced, in + 8 * i, out + 8 * i, blocks - i);
+    }
+    constexpr size_t kLanes = 4;  // more lanes run out of registers and spill
     for (; i + kLanes <= blocks; i += kLanes) cryptLanes<kLanes>(keys.k, in + 8 * i, out + 8 * i);
     for (; i < blocks; ++i) cryptLanes<1>(keys.k, in + 8 * i, out + 8 * i);
 }
 
-// Reads the whole of an open file; false on a read error.
+// Reads the whole of an open file; false on a read error. A regular file comes in one read.
 bool readAll(std::FILE* file, std::vector<unsigned char>& bytes) {
-    unsigned char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
+    struct stat info;
+    size_t size = 65536;
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0)
+        size = static_cast<size_t>(info.st_size) + 1;  // the extra byte finds the end at once
+    size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) bytes.resize(std::max(size, 2 * used));
+        const size_t got = std::fread(bytes.data() + used, 1, bytes.size() - used, file);
+        used += got;
+        if (got == 0) break;
+    }
+    bytes.resize(used);
     return !std::ferror(file);
 }
 
-bool writeAll(std::FILE* file, const engine::Data& data) {
-    const bool written = std::fwrite(data.getBytes(), 1, data.getSize(), file) == data.getSize();
-    return std::fclose(file) == 0 && written;
+// Writes `size` bytes as the whole content of the file, which is created when missing. An
+// existing file is overwritten in place and cut to the new size rather than truncated first:
+// file systems flush a file that is truncated to nothing and written again when it is closed,
+// which made every pass through the temporary file wait for the disk.
+bool overwriteFile(const std::string& path, const unsigned char* bytes, size_t size) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t wrote = write(fd, bytes + done, size - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) break;
+        done += static_cast<size_t>(wrote);
+    }
+    const bool written = done == size && ftruncate(fd, static_cast<off_t>(size)) == 0;
+    return close(fd) == 0 && written;
+}
+
+// Deciphers whole blocks in place and returns the length of the plaintext without its padding.
+size_t decipherInPlace(const std::string& key, unsigned char* bytes, size_t blocks) {
+    if (!blocks) return 0;
+    cryptBlocks(makeSubkeys(key, true), bytes, bytes, blocks);
+    const unsigned char* last = bytes + (blocks - 1) * 8;
+    const unsigned p = last[7];
+    if (p >= 1 && p <= 7 &&
+        std::all_of(last + 8 - p, last + 7, [](unsigned char b) { return b == 0; }))
+        return blocks * 8 - p;
+    return blocks * 8;
 }
 
 // --- XXTEA ---------------------------------------------------------------------------------------
@@ -288,6 +348,10 @@ void xxteaDecipher(uint32_t* v, size_t n, const uint32_t k[4]) {
     } while (--rounds);
 }
 
+BitsliceKeys makeBitsliceKeys(const std::string& key, bool decrypt) {
+    return bitsliceKeys(makeSubkeys(key, decrypt));
+}
+
 // --- TovaDes -------------------------------------------------------------------------------------
 
 TovaDes* TovaDes::sharedDesHelper() {
@@ -319,18 +383,9 @@ engine::Data TovaDes::DES_Encrypt_ByChar(const unsigned char* data, const std::s
 engine::Data TovaDes::DES_Decrypt_ByChar(const unsigned char* data, const std::string& key,
                                          size_t length) {
     if (!data && length) return {};
-    const size_t blocks = (length + 7) / 8;
-    engine::Data out = engine::Data::withSize(blocks * 8);
+    engine::Data out = engine::Data::withSize((length + 7) / 8 * 8);
     if (length) std::memcpy(out.getBytes(), data, length);
-    unsigned char* bytes = out.getBytes();
-    cryptBlocks(makeSubkeys(key, true), bytes, bytes, blocks);
-    if (blocks) {
-        const unsigned char* last = bytes + (blocks - 1) * 8;
-        const unsigned p = last[7];
-        if (p >= 1 && p <= 7 &&
-            std::all_of(last + 8 - p, last + 7, [](unsigned char b) { return b == 0; }))
-            out.truncate(blocks * 8 - p);
-    }
+    out.truncate(decipherInPlace(key, out.getBytes(), out.getSize() / 8));
     return out;
 }
 
@@ -343,30 +398,26 @@ int32_t TovaDes::DES_Encrypt(const std::string& plainPath, const std::string& ke
     std::fclose(in);
     if (!read) return -1;
     const engine::Data cipher = DES_Encrypt_ByChar(plain.data(), key, plain.size());
-    std::FILE* out = std::fopen(cipherPath.c_str(), "wb");
-    if (!out) return -3;
-    return writeAll(out, cipher) ? 1 : -3;
+    return overwriteFile(cipherPath, cipher.getBytes(), cipher.getSize()) ? 1 : -3;
 }
 
 int32_t TovaDes::DES_Decrypt(const std::string& cipherPath, const std::string& key,
                              const std::string& plainPath) {
     std::FILE* in = std::fopen(cipherPath.c_str(), "rb");
     if (!in) return -3;
-    std::vector<unsigned char> cipher;
-    const bool read = readAll(in, cipher);
+    std::vector<unsigned char> bytes;
+    const bool read = readAll(in, bytes);
     std::fclose(in);
     if (!read) return -3;
-    const engine::Data plain = DES_Decrypt_ByChar(cipher.data(), key, cipher.size());
-    std::FILE* out = std::fopen(plainPath.c_str(), "wb");
-    if (!out) return -1;
-    return writeAll(out, plain) ? 1 : -1;
+    // A trailing partial block is deciphered as if zero-filled, as in memory.
+    bytes.resize((bytes.size() + 7) / 8 * 8);
+    const size_t plain = decipherInPlace(key, bytes.data(), bytes.size() / 8);
+    return overwriteFile(plainPath, bytes.data(), plain) ? 1 : -1;
 }
 
 int32_t TovaDes::clearFileContent(const std::string& path) {
     static const unsigned char kCleared[8] = {'6', '6', '2', '7', '0', '1', '8', 0};
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return -1;
-    return writeAll(file, engine::Data::fromBytes(kCleared, sizeof kCleared)) ? 1 : -1;
+    return overwriteFile(path, kCleared, sizeof kCleared) ? 1 : -1;
 }
 
 // --- ResourcesDecode -----------------------------------------------------------------------------

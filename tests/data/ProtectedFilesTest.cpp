@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/DesBitslice.h"
 #include "data/Settings.h"
 #include "data/TovaData.h"
 #include "data/TovaDes.h"
@@ -33,6 +34,10 @@ const std::string kKey = "Pz3nVd8Y";
 
 const unsigned char* u(const std::string& s) {
     return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+unsigned char* u8(std::string& s) {
+    return reinterpret_cast<unsigned char*>(&s[0]);
 }
 
 TovaDes* des() {
@@ -157,6 +162,60 @@ TEST(TovaDesTest, IsStandardDesEcb) {
 #endif
 }
 
+#ifdef TOVA_HAVE_OPENSSL
+std::string opensslEcb(const std::string& data, const std::string& key, int direction) {
+    DES_cblock cblock;
+    std::memcpy(cblock, key.data(), 8);
+    DES_key_schedule schedule;
+    DES_set_key_unchecked(&cblock, &schedule);
+    std::string out(data.size(), '\0');
+    for (size_t i = 0; i + 8 <= data.size(); i += 8)
+        DES_ecb_encrypt(reinterpret_cast<const_DES_cblock*>(const_cast<char*>(data.data() + i)),
+                        reinterpret_cast<DES_cblock*>(&out[i]), &schedule, direction);
+    return out;
+}
+
+TEST(TovaDesTest, LongRunsThroughTheBitslicedCipherAreStandardDesEcb) {
+    // Whole batches of both bitsliced paths, with table-driven tails of every kind.
+    std::mt19937 rng(47);
+    const size_t wide = tova::kBitsliceWideBatch, narrow = tova::kBitsliceBatch;
+    for (size_t blocks : {narrow, narrow + 1, wide, wide + narrow + 5, 3 * wide + narrow - 1}) {
+        for (int round = 0; round < 6; ++round) {
+            const std::string k = randomBytes(rng, 8);
+            const std::string data = randomBytes(rng, 8 * blocks);
+            const std::string reference = opensslEcb(data, k, DES_ENCRYPT);
+            ASSERT_EQ(encipher(data, k), reference) << blocks << " blocks, round " << round;
+            const std::string plain = decipher(reference + encipher("12345678", k), k);
+            ASSERT_EQ(plain.substr(0, data.size()), data) << blocks << " blocks, round " << round;
+        }
+    }
+}
+
+TEST(TovaDesTest, BothBitslicedPathsMatchOpenSsl) {
+    std::mt19937 rng(48);
+    for (int round = 0; round < 8; ++round) {
+        const std::string k = randomBytes(rng, 8);
+        const std::string data = randomBytes(rng, 8 * (2 * tova::kBitsliceWideBatch + 3));
+        for (const bool decrypt : {false, true}) {
+            const std::string reference = opensslEcb(data, k, decrypt ? DES_DECRYPT : DES_ENCRYPT);
+            const tova::BitsliceKeys keys = tova::makeBitsliceKeys(k, decrypt);
+            std::string narrow(data.size(), '\0');
+            const size_t done = tova::bitsliceCrypt(keys, u(data), u8(narrow), data.size() / 8);
+            ASSERT_EQ(done, data.size() / 8 / tova::kBitsliceBatch * tova::kBitsliceBatch);
+            EXPECT_EQ(narrow.substr(0, 8 * done), reference.substr(0, 8 * done)) << round;
+            if (!tova::bitsliceWideAvailable()) continue;
+            // In place, as the in-memory decipherment runs it.
+            std::string wide = data;
+            const size_t wideDone =
+                tova::bitsliceCryptWide(keys, u(wide), u8(wide), wide.size() / 8);
+            ASSERT_EQ(wideDone, 2 * tova::kBitsliceWideBatch);
+            EXPECT_EQ(wide.substr(0, 8 * wideDone), reference.substr(0, 8 * wideDone)) << round;
+            EXPECT_EQ(wide.substr(8 * wideDone), data.substr(8 * wideDone)) << "tail untouched";
+        }
+    }
+}
+#endif
+
 TEST(TovaDesTest, OnlyTheFirstEightKeyBytesCountAndAShortKeyIsZeroFilled) {
     EXPECT_EQ(encipher("plain text", kKey + "extra"), encipher("plain text", kKey));
     EXPECT_EQ(encipher("plain text", "abc"),
@@ -205,6 +264,15 @@ TEST(TovaDesTest, FileFormsMatchTheMemoryFormsAndReportTheFailingFile) {
         ASSERT_EQ(des()->DES_Decrypt(dir + "cipher.xml", kKey, dir + "back.xml"), 1);
         EXPECT_EQ(tova::test::readFile(dir + "back.xml"), plain);
     }
+
+    // A shorter result replaces a longer file completely (the temporary file is reused for
+    // every table, the big ones and the small ones).
+    ASSERT_GT(tova::test::readFile(dir + "back.xml").size(), 70000u);
+    tova::test::writeFile(dir + "short.xml", encipher("<a/>"));
+    ASSERT_EQ(des()->DES_Decrypt(dir + "short.xml", kKey, dir + "back.xml"), 1);
+    EXPECT_EQ(tova::test::readFile(dir + "back.xml"), "<a/>");
+    ASSERT_EQ(des()->DES_Encrypt(dir + "back.xml", kKey, dir + "cipher.xml"), 1);
+    EXPECT_EQ(tova::test::readFile(dir + "cipher.xml"), encipher("<a/>"));
 
     // A damaged file with a partial last block deciphers like the zero-filled memory form.
     tova::test::writeFile(dir + "odd.bin", "0123456789ab");

@@ -190,7 +190,7 @@ void BM_DecipherIntoTempFile(benchmark::State& state) {
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
-  public:
+public:
     void ReportRuns(const std::vector<Run>& runs) override {
         // One run, or the median of repeated runs.
         for (const Run& run : runs)

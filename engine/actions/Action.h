@@ -14,7 +14,7 @@ constexpr int kActionTagInvalid = -1;
 // while it is not done; stop() when it is done or stopped early. Running the same action object
 // again starts it afresh.
 class Action : public Ref {
-  public:
+public:
     ~Action() override;
 
     // A fresh copy (autoreleased) that can be run on another node; null for actions that have no
@@ -36,7 +36,7 @@ class Action : public Ref {
     int getTag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
 
-  protected:
+protected:
     Action() = default;
 
     // Changes at every start and stop; a composite compares it after calling a part to learn
@@ -47,13 +47,13 @@ class Action : public Ref {
     Node* originalTarget_ = nullptr;
     int tag_ = kActionTagInvalid;
 
-  private:
+private:
     unsigned generation_ = 0;
 };
 
 // An action with a length in seconds.
 class FiniteTimeAction : public Action {
-  public:
+public:
     float getDuration() const { return duration_; }
     void setDuration(float duration) { duration_ = duration; }
 
@@ -61,7 +61,7 @@ class FiniteTimeAction : public Action {
     // start, for parts that read it) and applies progress `t`.
     virtual void updateAtElapsed(double elapsed, float t);
 
-  protected:
+protected:
     float duration_ = 0;
 };
 
@@ -72,7 +72,7 @@ class FiniteTimeAction : public Action {
 // adding time; each later frame adds dt; the frame that reaches the duration gives exactly
 // update(1), after which the action is done and stopped.
 class ActionInterval : public FiniteTimeAction {
-  public:
+public:
     // Refuses a negative or non-finite duration.
     bool initWithDuration(float duration);
 
@@ -85,7 +85,7 @@ class ActionInterval : public FiniteTimeAction {
     void step(float dt) override;
     void updateAtElapsed(double elapsed, float t) override;
 
-  protected:
+protected:
     ActionInterval() = default;
 
     // True when `elapsed` counts as having reached `duration` (absorbs summing rounding).
@@ -98,16 +98,16 @@ class ActionInterval : public FiniteTimeAction {
 // An action that happens at once, in the first frame after it is started (or in the frame a
 // sequence reaches it).
 class ActionInstant : public FiniteTimeAction {
-  public:
+public:
     bool isDone() const override { return done_; }
     void startWithTarget(Node* target) override;
     void step(float dt) override;
     void updateAtElapsed(double elapsed, float t) override;
 
-  protected:
+protected:
     ActionInstant() = default;
 
-  private:
+private:
     bool done_ = false;
 };
 

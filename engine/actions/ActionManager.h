@@ -18,7 +18,7 @@ class Node;
 // it holds it and the target for the length of its frame, so an action may remove or release its
 // own node. An action run during a frame makes its first step in the next frame.
 class ActionManager {
-  public:
+public:
     ActionManager() = default;
     ActionManager(const ActionManager&) = delete;
     ActionManager& operator=(const ActionManager&) = delete;
@@ -43,7 +43,7 @@ class ActionManager {
     void beginFrame(uint64_t frame) { currentFrame_ = frame; }
     void update(float dt);
 
-  private:
+private:
     struct Slot {
         Action* action = nullptr;
         uint64_t addedFrame = 0;

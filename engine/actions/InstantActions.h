@@ -8,14 +8,14 @@
 namespace engine {
 
 class Show : public ActionInstant {
-  public:
+public:
     static Show* create();
     Show* clone() const override;
     void update(float t) override;
 };
 
 class Hide : public ActionInstant {
-  public:
+public:
     static Hide* create();
     Hide* clone() const override;
     void update(float t) override;
@@ -23,46 +23,46 @@ class Hide : public ActionInstant {
 
 // Removes the node from its parent (with clean-up by default, which also stops this action).
 class RemoveSelf : public ActionInstant {
-  public:
+public:
     static RemoveSelf* create(bool cleanup = true);
     RemoveSelf* clone() const override;
     void update(float t) override;
 
-  private:
+private:
     bool cleanup_ = true;
 };
 
 // Puts the node at a position.
 class Place : public ActionInstant {
-  public:
+public:
     static Place* create(const Vec2& position);
     Place* clone() const override;
     void update(float t) override;
 
-  private:
+private:
     Vec2 position_;
 };
 
 // Calls a function. The node is kept alive for the length of the call, so the function may
 // remove it.
 class CallFunc : public ActionInstant {
-  public:
+public:
     static CallFunc* create(std::function<void()> function);
     CallFunc* clone() const override;
     void update(float t) override;
 
-  private:
+private:
     std::function<void()> function_;
 };
 
 // Calls a function with the node the action runs on.
 class CallFuncN : public ActionInstant {
-  public:
+public:
     static CallFuncN* create(std::function<void(Node*)> function);
     CallFuncN* clone() const override;
     void update(float t) override;
 
-  private:
+private:
     std::function<void(Node*)> function_;
 };
 

@@ -13,13 +13,13 @@ namespace engine {
 
 // Moves by a vector. Moves of other actions made meanwhile add up with it.
 class MoveBy : public ActionInterval {
-  public:
+public:
     static MoveBy* create(float duration, const Vec2& delta);
     MoveBy* clone() const override;
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-  protected:
+protected:
     Vec2 delta_;
     Vec2 start_;
     Vec2 previous_;
@@ -27,51 +27,51 @@ class MoveBy : public ActionInterval {
 
 // Moves to a position (from wherever the node is when the action starts).
 class MoveTo : public ActionInterval {
-  public:
+public:
     static MoveTo* create(float duration, const Vec2& position);
     MoveTo* clone() const override;
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-  private:
+private:
     Vec2 end_;
     Vec2 start_;
 };
 
 class ScaleTo : public ActionInterval {
-  public:
+public:
     static ScaleTo* create(float duration, float scale);
     static ScaleTo* create(float duration, float scaleX, float scaleY);
     ScaleTo* clone() const override;
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-  protected:
+protected:
     float endX_ = 1, endY_ = 1;
     float startX_ = 1, startY_ = 1;
 };
 
 // Scales by a factor of the scale the node has when the action starts.
 class ScaleBy : public ScaleTo {
-  public:
+public:
     static ScaleBy* create(float duration, float scale);
     static ScaleBy* create(float duration, float scaleX, float scaleY);
     ScaleBy* clone() const override;
     void startWithTarget(Node* target) override;
 
-  private:
+private:
     float byX_ = 1, byY_ = 1;
 };
 
 // Turns to an angle the short way round (as seen on screen); degrees, clockwise.
 class RotateTo : public ActionInterval {
-  public:
+public:
     static RotateTo* create(float duration, float angle);
     RotateTo* clone() const override;
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-  private:
+private:
     float end_ = 0;
     float start_ = 0;
     float diff_ = 0;
@@ -79,13 +79,13 @@ class RotateTo : public ActionInterval {
 
 // Turns by an angle; several running at once on a node add up.
 class RotateBy : public ActionInterval {
-  public:
+public:
     static RotateBy* create(float duration, float angle);
     RotateBy* clone() const override;
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-  private:
+private:
     float delta_ = 0;
     float start_ = 0;
     float previous_ = 0;
@@ -93,50 +93,50 @@ class RotateBy : public ActionInterval {
 
 // Fades from the node's opacity when the action starts.
 class FadeTo : public ActionInterval {
-  public:
+public:
     static FadeTo* create(float duration, uint8_t opacity);
     FadeTo* clone() const override;
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-  protected:
+protected:
     uint8_t to_ = 255;
     uint8_t from_ = 255;
 };
 
 class FadeIn : public FadeTo {
-  public:
+public:
     static FadeIn* create(float duration);
     FadeIn* clone() const override;
 };
 
 class FadeOut : public FadeTo {
-  public:
+public:
     static FadeOut* create(float duration);
     FadeOut* clone() const override;
 };
 
 class TintTo : public ActionInterval {
-  public:
+public:
     static TintTo* create(float duration, uint8_t red, uint8_t green, uint8_t blue);
     TintTo* clone() const override;
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-  private:
+private:
     Color3B to_;
     Color3B from_;
 };
 
 // Jumps by a vector along `jumps` arcs of the given height; adds up with other moves.
 class JumpBy : public ActionInterval {
-  public:
+public:
     static JumpBy* create(float duration, const Vec2& delta, float height, int jumps);
     JumpBy* clone() const override;
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-  private:
+private:
     Vec2 delta_;
     float height_ = 0;
     int jumps_ = 1;
@@ -146,20 +146,20 @@ class JumpBy : public ActionInterval {
 
 // Hides and shows the node `times` times; puts its visibility back when stopped.
 class Blink : public ActionInterval {
-  public:
+public:
     static Blink* create(float duration, int times);
     Blink* clone() const override;
     void startWithTarget(Node* target) override;
     void update(float t) override;
     void stop() override;
 
-  private:
+private:
     int times_ = 1;
     bool originalVisible_ = true;
 };
 
 class DelayTime : public ActionInterval {
-  public:
+public:
     static DelayTime* create(float duration);
     DelayTime* clone() const override;
     void update(float t) override;
@@ -169,7 +169,7 @@ class DelayTime : public ActionInterval {
 // starts in the same frame with the time left over; an instant part runs in the frame in which
 // the sequence reaches it.
 class Sequence : public ActionInterval {
-  public:
+public:
     static Sequence* create(std::initializer_list<FiniteTimeAction*> actions);
     static Sequence* create(const std::vector<FiniteTimeAction*>& actions);
     template <class... Rest>
@@ -184,7 +184,7 @@ class Sequence : public ActionInterval {
     void stop() override;
     void update(float t) override;
 
-  private:
+private:
     std::vector<FiniteTimeAction*> parts_;  // retained
     std::vector<double> starts_;            // start time of each part
     size_t current_ = 0;
@@ -194,7 +194,7 @@ class Sequence : public ActionInterval {
 // Runs its parts together; it lasts as long as the longest. A shorter part gets its final update
 // and stop when its own time is over.
 class Spawn : public ActionInterval {
-  public:
+public:
     static Spawn* create(std::initializer_list<FiniteTimeAction*> actions);
     static Spawn* create(const std::vector<FiniteTimeAction*>& actions);
     template <class... Rest>
@@ -209,14 +209,14 @@ class Spawn : public ActionInterval {
     void stop() override;
     void update(float t) override;
 
-  private:
+private:
     std::vector<FiniteTimeAction*> parts_;  // retained
     std::vector<bool> finished_;
 };
 
 // Runs an action `times` times in a row; each round ends with update(1) and stop().
 class Repeat : public ActionInterval {
-  public:
+public:
     static Repeat* create(FiniteTimeAction* action, unsigned times);
     ~Repeat() override;
 
@@ -225,7 +225,7 @@ class Repeat : public ActionInterval {
     void stop() override;
     void update(float t) override;
 
-  private:
+private:
     FiniteTimeAction* inner_ = nullptr;  // retained
     unsigned times_ = 0;
     unsigned done_ = 0;
@@ -235,7 +235,7 @@ class Repeat : public ActionInterval {
 // time a frame runs past the end of a round goes to the next round. It is driven frame by frame
 // by the action manager: run it on a node; sequences, spawns, repeats and eases refuse it.
 class RepeatForever : public ActionInterval {
-  public:
+public:
     static RepeatForever* create(ActionInterval* action);
     ~RepeatForever() override;
 
@@ -247,20 +247,20 @@ class RepeatForever : public ActionInterval {
     void update(float t) override;
     ActionInterval* getInnerAction() const { return inner_; }
 
-  private:
+private:
     ActionInterval* inner_ = nullptr;  // retained
     double roundElapsed_ = 0;
 };
 
 // Turns the node's camera about it (the card flip); the node records the angles it reaches.
 class OrbitCamera : public ActionInterval {
-  public:
+public:
     static OrbitCamera* create(float duration, float radius, float deltaRadius, float angleZ,
                                float deltaAngleZ, float angleX, float deltaAngleX);
     OrbitCamera* clone() const override;
     void update(float t) override;
 
-  private:
+private:
     float radius_ = 1, deltaRadius_ = 0;
     float angleZ_ = 0, deltaAngleZ_ = 0;
     float angleX_ = 0, deltaAngleX_ = 0;
@@ -268,13 +268,13 @@ class OrbitCamera : public ActionInterval {
 
 // Drives a progress timer from its percentage at the start to `percentage` (0 to 100).
 class ProgressTo : public ActionInterval {
-  public:
+public:
     static ProgressTo* create(float duration, float percentage);
     ProgressTo* clone() const override;
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-  private:
+private:
     float to_ = 0;
     float from_ = 0;
 };

@@ -19,7 +19,9 @@ Array* Array::createWithArray(const Array* other) {
     return array;
 }
 
-Array::~Array() { removeAllObjects(); }
+Array::~Array() {
+    removeAllObjects();
+}
 
 void Array::addObject(Ref* object) {
     if (!object) return;
@@ -69,7 +71,9 @@ Ref* Array::objectAtIndex(size_t index) const {
     return index < objects_.size() ? objects_[index] : nullptr;
 }
 
-bool Array::containsObject(const Ref* object) const { return indexOfObject(object) >= 0; }
+bool Array::containsObject(const Ref* object) const {
+    return indexOfObject(object) >= 0;
+}
 
 long Array::indexOfObject(const Ref* object) const {
     auto it = std::find(objects_.begin(), objects_.end(), object);

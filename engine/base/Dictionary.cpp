@@ -8,7 +8,9 @@ Dictionary* Dictionary::create() {
     return dictionary;
 }
 
-Dictionary::~Dictionary() { removeAllObjects(); }
+Dictionary::~Dictionary() {
+    removeAllObjects();
+}
 
 long Dictionary::findString(const std::string& key) const {
     if (keyType_ != KeyType::String) return -1;

@@ -9,13 +9,21 @@ namespace {
 std::atomic<long> g_liveObjects{0};
 }
 
-Ref::Ref() { g_liveObjects.fetch_add(1, std::memory_order_relaxed); }
+Ref::Ref() {
+    g_liveObjects.fetch_add(1, std::memory_order_relaxed);
+}
 
-Ref::~Ref() { g_liveObjects.fetch_sub(1, std::memory_order_relaxed); }
+Ref::~Ref() {
+    g_liveObjects.fetch_sub(1, std::memory_order_relaxed);
+}
 
-long Ref::liveObjects() { return g_liveObjects.load(std::memory_order_relaxed); }
+long Ref::liveObjects() {
+    return g_liveObjects.load(std::memory_order_relaxed);
+}
 
-void Ref::retain() { refCount_.fetch_add(1, std::memory_order_relaxed); }
+void Ref::retain() {
+    refCount_.fetch_add(1, std::memory_order_relaxed);
+}
 
 void Ref::release() {
     const unsigned before = refCount_.fetch_sub(1, std::memory_order_acq_rel);
@@ -33,10 +41,13 @@ AutoreleasePool* AutoreleasePool::getInstance() {
     return pool;
 }
 
-void AutoreleasePool::addObject(Ref* object) { objects_.push_back(object); }
+void AutoreleasePool::addObject(Ref* object) {
+    objects_.push_back(object);
+}
 
 void AutoreleasePool::clear() {
-    // Releasing may destroy objects whose destructors autorelease again; those go to the next frame.
+    // Releasing may destroy objects whose destructors autorelease again; those go to the next
+    // frame.
     std::vector<Ref*> draining;
     draining.swap(objects_);
     for (Ref* object : draining) object->release();

@@ -7,7 +7,7 @@ namespace engine {
 
 // Told by the asset updater how a check or an update goes.
 class AssetsManagerDelegate {
-  public:
+public:
     virtual ~AssetsManagerDelegate() = default;
     virtual void onError(int errorCode) { (void)errorCode; }
     virtual void onProgress(int percent) { (void)percent; }
@@ -20,7 +20,7 @@ class AssetsManagerDelegate {
 // in the user-default store, so every updater of the process sees the same one. Both calls run
 // on the caller's thread and report to the delegate as they go.
 class AssetsManager {
-  public:
+public:
     enum ErrorCode {
         kCreateFile = 0,  // the storage path or a file in it cannot be written
         kNetwork = 1,     // the version file or the package could not be fetched
@@ -48,7 +48,7 @@ class AssetsManager {
     // An entry name that stays inside the storage path: relative, no "..", no backslash or NUL.
     static bool isSafeEntryName(const std::string& name);
 
-  private:
+private:
     void fail(int code);
     bool unpack(const std::string& packagePath);
 

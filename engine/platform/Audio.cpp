@@ -25,14 +25,20 @@ void AudioEngine::pauseBackgroundMusic() {
     if (!current_.empty()) paused_ = true;
 }
 
-void AudioEngine::resumeBackgroundMusic() { paused_ = false; }
+void AudioEngine::resumeBackgroundMusic() {
+    paused_ = false;
+}
 
 void AudioEngine::setBackgroundMusicVolume(float volume) {
     musicVolume_ = std::clamp(volume, 0.0f, 1.0f);
 }
 
-void AudioEngine::setEffectsVolume(float volume) { effectsVolume_ = std::clamp(volume, 0.0f, 1.0f); }
+void AudioEngine::setEffectsVolume(float volume) {
+    effectsVolume_ = std::clamp(volume, 0.0f, 1.0f);
+}
 
-void AudioEngine::reset() { *this = AudioEngine(); }
+void AudioEngine::reset() {
+    *this = AudioEngine();
+}
 
 }  // namespace engine

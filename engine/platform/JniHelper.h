@@ -28,7 +28,7 @@ struct JniArg {
 // ones, the instances the engine makes, are deleted with the object); without a JVM it is an
 // object of the in-process table, known by its class.
 class JniObject {
-  public:
+public:
     JniObject() = default;
     ~JniObject();
     JniObject(JniObject&& other) noexcept;
@@ -52,7 +52,7 @@ class JniObject {
         return className_;
     }
 
-  private:
+private:
     friend class JniHelper;  // makes the owned instances
     void reset();
 
@@ -95,7 +95,7 @@ struct JniMethodInfo {
 // JVM signature. Either way a method that cannot be found is skipped with one log line, and so is
 // a call whose arguments do not match the signature. Only void methods are called.
 class JniHelper {
-  public:
+public:
     using Handler = JniMethodInfo::Handler;
 
     // In-process table. Class names may be given as "a/b/C" or "a.b/C"; "<init>" with "()V"

@@ -53,9 +53,8 @@ void NotificationCenter::postNotification(const std::string& name, Ref* object) 
 }
 
 bool NotificationCenter::hasObserver(Ref* target, const std::string& name) const {
-    return std::any_of(observers_.begin(), observers_.end(), [&](const auto& o) {
-        return o->target == target && o->name == name;
-    });
+    return std::any_of(observers_.begin(), observers_.end(),
+                       [&](const auto& o) { return o->target == target && o->name == name; });
 }
 
 size_t NotificationCenter::observerCount(const std::string& name) const {

@@ -25,8 +25,8 @@ public:
     template <class T>
     void addObserver(T* target, void (T::*selector)(Ref*), const std::string& name,
                      Ref* filter = nullptr) {
-        addObserver(target, name, [target, selector](Ref* object) { (target->*selector)(object); },
-                    filter);
+        addObserver(
+            target, name, [target, selector](Ref* object) { (target->*selector)(object); }, filter);
     }
 
     void removeObserver(Ref* target, const std::string& name);

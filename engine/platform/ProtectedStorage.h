@@ -10,7 +10,7 @@ namespace engine {
 // in the writable path; the value file holds only ciphertext, bound to its key name. A value that
 // does not open (another install's key, a changed file) reads as missing. Main thread.
 class ProtectedStorage {
-  public:
+public:
     static ProtectedStorage* getInstance();
 
     // The stored value, or the empty text when there is none or it does not open.
@@ -23,7 +23,7 @@ class ProtectedStorage {
     void setDirectory(const std::string& directory);
     const std::string& getDirectory();
 
-  private:
+private:
     void ensureLoaded();
     bool loadOrCreateKey();
     bool save();

@@ -12,7 +12,7 @@ namespace engine {
 // size and CRC checked. Stored and deflated entries only; no ZIP64, no encryption. Every offset
 // and size read from the file is checked against the file before it is used.
 class ZipReader {
-  public:
+public:
     struct Entry {
         std::string name;  // as stored: may be anything, callers check it
         uint16_t method = 0;
@@ -35,7 +35,7 @@ class ZipReader {
     // damaged, its size or CRC does not match, or the sink refused.
     bool extract(const Entry& entry, const std::function<bool(const char*, size_t)>& sink);
 
-  private:
+private:
     bool readAt(uint64_t offset, void* out, size_t size);
 
     FILE* file_ = nullptr;

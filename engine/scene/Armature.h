@@ -19,7 +19,7 @@ using MovementEventListener =
 // then ends (or starts again when it loops). The stand-in moves no bones; what it keeps is which
 // animation plays and for how long.
 class ArmatureAnimation : public Ref {
-  public:
+public:
     // `loop`: -1 uses the animation's own setting, 0 plays once, 1 loops. `durationTo` (the
     // blend time into the animation) is accepted for the engine's signature; nothing is blended.
     // An unknown name plays nothing.
@@ -48,7 +48,7 @@ class ArmatureAnimation : public Ref {
     ArmatureAnimation() = default;
     bool init(Armature* armature, std::shared_ptr<const ArmatureData> data);
 
-  private:
+private:
     void report(MovementEventType type, const std::string& name);
 
     Armature* armature_ = nullptr;  // owns this object
@@ -64,7 +64,7 @@ class ArmatureAnimation : public Ref {
 // A skeletal animation node made by armature name from the armature data manager. An armature
 // whose data is missing exists, plays nothing and reports zero-length animations.
 class Armature : public Node {
-  public:
+public:
     static Armature* create(const std::string& name);
     Armature() = default;
     ~Armature() override;
@@ -77,7 +77,7 @@ class Armature : public Node {
 
     void update(float dt) override;
 
-  private:
+private:
     std::string armatureName_;
     std::shared_ptr<const ArmatureData> data_;
     ArmatureAnimation* animation_ = nullptr;  // retained

@@ -26,7 +26,7 @@ struct ArmatureData {
 // content/README-layouts.md). Armatures copy a shared handle to their data when created, so data
 // dropped while an armature plays does not disturb it.
 class ArmatureDataManager {
-  public:
+public:
     static ArmatureDataManager* getInstance();
 
     // Loads the sheet (`plistPath`, its picture `imagePath`) into the sprite-frame cache and the
@@ -41,7 +41,7 @@ class ArmatureDataManager {
     std::shared_ptr<const ArmatureData> getArmatureData(const std::string& name) const;
     void removeAll();
 
-  private:
+private:
     std::map<std::string, std::shared_ptr<const ArmatureData>> armatures_;
     std::map<std::string, std::vector<std::string>> files_;  // config file -> armatures it added
 };

@@ -8,7 +8,7 @@ namespace engine {
 // stencil is a node of its own, placed in the clipping node's space; it is not a child but lives
 // and runs with the clipping node.
 class ClippingNode : public Node {
-  public:
+public:
     static ClippingNode* create();
     static ClippingNode* create(Node* stencil);
     ~ClippingNode() override;
@@ -27,7 +27,7 @@ class ClippingNode : public Node {
     void onExit() override;
     void cleanup() override;
 
-  private:
+private:
     Node* stencil_ = nullptr;  // retained
     bool inverted_ = false;
     float alphaThreshold_ = 1;

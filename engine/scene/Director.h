@@ -36,7 +36,7 @@ enum class ResolutionPolicy {
 // again (popping the last scene ends the loop). A transition is itself the running scene while it
 // plays (see Transition.h).
 class Director {
-  public:
+public:
     static Director* getInstance();
 
     void runWithScene(Scene* scene);
@@ -91,7 +91,7 @@ class Director {
     // returns to the launch state; for the host's shutdown and between tests.
     void reset();
 
-  private:
+private:
     Director();
     void setNextScene();
     void setPending(Scene* scene);

@@ -8,7 +8,7 @@ namespace engine {
 
 // Draws primitives. The stand-in records them in order; clear() forgets them.
 class DrawNode : public Node {
-  public:
+public:
     enum class Kind { Dot, Segment, Polygon };
     struct Primitive {
         Kind kind = Kind::Dot;
@@ -31,7 +31,7 @@ class DrawNode : public Node {
 
     const std::vector<Primitive>& getPrimitives() const { return primitives_; }
 
-  private:
+private:
     std::vector<Primitive> primitives_;
 };
 

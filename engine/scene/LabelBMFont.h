@@ -8,7 +8,7 @@ namespace engine {
 
 // Text in a bitmap font. The stand-in keeps the text and the font; a missing font shows nothing.
 class LabelBMFont : public Node {
-  public:
+public:
     static LabelBMFont* create(const std::string& text, const std::string& fontFile,
                                float width = 0);
 
@@ -17,7 +17,7 @@ class LabelBMFont : public Node {
     const std::string& getFontFile() const { return fontFile_; }
     float getWidth() const { return width_; }
 
-  private:
+private:
     std::string text_;
     std::string fontFile_;
     float width_ = 0;

@@ -8,7 +8,7 @@ namespace engine {
 
 // A fading trail behind a moving node. The stand-in keeps its settings.
 class MotionStreak : public Node {
-  public:
+public:
     static MotionStreak* create(float fadeTime, float minSegment, float strokeWidth,
                                 const Color3B& color, const std::string& textureFile);
 
@@ -17,7 +17,7 @@ class MotionStreak : public Node {
     float getStrokeWidth() const { return strokeWidth_; }
     const std::string& getTextureFile() const { return textureFile_; }
 
-  private:
+private:
     float fadeTime_ = 0;
     float minSegment_ = 0;
     float strokeWidth_ = 0;

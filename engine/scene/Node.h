@@ -45,7 +45,7 @@ struct OrbitCamera3D {
 // onExitTransitionDidStart() go to the node first, then to its children. Removing with clean-up
 // also stops every action and timer of the removed subtree.
 class Node : public Ref {
-  public:
+public:
     // Build nodes with create(); the constructor is public for the create pattern and subclasses.
     Node();
     static Node* create();
@@ -210,7 +210,7 @@ class Node : public Ref {
     void pause();
     void resume();
 
-  protected:
+protected:
     void scheduleMethod(TimerMethod method, float interval, unsigned repeat, float delay);
     void unscheduleMethod(TimerMethod method);
     bool isMethodScheduled(TimerMethod method) const;
@@ -224,7 +224,7 @@ class Node : public Ref {
     Vec2 anchorPoint_;
     Size contentSize_;
 
-  private:
+private:
     void insertChild(Node* child);
     void detachChild(Node* child, bool cleanup);
     // The children, each retained until the walk is over (callbacks may remove them).

@@ -8,7 +8,7 @@ namespace engine {
 
 // A particle effect described by a file. The stand-in plays nothing; it keeps the file name.
 class ParticleSystem : public Node {
-  public:
+public:
     static ParticleSystem* create(const std::string& fileName);
     bool initWithFile(const std::string& fileName);
 
@@ -16,7 +16,7 @@ class ParticleSystem : public Node {
     bool isAutoRemoveOnFinish() const { return autoRemoveOnFinish_; }
     void setAutoRemoveOnFinish(bool autoRemove) { autoRemoveOnFinish_ = autoRemove; }
 
-  private:
+private:
     std::string fileName_;
     bool autoRemoveOnFinish_ = false;
 };

@@ -16,7 +16,7 @@ enum class TextureSource { File, Frame };
 // One picture slot of a widget (a button has three). It keeps what was asked for and holds the
 // texture or frame it found; a name that finds nothing leaves the slot empty and shows nothing.
 class Picture {
-  public:
+public:
     Picture() = default;
     Picture(const Picture& other);
     Picture& operator=(const Picture& other);
@@ -34,7 +34,7 @@ class Picture {
     // The picture's natural size (frame rectangle or texture pixels); zero when empty.
     Size getSize() const;
 
-  private:
+private:
     void hold();
 
     std::string name_;

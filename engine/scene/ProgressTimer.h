@@ -8,7 +8,7 @@ namespace engine {
 // clockwise, or anticlockwise with reverse direction on. Bar: from the midpoint along the bar's
 // change rate.
 class ProgressTimer : public Node {
-  public:
+public:
     enum class Type { Radial, Bar };
 
     static ProgressTimer* create(Sprite* sprite);
@@ -29,7 +29,7 @@ class ProgressTimer : public Node {
     const Vec2& getBarChangeRate() const { return barChangeRate_; }
     void setBarChangeRate(const Vec2& rate) { barChangeRate_ = rate; }
 
-  private:
+private:
     Sprite* sprite_ = nullptr;  // retained, drawn as part of this node
     Type type_ = Type::Radial;
     bool reverse_ = false;

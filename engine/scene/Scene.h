@@ -7,7 +7,7 @@ namespace engine {
 // The root of what the director shows: a node the size of the window, positioned by its
 // lower-left corner.
 class Scene : public Node {
-  public:
+public:
     Scene();
     static Scene* create();
     bool init() override;
@@ -16,7 +16,7 @@ class Scene : public Node {
 // A full-window node that screens derive from. The flags say which input it wants; the input
 // dispatch reads them (the back key goes to the topmost running layer with the keypad on).
 class Layer : public Node {
-  public:
+public:
     Layer();
     static Layer* create();
     bool init() override;
@@ -31,7 +31,7 @@ class Layer : public Node {
     // The platform's back key, while the keypad is enabled.
     virtual void keyBackClicked();
 
-  private:
+private:
     bool touchEnabled_ = false;
     bool keypadEnabled_ = false;
     bool accelerometerEnabled_ = false;

@@ -34,7 +34,7 @@ constexpr unsigned kRepeatForever = 0xfffffffeu;
 // - The target is retained for the length of each call, so a callback may release the last
 //   other reference to its own target.
 class Scheduler {
-  public:
+public:
     Scheduler() = default;
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
@@ -67,7 +67,7 @@ class Scheduler {
     void beginFrame(uint64_t frame) { currentFrame_ = frame; }
     void update(float dt);
 
-  private:
+private:
     struct Timer {
         Ref* target = nullptr;
         TimerMethod method = nullptr;

@@ -13,7 +13,7 @@ namespace engine {
 // A named rectangle of a texture. The texture may be absent (its picture is missing): the frame
 // still has its size, so layouts measure the same, and shows nothing.
 class SpriteFrame : public Ref {
-  public:
+public:
     // `texture` may be null; the frame retains it otherwise.
     static SpriteFrame* create(Texture* texture, float x, float y, float width, float height);
     // A frame covering a whole texture (the game registers single pictures under a name).
@@ -29,7 +29,7 @@ class SpriteFrame : public Ref {
     ~SpriteFrame() override;
     bool init(Texture* texture, float x, float y, float width, float height);
 
-  private:
+private:
     Texture* texture_ = nullptr;
     float x_ = 0, y_ = 0, width_ = 0, height_ = 0;
 };
@@ -37,7 +37,7 @@ class SpriteFrame : public Ref {
 // Sprite frames by name, filled from sheet descriptions (see content/README-layouts.md) or one by
 // one. Frame names are global: a later sheet naming the same frame replaces it.
 class SpriteFrameCache {
-  public:
+public:
     static SpriteFrameCache* getInstance();
 
     // Adds the frames of a sheet. `texturePath` overrides the picture the sheet names. A sheet
@@ -56,7 +56,7 @@ class SpriteFrameCache {
     void removeSpriteFrames();
     size_t getFrameCount() const { return frames_.size(); }
 
-  private:
+private:
     void dropFrame(const std::string& name);
 
     std::map<std::string, SpriteFrame*> frames_;              // each retained once by the cache

@@ -12,7 +12,7 @@ namespace engine {
 // pixel size (read from a PNG header; 0 × 0 for other formats), which is what layouts and hit
 // tests need.
 class Texture : public Ref {
-  public:
+public:
     static Texture* create(const std::string& path, const Data& bytes);
 
     const std::string& getPath() const { return path_; }
@@ -22,7 +22,7 @@ class Texture : public Ref {
     Texture() = default;
     bool init(const std::string& path, const Data& bytes);
 
-  private:
+private:
     std::string path_;
     float width_ = 0;
     float height_ = 0;
@@ -31,7 +31,7 @@ class Texture : public Ref {
 // Loaded pictures by name. Every picture goes through the protected read, as on the device, so a
 // shipped (enciphered) picture loads like a plain one.
 class TextureCache {
-  public:
+public:
     static TextureCache* getInstance();
 
     // The texture of `path`, loaded on first use; null for an empty name or a missing or unreadable
@@ -48,7 +48,7 @@ class TextureCache {
     void removeAllTextures();
     size_t getTextureCount() const { return textures_.size(); }
 
-  private:
+private:
     std::map<std::string, Texture*> textures_;  // each retained once by the cache
 };
 

@@ -13,7 +13,7 @@ namespace engine {
 // start of the next frame the old scene exits (and is cleaned up and released with the
 // transition), the new one gets onEnterTransitionDidFinish() and becomes the running scene.
 class TransitionScene : public Scene {
-  public:
+public:
     TransitionScene();
     static TransitionScene* create(float duration, Scene* scene);
     virtual bool initWithDuration(float duration, Scene* scene);
@@ -30,11 +30,11 @@ class TransitionScene : public Scene {
     void onExit() override;
     void cleanup() override;
 
-  protected:
+protected:
     // The time is over: the new scene takes over at the start of the next frame.
     void finish();
 
-  private:
+private:
     float duration_ = 0;
     Scene* inScene_ = nullptr;
     Scene* outScene_ = nullptr;
@@ -44,21 +44,21 @@ class TransitionScene : public Scene {
 
 // Fades the old scene out to a colour, then the new one in from it.
 class TransitionFade : public TransitionScene {
-  public:
+public:
     TransitionFade() = default;
     static TransitionFade* create(float duration, Scene* scene,
                                   const Color3B& color = Color3B::black());
     bool initWithDuration(float duration, Scene* scene, const Color3B& color);
     const Color3B& getFadeColor() const { return fadeColor_; }
 
-  private:
+private:
     using TransitionScene::initWithDuration;
     Color3B fadeColor_ = Color3B::black();
 };
 
 // Blends the old scene into the new one.
 class TransitionCrossFade : public TransitionScene {
-  public:
+public:
     TransitionCrossFade() = default;
     static TransitionCrossFade* create(float duration, Scene* scene);
 };

@@ -9,7 +9,7 @@ namespace engine {
 // card id and card seq (two plain integers, -1 when unset). It shows the pressed picture while a
 // touch is held on it and the disabled picture when it is not bright. Touch is on from the start.
 class Button : public Widget {
-  public:
+public:
     static Button* create();
     static Button* create(const std::string& normal, const std::string& pressed = "",
                           const std::string& disabled = "",
@@ -39,12 +39,12 @@ class Button : public Widget {
     void setCardSeq(int seq) { cardSeq_ = seq; }
     int getCardSeq() const { return cardSeq_; }
 
-  protected:
+protected:
     Widget* createCloneInstance() const override;
     void copySpecialProperties(const Widget* model) override;
     Size getContentNaturalSize() const override;
 
-  private:
+private:
     Picture normal_, pressed_, disabled_;
     std::string title_;
     float titleFontSize_ = 14;

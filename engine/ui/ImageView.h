@@ -7,7 +7,7 @@ namespace engine {
 
 // A picture widget. Its size follows the picture unless a size was set.
 class ImageView : public Widget {
-  public:
+public:
     static ImageView* create();
     static ImageView* create(const std::string& name, TextureSource source = TextureSource::File);
 
@@ -15,12 +15,12 @@ class ImageView : public Widget {
     void loadTexture(const std::string& name, TextureSource source = TextureSource::File);
     const Picture& getPicture() const { return picture_; }
 
-  protected:
+protected:
     Widget* createCloneInstance() const override;
     void copySpecialProperties(const Widget* model) override;
     Size getContentNaturalSize() const override;
 
-  private:
+private:
     Picture picture_;
 };
 

@@ -16,7 +16,7 @@ Size measureText(const std::string& text, float fontSize);
 // A text widget. Its colour is the node colour. Its size follows the text unless a text area size
 // was set (setTextAreaSize, or setSize), in which case the text is laid out inside that area.
 class Label : public Widget {
-  public:
+public:
     static Label* create();
     static Label* create(const std::string& text, const std::string& fontName, float fontSize);
 
@@ -32,12 +32,12 @@ class Label : public Widget {
     void setTextVerticalAlignment(TextVAlignment alignment) { vAlignment_ = alignment; }
     TextVAlignment getTextVerticalAlignment() const { return vAlignment_; }
 
-  protected:
+protected:
     Widget* createCloneInstance() const override;
     void copySpecialProperties(const Widget* model) override;
     Size getContentNaturalSize() const override { return measureText(text_, fontSize_); }
 
-  private:
+private:
     std::string text_;
     std::string fontName_;
     float fontSize_ = 20;
@@ -48,7 +48,7 @@ class Label : public Widget {
 // Digits drawn from a character map picture: each character is one cell of the map, counted from
 // the start character. Its size is the cell size times the number of characters.
 class LabelAtlas : public Widget {
-  public:
+public:
     static LabelAtlas* create();
     static LabelAtlas* create(const std::string& text, const std::string& charMapFile,
                               float itemWidth, float itemHeight, const std::string& startChar);
@@ -62,12 +62,12 @@ class LabelAtlas : public Widget {
     float getItemHeight() const { return itemHeight_; }
     char getStartChar() const { return startChar_; }
 
-  protected:
+protected:
     Widget* createCloneInstance() const override;
     void copySpecialProperties(const Widget* model) override;
     Size getContentNaturalSize() const override;
 
-  private:
+private:
     std::string text_;
     Picture charMap_;
     float itemWidth_ = 0;
@@ -78,7 +78,7 @@ class LabelAtlas : public Widget {
 // Text in a bitmap font (".fnt"). The stand-in reads the font's line height; characters are
 // measured as half of it wide.
 class BitmapFontLabel : public Widget {
-  public:
+public:
     static BitmapFontLabel* create();
     static BitmapFontLabel* create(const std::string& text, const std::string& fontFile);
 
@@ -88,12 +88,12 @@ class BitmapFontLabel : public Widget {
     const std::string& getText() const { return text_; }
     float getLineHeight() const { return lineHeight_; }
 
-  protected:
+protected:
     Widget* createCloneInstance() const override;
     void copySpecialProperties(const Widget* model) override;
     Size getContentNaturalSize() const override { return measureText(text_, lineHeight_); }
 
-  private:
+private:
     std::string text_;
     std::string fontFile_;
     float lineHeight_ = 0;

@@ -9,7 +9,7 @@ namespace engine {
 // children (touches outside a clipping panel miss everything inside it) and with a background
 // colour or picture.
 class Layout : public Widget {
-  public:
+public:
     static Layout* create();
     Layout();
 
@@ -26,11 +26,11 @@ class Layout : public Widget {
     void removeBackGroundImage() { background_.clear(); }
     const Picture& getBackGroundImage() const { return background_; }
 
-  protected:
+protected:
     Widget* createCloneInstance() const override;
     void copySpecialProperties(const Widget* model) override;
 
-  private:
+private:
     bool clipping_ = false;
     bool hasBackgroundColour_ = false;
     Color3B backgroundColour_;

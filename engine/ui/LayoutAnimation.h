@@ -19,14 +19,14 @@ class Widget;
 // Drives one track of a layout animation on its node: an interval action as long as the whole
 // animation, so it follows the engine's action timing and stops when the node is cleaned up.
 class KeyFrameAction : public ActionInterval {
-  public:
+public:
     static KeyFrameAction* create(std::shared_ptr<const LayoutAnimationData> animation,
                                   size_t track);
     bool init(std::shared_ptr<const LayoutAnimationData> animation, size_t track);
     void update(float t) override;
     void stop() override;
 
-  private:
+private:
     friend class LayoutAnimation;
     std::shared_ptr<const LayoutAnimationData> animation_;
     size_t track_ = 0;
@@ -35,7 +35,7 @@ class KeyFrameAction : public ActionInterval {
 
 // A named animation of a loaded layout, bound to the widgets of the last load of that layout.
 class LayoutAnimation : public Ref {
-  public:
+public:
     const std::string& getName() const { return data_->name; }
     // The animation's length in seconds (known even when its widgets are gone).
     float getTotalTime() const { return data_->duration; }
@@ -50,7 +50,7 @@ class LayoutAnimation : public Ref {
     ~LayoutAnimation() override;
     bool init(std::shared_ptr<const LayoutAnimationData> data);
 
-  private:
+private:
     friend class LayoutAnimationManager;
     friend class KeyFrameAction;
     // A track that was played: its action and, while it runs, its widget. Both are retained, so a
@@ -71,7 +71,7 @@ class LayoutAnimation : public Ref {
 // The animations of every loaded layout, by the layout's file name without its folder
 // ("motaidialog.csb"); a full layout path may be given instead and is reduced to that name.
 class LayoutAnimationManager {
-  public:
+public:
     static LayoutAnimationManager* getInstance();
 
     // The reader registers a layout's animations after building it; a second load of the same
@@ -93,7 +93,7 @@ class LayoutAnimationManager {
 
     static std::string setNameFor(const std::string& layoutFile);
 
-  private:
+private:
     struct Set {
         Widget* root = nullptr;
         std::vector<LayoutAnimation*> animations;  // retained

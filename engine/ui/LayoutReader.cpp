@@ -23,7 +23,7 @@ namespace {
 
 // Reads the properties of one widget object; the first type mistake is kept as the error.
 class PropertyReader {
-  public:
+public:
     PropertyReader(const Json::Value& object, std::string where, std::string& error)
         : object_(object), where_(std::move(where)), error_(error) {}
 
@@ -176,7 +176,7 @@ class PropertyReader {
         return false;
     }
 
-  private:
+private:
     const Json::Value& object_;
     std::string where_;
     std::string& error_;

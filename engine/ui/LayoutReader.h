@@ -17,7 +17,7 @@ class Widget;
 // layout also loads its sprite sheets and registers its animations with the layout animation
 // manager. Parsed files are kept until purge(), so a screen opened again does not re-read them.
 class LayoutReader {
-  public:
+public:
     static LayoutReader* getInstance();
 
     // The layout's root widget (autoreleased), or null after one log line naming the file and the
@@ -35,7 +35,7 @@ class LayoutReader {
     void purge() { documents_.clear(); }
     size_t getCachedFileCount() const { return documents_.size(); }
 
-  private:
+private:
     struct Document {
         Json::Value root;
         std::vector<std::string> sheets;

@@ -11,7 +11,7 @@ namespace engine {
 // item margin between them; the inner area grows to hold them. A position set on an item holds
 // until the next layout. Widgets added with addChild become items at the end.
 class ListView : public ScrollView {
-  public:
+public:
     static ListView* create();
     ListView();
     ~ListView() override;
@@ -47,12 +47,12 @@ class ListView : public ScrollView {
     void removeChild(Node* child, bool cleanup = true) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
 
-  protected:
+protected:
     Widget* createCloneInstance() const override;
     void copySpecialProperties(const Widget* model) override;
     void onSizeChanged() override;
 
-  private:
+private:
     void insertItem(Widget* item, size_t index, int zOrder, int tag);
 
     Widget* model_ = nullptr;

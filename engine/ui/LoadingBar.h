@@ -9,7 +9,7 @@ enum class LoadingBarDirection { Left, Right };
 
 // A progress bar: the picture shown up to `percent` of its width, from the left (or the right).
 class LoadingBar : public Widget {
-  public:
+public:
     static LoadingBar* create();
     static LoadingBar* create(const std::string& name, int percent = 0);
 
@@ -21,12 +21,12 @@ class LoadingBar : public Widget {
     void setDirection(LoadingBarDirection direction) { direction_ = direction; }
     LoadingBarDirection getDirection() const { return direction_; }
 
-  protected:
+protected:
     Widget* createCloneInstance() const override;
     void copySpecialProperties(const Widget* model) override;
     Size getContentNaturalSize() const override;
 
-  private:
+private:
     Picture picture_;
     int percent_ = 100;
     LoadingBarDirection direction_ = LoadingBarDirection::Left;

@@ -12,7 +12,7 @@ namespace engine {
 // engine's own widget classes are registered from the start; the game registers its own
 // ("TovaCardBtn", ...) with a function that returns a new autoreleased instance.
 class ObjectFactory {
-  public:
+public:
     using Creator = std::function<Ref*()>;
 
     static ObjectFactory* getInstance();
@@ -24,7 +24,7 @@ class ObjectFactory {
     Ref* createObject(const std::string& className) const;
     void removeType(const std::string& className);
 
-  private:
+private:
     ObjectFactory();
     std::map<std::string, Creator> creators_;
 };

@@ -17,7 +17,7 @@ enum class PageDragDirection { Left = 0, Right = 1 };
 // page if the drag went further than a quarter of its width, else it stays. scrollToPage() turns
 // at once. Every change of the current page is reported as "turning". Touch is on from the start.
 class PageView : public Layout {
-  public:
+public:
     static PageView* create();
     PageView();
 
@@ -55,7 +55,7 @@ class PageView : public Layout {
     void removeChild(Node* child, bool cleanup = true) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
 
-  protected:
+protected:
     // Called for every move of a touch held on the view, with the world point. The base records
     // the direction and, when scrolling is allowed, drags the pages.
     virtual void handleMoveLogic(const Vec2& worldPoint);
@@ -70,7 +70,7 @@ class PageView : public Layout {
     float lastTouchX_ = 0;  // in the view's own space
     PageDragDirection dragDirection_ = PageDragDirection::Left;
 
-  private:
+private:
     void layoutPages();
     void setCurrent(size_t index);
 

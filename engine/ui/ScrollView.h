@@ -11,7 +11,7 @@ enum class ScrollDirection { Vertical, Horizontal, Both };
 // the top when the view is resized. Dragging on the
 // view itself (not on a child that takes the touch) scrolls it along its direction.
 class ScrollView : public Layout {
-  public:
+public:
     static ScrollView* create();
     ScrollView();
 
@@ -35,12 +35,12 @@ class ScrollView : public Layout {
     void onTouchBegan(const Vec2& worldPoint) override;
     void onTouchMoved(const Vec2& worldPoint) override;
 
-  protected:
+protected:
     Widget* createCloneInstance() const override;
     void copySpecialProperties(const Widget* model) override;
     void onSizeChanged() override;
 
-  private:
+private:
     Vec2 clampPosition(const Vec2& position) const;
 
     Size innerSize_;

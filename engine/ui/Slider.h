@@ -14,7 +14,7 @@ using SliderEventListener = std::function<void(Ref* sender, SliderEventType type
 // every change of the percent by touch is reported as "percent changed". Touch is on from the
 // start.
 class Slider : public Widget {
-  public:
+public:
     static Slider* create();
     Slider();
 
@@ -43,12 +43,12 @@ class Slider : public Widget {
     void onTouchBegan(const Vec2& worldPoint) override;
     void onTouchMoved(const Vec2& worldPoint) override;
 
-  protected:
+protected:
     Widget* createCloneInstance() const override;
     void copySpecialProperties(const Widget* model) override;
     Size getContentNaturalSize() const override;
 
-  private:
+private:
     void setPercentFromTouch(const Vec2& worldPoint);
 
     Picture bar_, progress_, ball_, ballPressed_, ballDisabled_;

@@ -14,7 +14,7 @@ using TextFieldEventListener = std::function<void(Ref* sender, TextFieldEventTyp
 // Only one field holds the keyboard at a time: attaching another detaches the first. Touch is on
 // from the start.
 class TextField : public Widget {
-  public:
+public:
     static TextField* create();
     static TextField* create(const std::string& placeholder, const std::string& fontName,
                              float fontSize);
@@ -58,11 +58,11 @@ class TextField : public Widget {
     void onTouchEnded(const Vec2& worldPoint) override;
     void onExit() override;
 
-  protected:
+protected:
     Widget* createCloneInstance() const override;
     void copySpecialProperties(const Widget* model) override;
 
-  private:
+private:
     void report(TextFieldEventType type);
     size_t limit() const;
 

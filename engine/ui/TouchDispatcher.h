@@ -15,7 +15,7 @@ class Widget;
 // sees it) and gets its moves; a release on the widget is "ended", anywhere else "cancelled".
 // No touch is delivered while a transition plays. Main thread only.
 class TouchDispatcher {
-  public:
+public:
     static TouchDispatcher* getInstance();
 
     // True when a widget took the touch.
@@ -43,7 +43,7 @@ class TouchDispatcher {
     // The widget holding touch `id`, or null.
     Widget* getTouchedWidget(int id = 0) const;
 
-  private:
+private:
     void finish(const Vec2& point, int id, bool cancelled);
 
     std::map<int, Widget*> touched_;  // retained while the touch lasts

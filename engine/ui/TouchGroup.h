@@ -8,7 +8,7 @@ namespace engine {
 // The layer that holds a screen's widgets and lets them take touches. Touch is on from the start;
 // a group with touch off lets every touch through to what lies below it.
 class TouchGroup : public Layer {
-  public:
+public:
     static TouchGroup* create();
     TouchGroup();
 

@@ -25,7 +25,7 @@ enum class PositionType { Absolute, Percent };
 // Children are placed from the widget's anchor point (the centre of buttons and images, the
 // lower-left corner of panels).
 class Widget : public Node {
-  public:
+public:
     static Widget* create();
     Widget();
     ~Widget() override;
@@ -114,7 +114,7 @@ class Widget : public Node {
     // Set by the layout animation manager on roots it has animations for.
     void setLayoutRoot(bool root) { layoutRoot_ = root; }
 
-  protected:
+protected:
     // A fresh, initialised widget of the same kind (autoreleased), for clone().
     virtual Widget* createCloneInstance() const;
     // Copies this kind's own properties from `model` (a widget of the same kind); overrides call
@@ -128,7 +128,7 @@ class Widget : public Node {
     void updateSizeFromContent();
     void callListener(TouchEventType type);
 
-  private:
+private:
     void copyProperties(const Widget* model);
     void applyPositionPercent();
 

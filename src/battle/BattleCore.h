@@ -26,7 +26,7 @@ namespace tova {
 //   monsterAttackStart(); playerxuetiaoReduce(); luojiPanding()   per monster, until
 //   monsterAttackStart() returns -1, then the next deal.
 class BattleCore {
-  public:
+public:
     static constexpr int kBoardSlots = 5;
     static constexpr int kMonsterCount = 3;
     static constexpr int32_t kTargetNone = -1;
@@ -172,7 +172,7 @@ class BattleCore {
     // The player's HP percentage as the HP bar shows it, 0..100.
     int32_t playerHpPercent() const;
 
-  private:
+private:
     int32_t deckCount() const;
     // The other filled board slots, in board order.
     std::vector<int32_t> others(int32_t slot, const Board& board) const;

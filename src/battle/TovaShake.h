@@ -13,7 +13,7 @@ float randomBetween(float lo, float hi);
 // when it ends or is stopped. The jolts grow from nothing to full strength over the duration.
 // Every frame draws two numbers (x first, then y), even for an axis of strength 0.
 class TovaShake : public engine::ActionInterval {
-  public:
+public:
     // Vertical only.
     static TovaShake* create(float duration, float strength);
     // Null when the duration is refused.
@@ -25,7 +25,7 @@ class TovaShake : public engine::ActionInterval {
     void startWithTarget(engine::Node* target) override;
     void stop() override;
 
-  protected:
+protected:
     TovaShake() = default;
     // Places the node at startPosition plus a fresh offset of up to `factor` x the strengths.
     void jolt(float factor);
@@ -37,7 +37,7 @@ class TovaShake : public engine::ActionInterval {
 
 // A shake whose jolts start at full strength and die away to nothing at its end.
 class FallOffShake : public TovaShake {
-  public:
+public:
     // The same strength on both axes.
     static FallOffShake* create(float duration, float strength);
     static FallOffShake* createWithStrength(float duration, float strengthX, float strengthY);
@@ -45,7 +45,7 @@ class FallOffShake : public TovaShake {
     ~FallOffShake() override;
     void update(float t) override;
 
-  protected:
+protected:
     FallOffShake() = default;
 };
 

@@ -21,30 +21,30 @@ namespace tova {
 // The configuration tables: one engine array of rows per XML table; a row is an engine
 // dictionary from field tag to engine string, in file order.
 struct TovaTables {
-    engine::Array* loginPrize = nullptr;    // "xml/loginprize.xml"
-    engine::Array* ptfb = nullptr;          // "xml/ptfbnew.xml" normal stages
-    engine::Array* hdfb = nullptr;          // "xml/hdfbnew.xml" hard stages
-    engine::Array* card = nullptr;          // "xml/card_dt.xml"
-    engine::Array* jinjie = nullptr;        // "xml/jinjiegongshi.xml" evolution rules
-    engine::Array* monster = nullptr;       // "xml/monster_dt.xml"
-    engine::Array* material = nullptr;      // "xml/material_dt.xml"
-    engine::Array* items = nullptr;         // "xml/items_dt.xml" props
-    engine::Array* equip = nullptr;         // "xml/equip_dt.xml"
-    engine::Array* libao = nullptr;         // "xml/libao_dt.xml" gift packs
-    engine::Array* duihua = nullptr;        // "xml/duihua.xml" conversations
-    engine::Array* xingming = nullptr;      // "xml/xingming.xml" speaker names
-    engine::Array* language = nullptr;      // "language/language.xml" interface texts
-    engine::Array* xinshouyindao = nullptr; // "xinshouyindao/xinshouyindao.xml" guide talk
-    engine::Array* skillCountry = nullptr;  // 8001 "xml/skill_country.xml"
-    engine::Array* skillSex = nullptr;      // 8002 "xml/skill_sex.xml"
-    engine::Array* skillStar = nullptr;     // 8003 "xml/skill_star.xml"
-    engine::Array* skillGroup = nullptr;    // 8004 "xml/skill_group.xml"
-    engine::Array* skillPos = nullptr;      // 8005 "xml/skill_pos.xml"
-    engine::Array* skillSpcBos = nullptr;   // 8006 "xml/skill_spc_bos.xml"
-    engine::Array* skillSpcGuan = nullptr;  // 8007 per-stage skills: no file fills it
-    engine::Array* skillSpcCard = nullptr;  // 8008 "xml/skill_spc_card.xml"
-    engine::Array* skillHp = nullptr;       // 8009 "xml/skill_hp.xml"
-    engine::Array* skillLevel = nullptr;    // 8010 "xml/skill_level.xml"
+    engine::Array* loginPrize = nullptr;     // "xml/loginprize.xml"
+    engine::Array* ptfb = nullptr;           // "xml/ptfbnew.xml" normal stages
+    engine::Array* hdfb = nullptr;           // "xml/hdfbnew.xml" hard stages
+    engine::Array* card = nullptr;           // "xml/card_dt.xml"
+    engine::Array* jinjie = nullptr;         // "xml/jinjiegongshi.xml" evolution rules
+    engine::Array* monster = nullptr;        // "xml/monster_dt.xml"
+    engine::Array* material = nullptr;       // "xml/material_dt.xml"
+    engine::Array* items = nullptr;          // "xml/items_dt.xml" props
+    engine::Array* equip = nullptr;          // "xml/equip_dt.xml"
+    engine::Array* libao = nullptr;          // "xml/libao_dt.xml" gift packs
+    engine::Array* duihua = nullptr;         // "xml/duihua.xml" conversations
+    engine::Array* xingming = nullptr;       // "xml/xingming.xml" speaker names
+    engine::Array* language = nullptr;       // "language/language.xml" interface texts
+    engine::Array* xinshouyindao = nullptr;  // "xinshouyindao/xinshouyindao.xml" guide talk
+    engine::Array* skillCountry = nullptr;   // 8001 "xml/skill_country.xml"
+    engine::Array* skillSex = nullptr;       // 8002 "xml/skill_sex.xml"
+    engine::Array* skillStar = nullptr;      // 8003 "xml/skill_star.xml"
+    engine::Array* skillGroup = nullptr;     // 8004 "xml/skill_group.xml"
+    engine::Array* skillPos = nullptr;       // 8005 "xml/skill_pos.xml"
+    engine::Array* skillSpcBos = nullptr;    // 8006 "xml/skill_spc_bos.xml"
+    engine::Array* skillSpcGuan = nullptr;   // 8007 per-stage skills: no file fills it
+    engine::Array* skillSpcCard = nullptr;   // 8008 "xml/skill_spc_card.xml"
+    engine::Array* skillHp = nullptr;        // 8009 "xml/skill_hp.xml"
+    engine::Array* skillLevel = nullptr;     // 8010 "xml/skill_level.xml"
 
     // The array a table file loads into; null for files whose rows are dropped (the two older
     // stage files) and for unknown names.
@@ -66,7 +66,8 @@ public:
     // --- fixed vocabulary -----------------------------------------------------------------------
     static const std::vector<std::string>& notificationNames();  // the 98 names of the table
     std::string desKey;                                          // from the settings
-    static const char* const accountActionNames[5];  // login, fastlogin, reg, channelreg, createPayOrder
+    static const char* const
+        accountActionNames[5];  // login, fastlogin, reg, channelreg, createPayOrder
 
     // --- selections and current values ----------------------------------------------------------
     char conversationOverName[52] = {};

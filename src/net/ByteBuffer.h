@@ -14,7 +14,7 @@ namespace tova {
 // leaves the position where it was and, for reads, returns 0. Not locked: each buffer belongs to
 // one thread.
 class ByteBuffer {
-  public:
+public:
     explicit ByteBuffer(int capacity);
     // Copies the `len` bytes that start `offset` bytes into `bytes`; limit = capacity = len.
     ByteBuffer(const char* bytes, int offset, int len);
@@ -87,7 +87,7 @@ class ByteBuffer {
     // A copy of the first `position` bytes.
     std::vector<char> toByteArray() const;
 
-  private:
+private:
     bool canWrite(int64_t len) const;
     bool canRead(int64_t len) const;
     void writeBigEndian(uint64_t v, int size);

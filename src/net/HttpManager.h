@@ -14,7 +14,7 @@ namespace tova {
 // Created on first use and never freed. It is the delegate of its own asset updater, which is
 // used only for the version check (the updater logs its errors itself).
 class HttpManager : public engine::AssetsManagerDelegate {
-  public:
+public:
     static constexpr size_t kReplyLimit = 65536;
 
     // Results of messageSend and the handlers.
@@ -46,7 +46,7 @@ class HttpManager : public engine::AssetsManagerDelegate {
     // package size in kilobytes (rounded up) in updatePackageSize.
     int checkUpdate();
 
-  private:
+private:
     HttpManager();
     // The answer handlers' shared start: the refusal code of the reply, or 0; `root` holds the
     // parsed object when the reply is one.

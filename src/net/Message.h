@@ -12,7 +12,7 @@ namespace tova {
 // hold it. The network threads create Messages with new, never autoreleased: the autorelease
 // pool belongs to the main thread.
 class Message : public engine::Ref {
-  public:
+public:
     Message() = default;
 
     unsigned char marker[5] = {};

@@ -22,11 +22,11 @@ namespace tova {
 // Scoped lock: locks in the constructor, unlocks in the destructor. All socket locking goes
 // through it; `get()` hands the held lock to a condition wait.
 class MyLock {
-  public:
+public:
     explicit MyLock(std::mutex& mutex) : lock_(mutex) {}
     std::unique_lock<std::mutex>& get() { return lock_; }
 
-  private:
+private:
     std::unique_lock<std::mutex> lock_;
 };
 
@@ -63,7 +63,7 @@ int idleWatchCode(long now, long lastReceive, long lastNotice);
 // One connection to the game server with its send and receive threads. Created and stopped on the
 // main thread; never reused after stop().
 class SocketClient {
-  public:
+public:
     static constexpr int kBufferSize = 61440;
     enum State { kConnecting = 0, kConnected = 1, kStopped = 2 };
 
@@ -96,7 +96,7 @@ class SocketClient {
     // Number of Messages the received queue still holds (tests check that it is bounded).
     size_t receivedQueueSize() const;
 
-  private:
+private:
     bool connectServer();         // send thread
     void threadSendMessage();     // send thread
     void threadReceiveMessage();  // receive thread

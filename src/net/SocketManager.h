@@ -14,7 +14,7 @@ namespace tova {
 // The process-wide facade through which the scenes start and stop the connection and send
 // requests. Main thread only; created on first use and never freed.
 class SocketManager {
-  public:
+public:
     static SocketManager* getInstance();
 
     // Stops and replaces any previous client, then starts a new one; true only when the
@@ -37,7 +37,7 @@ class SocketManager {
     // The current client, or null before the first startSocket.
     SocketClient* client() const { return client_.get(); }
 
-  private:
+private:
     SocketManager() = default;
     // True when a request would actually be queued (a client that is not stopped).
     bool canSend() const;

@@ -13,7 +13,7 @@ namespace tova {
 // read (texts as UTF-8, a Java null as nullptr); hosts without a JVM call them directly. They may
 // run on any thread: whatever touches the engine or the data store is handed to the main thread.
 class PlatformBridge {
-  public:
+public:
     static constexpr const char* kPlatformBridgeClass = "com.brightOak.tova/PlatformBridge";
     static constexpr const char* kSdkToolsClass = "com.brightOak.tova/SDKTools";
     static constexpr size_t kBufferSize = 256;  // the authorization code and the channel user id

@@ -50,7 +50,7 @@ struct MonsterSpec {
 };
 
 class BattleTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         data = TovaDataTestAccess::rebuild();
         data->playerInfo->setBaseInfo(new BaseInfo());

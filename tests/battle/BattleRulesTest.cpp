@@ -38,7 +38,7 @@ float columnOf(int32_t monster) {
 }
 
 class RulesTest : public BattleTest {
-  protected:
+protected:
     void SetUp() override {
         BattleTest::SetUp();
         core.setScreenWidth(kWidth);

@@ -36,7 +36,7 @@ struct ComboCase {
 };
 
 class ComboTest : public BattleTest {
-  protected:
+protected:
     BattleCore::Board makeBoard(const std::vector<std::optional<CardSpec>>& cards) {
         BattleCore::Board board;
         for (size_t i = 0; i < cards.size() && i < board.size(); ++i)

@@ -32,7 +32,7 @@ float offset(long drawn, float strength) {
 }
 
 class ShakeTest : public engine::test::EngineTest {
-  protected:
+protected:
     Node* placedNode(float x, float y) {
         engine::Scene* scene = runScene();
         Node* node = Node::create();

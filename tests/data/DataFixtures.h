@@ -30,7 +30,7 @@ inline engine::Dictionary* addRow(engine::Array* table, Fields fields) {
 
 // Points the file utility's search paths at the given folders for the life of the object.
 class SearchPathScope {
-  public:
+public:
     explicit SearchPathScope(const std::vector<std::string>& paths)
         : saved_(engine::FileUtils::getInstance()->getSearchPaths()) {
         engine::FileUtils::getInstance()->setSearchPaths(paths);
@@ -39,7 +39,7 @@ class SearchPathScope {
     SearchPathScope(const SearchPathScope&) = delete;
     SearchPathScope& operator=(const SearchPathScope&) = delete;
 
-  private:
+private:
     std::vector<std::string> saved_;
 };
 

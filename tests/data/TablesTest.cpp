@@ -16,7 +16,7 @@ using tova::test::addRow;
 namespace {
 
 class TablesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { data = TovaDataTestAccess::rebuild(); }
     TovaData* data = nullptr;
     TovaTables& tables() { return data->tables; }
@@ -531,7 +531,7 @@ using tova::test::writeFile;
 using tova::test::writeProtected;
 
 class TableLoaderTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         data = TovaDataTestAccess::rebuild();
         dir = test::TestEnv::makeDir("tables");

@@ -107,7 +107,7 @@ TEST(TovaDataTest, BagQueriesAndDeckTotals) {
     data->playerInfo->cards.push_back(twin);
     base->cardgroup[0] = 1;
     base->cardgroup[2] = 2;
-    base->cardgroup[4] = 77;  // not in the bag
+    base->cardgroup[4] = 77;   // not in the bag
     base->deckAttack = 12345;  // the answer's figure is replaced by the sum
     data->computeDeckTotals();
     EXPECT_EQ(base->deckAttack, 100 + 999);
@@ -187,8 +187,9 @@ TEST(TextCopyTest, FieldsAreCutAtTheirSizeOnACharacterBoundary) {
         const char* kept;  // in a 20-byte field
     } cases[] = {
         {"short", "short"},
-        {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrs"},       // 19 bytes
-        {"\xe5\xbc\xa0\xe4\xb8\x89\xe6\x9d\x8e\xe5\x9b\x9b\xe7\x8e\x8b\xe4\xba\x94",  // 6 characters
+        {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrs"},                        // 19 bytes
+        {"\xe5\xbc\xa0\xe4\xb8\x89\xe6\x9d\x8e\xe5\x9b\x9b\xe7\x8e\x8b\xe4\xba\x94",  // 6
+                                                                                      // characters
          "\xe5\xbc\xa0\xe4\xb8\x89\xe6\x9d\x8e\xe5\x9b\x9b\xe7\x8e\x8b\xe4\xba\x94"},
         // Seven three-byte characters (21 bytes): the seventh would be cut, so it goes whole.
         {"\xe5\xbc\xa0\xe4\xb8\x89\xe6\x9d\x8e\xe5\x9b\x9b\xe7\x8e\x8b\xe4\xba\x94\xe5\x85\xad",

@@ -37,7 +37,7 @@ Server::Reply text(const std::string& body) {
 }
 
 class HttpManagerTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { store_ = TovaDataTestAccess::rebuild(); }
     int send(Server& server, const std::string& action, const Json::Value& body) {
         store_->accountServerUrl = server.baseUrl();

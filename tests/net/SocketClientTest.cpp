@@ -25,7 +25,7 @@ std::string frame(int command, const std::string& body) {
 }
 
 class SocketClientTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { TovaDataTestAccess::rebuild(); }
     void TearDown() override {
         SocketManager::getInstance()->stopSocket();
@@ -43,7 +43,7 @@ class SocketClientTest : public ::testing::Test {
 
 // Collects the lines of the engine log (written by the network threads too).
 class LogCapture {
-  public:
+public:
     LogCapture() {
         previous_ = engine::setLogSink([this](const std::string& line) {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -58,7 +58,7 @@ class LogCapture {
         return n;
     }
 
-  private:
+private:
     engine::LogSink previous_;
     std::mutex mutex_;
     std::vector<std::string> lines_;

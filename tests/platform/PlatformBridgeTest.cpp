@@ -36,7 +36,7 @@ std::string describe(const std::vector<JniArg>& args) {
 
 // Records the posts of the bridge's two notifications as "name|Kind|value".
 class PostRecorder : public engine::Ref {
-  public:
+public:
     PostRecorder() {
         for (const char* name : {"opopopopopopop", "sdkPaySuccess"}) {
             engine::NotificationCenter::getInstance()->addObserver(
@@ -49,7 +49,7 @@ class PostRecorder : public engine::Ref {
 
     std::vector<std::string> lines;
 
-  private:
+private:
     void record(const std::string& name, engine::Ref* object) {
         if (auto* text = dynamic_cast<engine::String*>(object)) {
             lines.push_back(name + "|String|" + text->str());
@@ -64,7 +64,7 @@ class PostRecorder : public engine::Ref {
 // Stands in for the Java side: the handler table records every call by class, method and the
 // exact signature the game asked for.
 class PlatformBridgeTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         engine::Director::getInstance()->reset();
         liveBefore_ = engine::Ref::liveObjects();
@@ -99,7 +99,7 @@ class PlatformBridgeTest : public ::testing::Test {
     std::vector<std::string> log;
     PostRecorder posts;
 
-  private:
+private:
     engine::LogSink previousSink_;
     long liveBefore_ = 0;
 };

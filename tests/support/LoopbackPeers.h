@@ -18,7 +18,7 @@ bool waitUntil(const std::function<bool()>& condition,
 // A TCP peer on loopback for the socket client: listens on an ephemeral port, accepts one
 // connection and reads and writes raw bytes. Used from the test's own thread.
 class TcpPeer {
-  public:
+public:
     TcpPeer();
     ~TcpPeer();
     TcpPeer(const TcpPeer&) = delete;
@@ -36,7 +36,7 @@ class TcpPeer {
     // A loopback port on which nothing listens (taken and given back at once).
     static int unusedPort();
 
-  private:
+private:
     int listener_ = -1;
     int client_ = -1;
     int port_ = 0;
@@ -45,7 +45,7 @@ class TcpPeer {
 // A tiny HTTP/1.1 server on loopback for the account-service client: one thread, one request per
 // connection, answered by the handler.
 class HttpTestServer {
-  public:
+public:
     struct Reply {
         int status = 200;
         std::string body;
@@ -65,7 +65,7 @@ class HttpTestServer {
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
     std::vector<Request> requests() const;
 
-  private:
+private:
     void serve();
     void answer(int fd);
 

@@ -46,7 +46,9 @@ void TestEnv::initProcess() {
     engine::UserDefault::getInstance()->setFilePath(g_scratch + "writable/UserDefault.xml");
 }
 
-const std::string& TestEnv::scratch() { return g_scratch; }
+const std::string& TestEnv::scratch() {
+    return g_scratch;
+}
 
 std::string TestEnv::makeDir(const std::string& name) {
     static int counter = 0;
@@ -59,7 +61,9 @@ void TestEnv::freshUserDefaults(const std::string& name) {
     engine::UserDefault::getInstance()->setFilePath(makeDir(name) + "UserDefault.xml");
 }
 
-std::string TestEnv::packedResources() { return std::string(TOVA_BINARY_DIR) + "/resources/"; }
+std::string TestEnv::packedResources() {
+    return std::string(TOVA_BINARY_DIR) + "/resources/";
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -16,7 +16,7 @@ namespace {
 
 // Every test runs on a node in a running scene; one frame is 1/60 s.
 class ActionTimingTest : public EngineTest {
-  protected:
+protected:
     void SetUp() override {
         EngineTest::SetUp();
         scene = runScene();
@@ -249,7 +249,7 @@ TEST_F(ActionTimingTest, ForeverRotationsOfOneNodeAddUp) {
 
 // A shake as the game writes one: the fall-off factor comes from the elapsed time.
 class FallOffProbe : public ActionInterval {
-  public:
+public:
     static FallOffProbe* create(float duration, std::vector<float>* factors) {
         auto* probe = new FallOffProbe();
         probe->factors_ = factors;
@@ -260,7 +260,7 @@ class FallOffProbe : public ActionInterval {
         factors_->push_back(f < 0 ? 0 : f);
     }
 
-  private:
+private:
     std::vector<float>* factors_ = nullptr;
 };
 

@@ -42,8 +42,12 @@ TEST(ValueTest, NumberConversionsReadLeadingDigits) {
         const char* text;
         int asInt;
         float asFloat;
-    } cases[] = {{"1001", 1001, 1001.0f}, {"  42abc", 42, 42.0f}, {"-1", -1, -1.0f},
-                 {"abc", 0, 0.0f},        {"", 0, 0.0f},          {"0.75", 0, 0.75f},
+    } cases[] = {{"1001", 1001, 1001.0f},
+                 {"  42abc", 42, 42.0f},
+                 {"-1", -1, -1.0f},
+                 {"abc", 0, 0.0f},
+                 {"", 0, 0.0f},
+                 {"0.75", 0, 0.75f},
                  {"99999999999", 2147483647, 99999999999.0f}};
     for (const Case& c : cases) {
         String s(c.text);

@@ -117,7 +117,7 @@ Server::Handler files(const std::map<std::string, std::string>& content) {
 }
 
 class AssetsManagerTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         TestEnv::freshUserDefaults("assets");
         storage_ = TestEnv::makeDir("storage") + "resources";

@@ -15,7 +15,7 @@ namespace {
 
 // Captures the engine log and empties the handler table around each test.
 class JniHelperTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         JniHelper::clearHandlers();
         previous_ = engine::setLogSink([this](const std::string& line) { lines_.push_back(line); });

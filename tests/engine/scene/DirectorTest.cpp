@@ -23,7 +23,7 @@ std::vector<std::string> lifeOnly(std::vector<std::string> log) {
 
 // A layer that counts its timer's ticks and the back key.
 class CountingLayer : public Layer {
-  public:
+public:
     static CountingLayer* create() { return createAutoreleased<CountingLayer>(); }
     bool init() override {
         if (!Layer::init()) return false;

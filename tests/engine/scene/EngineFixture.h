@@ -16,7 +16,7 @@ namespace engine::test {
 
 // Every engine test starts from a director with no scene and must leave no object behind.
 class EngineTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Director::getInstance()->reset();
         liveBefore_ = Ref::liveObjects();
@@ -39,13 +39,13 @@ class EngineTest : public ::testing::Test {
         return scene;
     }
 
-  private:
+private:
     long liveBefore_ = 0;
 };
 
 // Writes what happens to it into a log: "name:start", "name:<t>", "name:stop".
 class ProbeAction : public ActionInterval {
-  public:
+public:
     static ProbeAction* create(float duration, std::vector<std::string>* log, std::string name) {
         auto* probe = new ProbeAction();
         probe->log_ = log;
@@ -67,7 +67,7 @@ class ProbeAction : public ActionInterval {
         ActionInterval::stop();
     }
 
-  private:
+private:
     std::vector<std::string>* log_ = nullptr;
     std::string name_;
 };
@@ -75,7 +75,7 @@ class ProbeAction : public ActionInterval {
 // A node (or scene) that logs its own life in the scene; `log` must outlive it.
 template <class Base>
 class Logging : public Base {
-  public:
+public:
     static Logging* create(std::vector<std::string>* log, std::string name) {
         auto* node = new Logging();
         node->log_ = log;
@@ -104,7 +104,7 @@ class Logging : public Base {
         Base::cleanup();
     }
 
-  private:
+private:
     std::vector<std::string>* log_ = nullptr;
     std::string name_;
 };

@@ -17,7 +17,7 @@ using SchedulerTest = EngineTest;
 
 // Records the frame of every call of its timer methods.
 class Ticker : public Node {
-  public:
+public:
     static Ticker* create() { return createAutoreleased<Ticker>(); }
     void tick(float) { ticks.push_back(Director::getInstance()->getTotalFrames()); }
     void other(float) { others.push_back(Director::getInstance()->getTotalFrames()); }

@@ -200,7 +200,7 @@ TEST(ArmatureDataTest, FileInfoAddedTwiceAndMissingFilesWork) {
 namespace {
 
 class ArmatureTest : public engine::test::UiTest {
-  protected:
+protected:
     void SetUp() override {
         UiTest::SetUp();
         content_.write("animate/hero/hero.csb", R"({"armatures": [{"name": "hero", "animations": [

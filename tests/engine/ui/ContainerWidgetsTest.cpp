@@ -160,7 +160,7 @@ TEST_F(ContainerTest, ListItemsTakeTouchesWhereTheyAreLaidOut) {
 }
 
 class PageViewTest : public UiTest {
-  protected:
+protected:
     PageView* pagesWithListener() {
         PageView* view = PageView::create();
         view->setSize(Size(300, 200));
@@ -213,11 +213,11 @@ TEST_F(PageViewTest, ScrollToPageTurnsAtOnceAndReportsEachChange) {
 
 // The game's page view: records the drag direction and never moves the pages.
 class DirectionOnlyPageView : public PageView {
-  public:
+public:
     static DirectionOnlyPageView* create() { return createAutoreleased<DirectionOnlyPageView>(); }
     PageDragDirection direction() const { return dragDirection_; }
 
-  protected:
+protected:
     void handleMoveLogic(const Vec2& worldPoint) override {
         const float x = convertToNodeSpace(worldPoint).x;
         const float offset = x - lastTouchX_;

@@ -25,7 +25,7 @@ namespace {
 
 // A class of the game's kind: a button subclass the layouts place by name.
 class CardButton : public Button {
-  public:
+public:
     static CardButton* create() { return createAutoreleased<CardButton>(); }
     static Ref* createInstance() { return create(); }
 };
@@ -73,7 +73,7 @@ const char* const kScreen = R"({
 })";
 
 class LayoutReaderTest : public UiTest {
-  protected:
+protected:
     void SetUp() override {
         UiTest::SetUp();
         ObjectFactory::getInstance()->registerType("CardButton", &CardButton::createInstance);

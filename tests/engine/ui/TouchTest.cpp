@@ -32,7 +32,7 @@ const char* phaseName(TouchEventType type) {
 }
 
 class TouchTest : public UiTest {
-  protected:
+protected:
     void SetUp() override {
         UiTest::SetUp();
         scene_ = runScene();

@@ -11,7 +11,7 @@ namespace test {
 
 // A scratch content folder placed in front of the search paths for the life of the object.
 class ContentFolder {
-  public:
+public:
     explicit ContentFolder(const std::string& name);
     ~ContentFolder();
     ContentFolder(const ContentFolder&) = delete;
@@ -20,7 +20,7 @@ class ContentFolder {
     void write(const std::string& relative, const std::string& bytes) const;
     const std::string& path() const { return path_; }
 
-  private:
+private:
     std::string path_;
     std::vector<std::string> savedSearchPaths_;
 };
@@ -31,7 +31,7 @@ struct LogCapture {
     ~LogCapture();
     std::vector<std::string> lines;
 
-  private:
+private:
     LogSink previous_;
 };
 
@@ -41,7 +41,7 @@ std::string pngHeader(unsigned width, unsigned height);
 // An engine test that also starts and ends with empty UI caches, so the leak check of the base
 // covers widgets, pictures and layout animations.
 class UiTest : public EngineTest {
-  protected:
+protected:
     void SetUp() override;
     void TearDown() override;
 };

@@ -17,7 +17,7 @@ using engine::JniHelper;
 
 // Observes notifications on the main thread and keeps one line per post.
 class PostRecorder : public engine::Ref {
-  public:
+public:
     void observe(const std::string& name) {
         engine::NotificationCenter::getInstance()->addObserver(
             this, name,
@@ -25,7 +25,7 @@ class PostRecorder : public engine::Ref {
     }
     std::vector<std::string> lines;
 
-  private:
+private:
     static std::string describe(const std::string& name, engine::Ref* object) {
         if (auto* text = dynamic_cast<engine::String*>(object)) {
             return name + "|String|" + text->str();

@@ -3,13 +3,12 @@
 #include <benchmark/benchmark.h>
 #include <openssl/des.h>
 
-#include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "data/TovaDes.h"
+#include "support/RatioReporter.h"
 
 // The legacy DES interface is deprecated in OpenSSL 3 but is the plain ECB anchor we want.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -60,20 +59,6 @@ void BM_OpenSslDesDecrypt(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBufferSize);
 }
 
-// Keeps each benchmark's throughput so the ratio can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("bytes_per_second");
-            if (run.run_type == Run::RT_Iteration && rate != run.counters.end())
-                throughput[run.run_name.function_name] = rate->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> throughput;
-};
-
 }  // namespace
 
 BENCHMARK(BM_TovaDesDecrypt)->Unit(benchmark::kMillisecond);
@@ -82,12 +67,11 @@ BENCHMARK(BM_OpenSslDesDecrypt)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    tova::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double ours = reporter.throughput["BM_TovaDesDecrypt"];
-    const double anchor = reporter.throughput["BM_OpenSslDesDecrypt"];
-    if (ours > 0 && anchor > 0)
-        std::printf("DES-ECB decryption, ours / OpenSSL throughput: %.2f\n", ours / anchor);
+    tova::bench::RatioReporter::printRatio(
+        "DES-ECB decryption, ours / OpenSSL throughput", reporter.throughput("BM_TovaDesDecrypt"),
+        reporter.throughput("BM_OpenSslDesDecrypt"), "(goal >= 1.0)");
     return 0;
 }

@@ -9,9 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <iostream>
-#include <map>
 #include <string>
 #include <thread>
 
@@ -20,6 +18,7 @@
 #include "data/TovaData.h"
 #include "net/SocketClient.h"
 #include "net/SocketManager.h"
+#include "support/RatioReporter.h"
 
 namespace {
 
@@ -128,17 +127,6 @@ void BM_PlainRecvLoop(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream().size()));
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 BENCHMARK(BM_SocketClientReceive)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -151,17 +139,12 @@ int main(int argc, char** argv) {
     tova::Settings::get().applyToEngine();
     std::cout << "stream: " << static_cast<double>(stream().size()) / (1 << 20) << " MB of frames"
               << std::endl;
-    RatioReporter reporter;
+    tova::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double ours = reporter.seconds["BM_SocketClientReceive"];
-    const double anchor = reporter.seconds["BM_PlainRecvLoop"];
-    if (ours > 0 && anchor > 0) {
-        char line[128];
-        std::snprintf(line, sizeof line,
-                      "net receive, throughput socket client / plain recv loop: %.2f (goal >= 0.8)",
-                      anchor / ours);
-        std::cout << line << std::endl;
-    }
+    tova::bench::RatioReporter::printRatio(
+        "net receive, throughput socket client / plain recv loop",
+        reporter.time("BM_PlainRecvLoop"), reporter.time("BM_SocketClientReceive"),
+        "(goal >= 0.8)");
     return 0;
 }

@@ -6,7 +6,6 @@
 #include <tinyxml2.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -20,6 +19,7 @@
 #include "data/TovaData.h"
 #include "data/TovaDes.h"
 #include "platform/FileUtils.h"
+#include "support/RatioReporter.h"
 
 namespace {
 
@@ -189,19 +189,6 @@ void BM_DecipherIntoTempFile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes));
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // One run, or the median of repeated runs.
-        for (const Run& run : runs)
-            if (!run.error_occurred &&
-                (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
-                seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 BENCHMARK(BM_ProtectedTableLoad)->Unit(benchmark::kMillisecond);
@@ -213,26 +200,16 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::cout << "tables: " << fixture().plain.size() << " files, "
               << static_cast<double>(fixture().bytes) / (1 << 20) << " MB of XML" << std::endl;
-    RatioReporter reporter;
+    tova::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double ours = reporter.seconds["BM_ProtectedTableLoad"];
-    const double anchor = reporter.seconds["BM_PlainTinyxml2Parse"];
-    if (ours > 0 && anchor > 0) {
-        char line[128];
-        std::snprintf(line, sizeof line,
-                      "table load, protected load / plain tinyxml2 parse time: %.2f (goal <= 1.3)",
-                      ours / anchor);
-        std::cout << line << std::endl;
-    }
-    const double decipher = reporter.seconds["BM_DecipherIntoTempFile"];
-    if (decipher > 0 && anchor > 0) {
-        char line[128];
-        std::snprintf(line, sizeof line,
-                      "  of which deciphering alone / plain parse: %.2f (the load's floor: %.2f)",
-                      decipher / anchor, (decipher + anchor) / anchor);
-        std::cout << line << std::endl;
-    }
+    const double anchor = reporter.time("BM_PlainTinyxml2Parse");
+    const double decipher = reporter.time("BM_DecipherIntoTempFile");
+    tova::bench::RatioReporter::printRatio("table load, protected load / plain tinyxml2 parse time",
+                                           reporter.time("BM_ProtectedTableLoad"), anchor,
+                                           "(goal <= 1.3)");
+    tova::bench::RatioReporter::printRatio("  of which deciphering alone / plain parse", decipher,
+                                           anchor, nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(fixture().dir, ignored);
     return 0;

@@ -78,7 +78,8 @@ int HttpManager::messageSend(const std::string& action, const Json::Value& json)
 
     const CURLcode code = curl_easy_perform(curl);
     // The body carries passwords and tokens: only the action and the outcome are logged.
-    engine::log("HttpManager: %s -> curl %d", action.c_str(), static_cast<int>(code));
+    engine::log("HttpManager: %s: %s", action.c_str(),
+                code == CURLE_OK ? "answered" : curl_easy_strerror(code));
     body_.assign(body_.size(), '\0');
     if (code == CURLE_GOT_NOTHING) return kEmptyReply;
     // A reply cut at the size limit is handled as what arrived; any other failed transfer

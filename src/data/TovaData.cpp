@@ -1,9 +1,8 @@
 #include "data/TovaData.h"
 
-#include <algorithm>
-#include <climits>
 #include <cstring>
 
+#include "data/Saturate.h"
 #include "data/Settings.h"
 #include "data/TextCopy.h"
 #include "platform/Audio.h"
@@ -99,14 +98,8 @@ TovaData* TovaData::getCData() {
 TovaData::TovaData() {
     // 1. Containers, kept for the store's whole life.
     messageMailbox = new engine::Dictionary();
-    for (engine::Array** slot :
-         {&tables.loginPrize,   &tables.ptfb,          &tables.hdfb,         &tables.card,
-          &tables.jinjie,       &tables.monster,       &tables.material,     &tables.items,
-          &tables.equip,        &tables.libao,         &tables.duihua,       &tables.xingming,
-          &tables.language,     &tables.xinshouyindao, &tables.skillCountry, &tables.skillSex,
-          &tables.skillStar,    &tables.skillGroup,    &tables.skillPos,     &tables.skillSpcBos,
-          &tables.skillSpcGuan, &tables.skillSpcCard,  &tables.skillHp,      &tables.skillLevel})
-        *slot = new engine::Array();
+    for (engine::Array* TovaTables::*member : TovaTables::members())
+        tables.*member = new engine::Array();
     conversationList = new engine::Array();
 
     // 2. Built-in values and settings.
@@ -213,11 +206,8 @@ void TovaData::computeDeckTotals() {
         attack += card.atk;
         hp += card.hp;
     }
-    const auto clamp = [](int64_t v) {
-        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-    };
-    base->deckAttack = clamp(attack);
-    base->deckHp = clamp(hp);
+    base->deckAttack = saturateInt32(attack);
+    base->deckHp = saturateInt32(hp);
 }
 
 void TovaData::resetSelectedFukaSeq() {

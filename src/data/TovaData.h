@@ -51,6 +51,8 @@ struct TovaTables {
     engine::Array* forFile(const std::string& file) const;
     // Every array, in declaration order.
     std::vector<engine::Array*> all() const;
+    // The members holding them, in the same order.
+    static const std::vector<engine::Array * TovaTables::*>& members();
 };
 
 // The process-wide store through which screens, the dispatcher and the account service share

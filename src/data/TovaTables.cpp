@@ -99,11 +99,23 @@ engine::Array* TovaTables::forFile(const std::string& file) const {
     return nullptr;
 }
 
+const std::vector<engine::Array * TovaTables::*>& TovaTables::members() {
+    static const std::vector<engine::Array* TovaTables::*> list = {
+        &TovaTables::loginPrize,   &TovaTables::ptfb,          &TovaTables::hdfb,
+        &TovaTables::card,         &TovaTables::jinjie,        &TovaTables::monster,
+        &TovaTables::material,     &TovaTables::items,         &TovaTables::equip,
+        &TovaTables::libao,        &TovaTables::duihua,        &TovaTables::xingming,
+        &TovaTables::language,     &TovaTables::xinshouyindao, &TovaTables::skillCountry,
+        &TovaTables::skillSex,     &TovaTables::skillStar,     &TovaTables::skillGroup,
+        &TovaTables::skillPos,     &TovaTables::skillSpcBos,   &TovaTables::skillSpcGuan,
+        &TovaTables::skillSpcCard, &TovaTables::skillHp,       &TovaTables::skillLevel};
+    return list;
+}
+
 std::vector<engine::Array*> TovaTables::all() const {
-    return {loginPrize, ptfb,          hdfb,         card,         jinjie,    monster,
-            material,   items,         equip,        libao,        duihua,    xingming,
-            language,   xinshouyindao, skillCountry, skillSex,     skillStar, skillGroup,
-            skillPos,   skillSpcBos,   skillSpcGuan, skillSpcCard, skillHp,   skillLevel};
+    std::vector<engine::Array*> arrays;
+    for (engine::Array* TovaTables::*member : members()) arrays.push_back(this->*member);
+    return arrays;
 }
 
 // --- records ------------------------------------------------------------------------------------

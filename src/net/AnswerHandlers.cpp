@@ -8,6 +8,7 @@
 #include "base/Array.h"
 #include "base/Dictionary.h"
 #include "base/Value.h"
+#include "data/Saturate.h"
 #include "data/TextCopy.h"
 #include "data/TextUtils.h"
 #include "data/TovaData.h"
@@ -45,8 +46,7 @@ void post(const char* name, engine::Ref* object = nullptr) {
 // Balances and counts move by what the server says; a forged amount stops at the int32 range
 // instead of overflowing.
 void addTo(int32_t& value, int64_t amount) {
-    const int64_t sum = int64_t{value} + amount;
-    value = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+    value = saturateInt32(int64_t{value} + amount);
 }
 
 // A level gain draws one full bar per level passed; no card gains more levels than its level table

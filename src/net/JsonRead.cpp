@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/Value.h"
+#include "data/Saturate.h"
 
 namespace tova::json {
 
@@ -36,8 +37,7 @@ int32_t intOf(const Json::Value& value) {
     if (value.isInt64() || value.isUInt64()) {
         if (value.isUInt64() && value.asUInt64() > static_cast<Json::UInt64>(INT_MAX))
             return INT_MAX;
-        const Json::Int64 v = value.asInt64();
-        return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int32_t>(v);
+        return saturateInt32(value.asInt64());
     }
     if (value.isDouble()) {
         const double d = value.asDouble();

@@ -19,6 +19,13 @@ bool validName(const std::string& text) {
     return true;
 }
 
+// The "username" and "password" of a login or registration body, both valid names.
+bool readCredentials(const std::string& body, std::string& name, std::string& password) {
+    Json::Value req;
+    return parseJsonObject(body, req) && jsonText(req, "username", name) &&
+           jsonText(req, "password", password) && validName(name) && validName(password);
+}
+
 std::string accepted(const Json::Value& answer) {
     return "1" + writeJson(answer);
 }
@@ -55,10 +62,8 @@ std::string Accounts::handle(Db& db, const std::string& action, const std::strin
 
 std::string Accounts::login(Db& db, const std::string& body, bool fast,
                             std::string& summary) const {
-    Json::Value req;
     std::string name, password;
-    if (!parseJsonObject(body, req) || !jsonText(req, "username", name) ||
-        !jsonText(req, "password", password) || !validName(name) || !validName(password)) {
+    if (!readCredentials(body, name, password)) {
         summary += " malformed";
         return "0";
     }
@@ -180,10 +185,8 @@ std::string Accounts::loggedIn(Db& db, int64_t id) const {
 }
 
 std::string Accounts::reg(Db& db, const std::string& body, std::string& summary) const {
-    Json::Value req;
     std::string name, password;
-    if (!parseJsonObject(body, req) || !jsonText(req, "username", name) ||
-        !jsonText(req, "password", password) || !validName(name) || !validName(password)) {
+    if (!readCredentials(body, name, password)) {
         summary += " malformed";
         return "0";
     }

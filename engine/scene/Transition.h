@@ -4,6 +4,8 @@
 
 namespace engine {
 
+class DelayTime;
+
 // A scene that hands over from the running scene to a new one over `duration` seconds of the
 // virtual clock. Run it with Director::replaceScene().
 //
@@ -25,6 +27,8 @@ public:
     Scene* getOutScene() const { return outScene_; }
     // The director sets it when the transition begins.
     void setOutScene(Scene* scene);
+    // How far it has played, 0 to 1, on the virtual clock (what a drawing host blends by).
+    float getProgress() const;
 
     void onEnter() override;
     void onExit() override;
@@ -38,6 +42,7 @@ private:
     float duration_ = 0;
     Scene* inScene_ = nullptr;
     Scene* outScene_ = nullptr;
+    DelayTime* clock_ = nullptr;  // retained; the part of the hand-over that measures the time
     bool finished_ = false;
     bool cleanupOutScene_ = true;
 };

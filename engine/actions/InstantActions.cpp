@@ -69,12 +69,10 @@ CallFunc* CallFunc::clone() const {
 
 void CallFunc::update(float) {
     if (!target_) return;
-    Node* target = target_;
-    target->retain();
+    AncestorHold hold(target_);
     // A copy: the call may release this action.
     std::function<void()> function = function_;
     function();
-    target->release();
 }
 
 CallFuncN* CallFuncN::create(std::function<void(Node*)> function) {
@@ -91,10 +89,9 @@ CallFuncN* CallFuncN::clone() const {
 void CallFuncN::update(float) {
     if (!target_) return;
     Node* target = target_;
-    target->retain();
+    AncestorHold hold(target);
     std::function<void(Node*)> function = function_;
     function(target);
-    target->release();
 }
 
 }  // namespace engine

@@ -63,6 +63,7 @@ bool TouchDispatcher::touchBegan(const Vec2& point, int id) {
     if (!widget) return false;
     widget->retain();
     touched_[id] = widget;
+    AncestorHold hold(widget);
     widget->onTouchBegan(point);
     return true;
 }
@@ -72,9 +73,8 @@ void TouchDispatcher::touchMoved(const Vec2& point, int id) {
     if (it == touched_.end() || !touchableScene()) return;
     Widget* widget = it->second;
     if (!widget->isRunning()) return;
-    widget->retain();
+    AncestorHold hold(widget);
     widget->onTouchMoved(point);
-    widget->release();
 }
 
 void TouchDispatcher::touchEnded(const Vec2& point, int id) {
@@ -91,6 +91,7 @@ void TouchDispatcher::finish(const Vec2& point, int id, bool cancelled) {
     Widget* widget = it->second;  // our reference lasts through the call
     touched_.erase(it);
     if (touchableScene() && widget->isRunning()) {
+        AncestorHold hold(widget);
         if (!cancelled && widget->hitTest(point))
             widget->onTouchEnded(point);
         else

@@ -27,11 +27,11 @@ bool Widget::init() {
 
 void Widget::callListener(TouchEventType type) {
     if (!listener_) return;
-    // The handler may remove this widget and clear its own listener; both stay alive for the call.
+    // The handler may remove this widget (or the layer holding it) and clear its own listener;
+    // all of them stay alive for the call.
     TouchEventListener listener = listener_;
-    retain();
+    AncestorHold hold(this);
     listener(this, type);
-    release();
 }
 
 void Widget::onTouchBegan(const Vec2& worldPoint) {

@@ -64,7 +64,10 @@ bool TouchDispatcher::touchBegan(const Vec2& point, int id) {
     widget->retain();
     touched_[id] = widget;
     AncestorHold hold(widget);
-    widget->onTouchBegan(point);
+    widget->setFocused(true);
+    // The containers above see each phase first, as they may take the drag over.
+    widget->propagateTouchEvent(TouchEventType::Began, point);
+    if (widget->isRunning()) widget->onTouchBegan(point);
     return true;
 }
 
@@ -74,7 +77,8 @@ void TouchDispatcher::touchMoved(const Vec2& point, int id) {
     Widget* widget = it->second;
     if (!widget->isRunning()) return;
     AncestorHold hold(widget);
-    widget->onTouchMoved(point);
+    widget->propagateTouchEvent(TouchEventType::Moved, point);
+    if (widget->isRunning()) widget->onTouchMoved(point);
 }
 
 void TouchDispatcher::touchEnded(const Vec2& point, int id) {
@@ -92,10 +96,16 @@ void TouchDispatcher::finish(const Vec2& point, int id, bool cancelled) {
     touched_.erase(it);
     if (touchableScene() && widget->isRunning()) {
         AncestorHold hold(widget);
-        if (!cancelled && widget->hitTest(point))
-            widget->onTouchEnded(point);
-        else
-            widget->onTouchCancelled(point);
+        const bool ended = !cancelled && widget->isFocused() && widget->hitTest(point);
+        widget->setFocused(false);
+        widget->propagateTouchEvent(ended ? TouchEventType::Ended : TouchEventType::Canceled,
+                                    point);
+        if (widget->isRunning()) {
+            if (ended)
+                widget->onTouchEnded(point);
+            else
+                widget->onTouchCancelled(point);
+        }
     }
     widget->release();
 }

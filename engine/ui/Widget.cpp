@@ -34,6 +34,16 @@ void Widget::callListener(TouchEventType type) {
     listener(this, type);
 }
 
+void Widget::interceptTouchEvent(TouchEventType type, Widget* sender, const Vec2& worldPoint) {
+    if (auto* above = dynamic_cast<Widget*>(getParent()))
+        above->interceptTouchEvent(type, sender, worldPoint);
+}
+
+void Widget::propagateTouchEvent(TouchEventType type, const Vec2& worldPoint) {
+    if (auto* above = dynamic_cast<Widget*>(getParent()))
+        above->interceptTouchEvent(type, this, worldPoint);
+}
+
 void Widget::onTouchBegan(const Vec2& worldPoint) {
     touchStart_ = touchMove_ = worldPoint;
     setHighlighted(true);
@@ -42,7 +52,7 @@ void Widget::onTouchBegan(const Vec2& worldPoint) {
 
 void Widget::onTouchMoved(const Vec2& worldPoint) {
     touchMove_ = worldPoint;
-    setHighlighted(hitTest(worldPoint));
+    setHighlighted(focused_ && hitTest(worldPoint));
     callListener(TouchEventType::Moved);
 }
 

@@ -291,6 +291,9 @@ TEST_F(LayoutReaderTest, MissingOrMalformedLayoutsLogOneLineAndGiveNull) {
         {"bad/property.csb", R"({"root": {"class": "Layout"}, "animations": [{"name": "a",
             "tracks": [{"node": "x", "property": "colour", "frames": []}]}]})",
          "has no valid \"property\""},
+        {"bad/twice.csb",
+         R"({"root": {"class": "Button", "position": [1, 2], "position": [3, 4]}})",
+         "Duplicate key: 'position'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -302,6 +305,43 @@ TEST_F(LayoutReaderTest, MissingOrMalformedLayoutsLogOneLineAndGiveNull) {
             << logs.lines[0];
         EXPECT_NE(logs.lines[0].find(c.logged), std::string::npos) << logs.lines[0];
     }
+}
+
+TEST_F(LayoutReaderTest, KeysNothingReadsAreLoggedOncePerLoadWithTheWidgetPath) {
+    {
+        LogCapture logs;  // every key of the full screen is one its widget's class reads
+        ASSERT_NE(LayoutReader::getInstance()->widgetFromFile("test/screen.csb"), nullptr);
+        EXPECT_TRUE(logs.lines.empty()) << logs.lines[0];
+    }
+    // Comments and trailing commas are part of the format.
+    content_.write("test/typos.csb", R"({
+      // a button and its label, with the usual slips of a hand-written file
+      "root": { "class": "Layout", "comment": "notes are welcome",
+        "children": [
+          { "class": "Button", "name": "Btn_ok", "postion": [10, 20], "color": [1, 2, 3],
+            "children": [ { "class": "Label", "name": "Lab_text", "texture": {}, } ] },
+        ], },
+      "sheet": [],
+      "animations": [ { "name": "show", "tracks": [ { "node": "Btn_ok", "property": "opacity",
+          "frames": [ { "time": 0, "value": 0, "ease": "in" } ] } ] } ],
+    })");
+    LogCapture logs;
+    Widget* root = LayoutReader::getInstance()->widgetFromFile("test/typos.csb");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getChildByName("Btn_ok")->getPosition(), Vec2(0, 0));  // ignored, not guessed
+    const std::string prefix = "layout test/typos.csb: ";
+    const std::vector<std::string> expected = {
+        prefix + "document: unknown key \"sheet\" is ignored (did you mean \"sheets\"?)",
+        prefix + "animation \"show\" > track of \"Btn_ok\": unknown key \"ease\" is ignored",
+        prefix + "root > \"Btn_ok\": unknown key \"color\" is ignored (did you mean \"colour\"?)",
+        prefix +
+            "root > \"Btn_ok\": unknown key \"postion\" is ignored (did you mean \"position\"?)",
+        prefix + "root > \"Btn_ok\" > \"Lab_text\": unknown key \"texture\" is ignored",
+    };
+    EXPECT_EQ(logs.lines, expected);
+    logs.lines.clear();
+    ASSERT_NE(LayoutReader::getInstance()->widgetFromFile("test/typos.csb"), nullptr);
+    EXPECT_TRUE(logs.lines.empty());
 }
 
 }  // namespace

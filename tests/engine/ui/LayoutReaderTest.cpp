@@ -13,6 +13,7 @@
 #include "ui/ListView.h"
 #include "ui/LoadingBar.h"
 #include "ui/PageView.h"
+#include "ui/SceneReader.h"
 #include "ui/Slider.h"
 #include "ui/TextField.h"
 #include "ui/TouchDispatcher.h"
@@ -199,6 +200,69 @@ TEST_F(LayoutReaderTest, AnimationLengthIsKnownAndItPlaysOnTheVirtualClock) {
     frames(7);  // 0.1 s
     EXPECT_NEAR(root->getScaleX(), 0.75f, 1e-4);
     EXPECT_NEAR(root->getScaleY(), 1.25f, 1e-4);
+}
+
+TEST_F(LayoutReaderTest, AnAnimationCallsBackInTheFrameItEndsAndOnlyThen) {
+    Scene* scene = runScene();
+    TouchGroup* group = TouchGroup::create();
+    scene->addChild(group);
+    Widget* root = LayoutReader::getInstance()->widgetFromFile("test/screen.csb");
+    ASSERT_NE(root, nullptr);
+    group->addWidget(root);
+    Widget* image = root->getChildByName("img_zhong");
+    LayoutAnimationManager* animations = LayoutAnimationManager::getInstance();
+    int ends = 0;
+    int opacityAtEnd = -1;
+    auto counted = [&] {
+        ++ends;
+        opacityAtEnd = image->getOpacity();
+    };
+    EXPECT_EQ(animations->playAnimation("screen.csb", "none", counted), nullptr);
+    LayoutAnimation* over = animations->playAnimation("screen.csb", "dialogover", counted);
+    ASSERT_NE(over, nullptr);
+    frames(30);  // 0.4833 s of its 0.5 s
+    EXPECT_EQ(ends, 0);
+    frames(1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(opacityAtEnd, 0);  // called after the last key frame was applied
+    frames(40);
+    EXPECT_EQ(ends, 1);
+
+    // Stopped, or played again without a call, before the end: no call.
+    over->play(counted);
+    frames(10);
+    over->stop();
+    over->play(counted);
+    frames(10);
+    over->play();
+    frames(40);
+    EXPECT_EQ(ends, 1);
+    // Its widgets leaving with clean-up: no call.
+    over->play(counted);
+    frames(10);
+    root->removeFromParent();
+    frames(40);
+    EXPECT_EQ(ends, 1);
+
+    // An animation none of whose widgets is in the layout still ends on time.
+    content_.write("test/ghost.csb", R"({"root": {"class": "Layout"}, "animations": [
+        {"name": "ghost", "duration": 0.1, "tracks": [
+            {"node": "gone", "property": "opacity", "frames": [{"time": 0, "value": 0}]}]}]})");
+    Widget* ghost = LayoutReader::getInstance()->widgetFromFile("test/ghost.csb");
+    ASSERT_NE(ghost, nullptr);
+    group->addWidget(ghost);
+    LayoutAnimation* lonely = animations->playAnimation("ghost.csb", "ghost", [&ends] { ++ends; });
+    ASSERT_NE(lonely, nullptr);
+    EXPECT_TRUE(lonely->isPlaying());
+    frames(6);
+    EXPECT_EQ(ends, 1);
+    frames(1);
+    EXPECT_EQ(ends, 2);
+    EXPECT_FALSE(lonely->isPlaying());
+
+    // The screens purge the scene reader when they close, once or several times.
+    SceneReader::getInstance()->purge();
+    SceneReader::getInstance()->purge();
 }
 
 TEST_F(LayoutReaderTest, AnimationsOutliveTheirWidgetsSafely) {

@@ -14,6 +14,10 @@ class DelayTime;
 // running. When the time is over it asks the director to replace it with the new scene; at the
 // start of the next frame the old scene exits (and is cleaned up and released with the
 // transition), the new one gets onEnterTransitionDidFinish() and becomes the running scene.
+//
+// Replaced before it hands over (by another scene or another transition), it stops where it is
+// and never finishes later: it stays the old scene of what replaced it, and when it exits, its new
+// scene, which never became the running scene, exits and is cleaned up with it.
 class TransitionScene : public Scene {
 public:
     TransitionScene();
@@ -29,6 +33,10 @@ public:
     void setOutScene(Scene* scene);
     // How far it has played, 0 to 1, on the virtual clock (what a drawing host blends by).
     float getProgress() const;
+    // The director calls it when `successor` replaces the transition on the screen: unless that
+    // is its own new scene, the transition stops where it is, and its new scene goes with it (or
+    // stays with the successor when that is a transition to the same scene).
+    void handOverTo(Scene* successor);
 
     void onEnter() override;
     void onExit() override;
@@ -44,6 +52,9 @@ private:
     Scene* outScene_ = nullptr;
     DelayTime* clock_ = nullptr;  // retained; the part of the hand-over that measures the time
     bool finished_ = false;
+    bool handedOver_ = false;
+    bool stopped_ = false;
+    bool inSceneAdopted_ = false;
     bool cleanupOutScene_ = true;
 };
 

@@ -13,6 +13,7 @@
 
 #include "Assets.h"
 #include "Host.h"
+#include "ScreenShots.h"
 #include "SdlAudio.h"
 #include "Window.h"
 #include "platform/Audio.h"
@@ -20,6 +21,7 @@
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "shell/GameApp.h"
+#include "shell/Screen.h"
 #include "ui/LayoutReader.h"
 #include "ui/TouchDispatcher.h"
 #include "ui/TouchGroup.h"
@@ -43,7 +45,9 @@ const char kUsage[] =
     "  --size WxH        the screen's aspect, as a phone's pixels (default 640x960)\n"
     "  --font FILE       the font for texts (default: a CJK font Debian ships)\n"
     "  --layout FILE     show one layout file (e.g. custompop/custompop.csb)\n"
-    "  --screenshot DIR  no window: write DIR/<name>.png after N game frames\n";
+    "  --screenshot DIR  no window: write DIR/<Screen>.png of every screen that shows\n"
+    "                    in N game frames (--frames, default 120)\n"
+    "It prints \"screen <Screen>\" when a screen appears (not with --quiet).\n";
 
 bool parseNumber(const char* text, float low, float high, float& out) {
     char* end = nullptr;
@@ -117,6 +121,10 @@ bool makeDirectory(const std::string& dir) {
 
 int main(int argc, char** argv) {
     Options options;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (!parseOptions(argc, argv, options)) {
         std::fputs(kUsage, stderr);
         return 2;
@@ -162,28 +170,41 @@ int main(int argc, char** argv) {
         }
 
         desktop::Host host(assets);
+        desktop::ScreenShots shots(host, options.screenshotDir);
+        tova::ScreenBase::setEnterHook([&](tova::ScreenBase& screen) {
+            if (!options.quiet) {
+                std::printf("screen %s\n", screen.screenName());
+                std::fflush(stdout);
+            }
+            if (!windowed) shots.entered(screen.screenName());
+        });
         if (status != 0) {
             // Nothing to show.
         } else if (windowed) {
             desktop::Window window;
             if (!window.open("Tova", director->getWinSize(), &error)) {
-                std::fprintf(stderr, "tova-desktop: cannot open the window: %s\n", error.c_str());
+                std::fprintf(stderr, "tova-desktop: cannot open the window: %s%s\n", error.c_str(),
+                             std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")
+                                 ? ""
+                                 : " (no display: --screenshot DIR works without one)");
                 status = 1;
             } else {
                 status = host.runWindow(window, options.speed, nullptr);
             }
-        } else {
+        } else if (!options.layout.empty()) {
             director->stepFrames(options.frames);
-            const std::string name = options.layout.empty() ? "game" : stem(options.layout);
-            const std::string path = options.screenshotDir + "/" + name + ".png";
-            if (!host.saveSnapshot(path, &error)) {
-                std::fprintf(stderr, "tova-desktop: cannot write %s: %s\n", path.c_str(),
-                             error.c_str());
-                status = 1;
-            } else if (!options.quiet) {
-                std::printf("%s\n", path.c_str());
+            if (!shots.take(stem(options.layout))) status = 1;
+        } else {
+            for (int i = 0; i < options.frames && !director->hasEnded(); ++i) {
+                director->stepFrames(1);
+                shots.afterFrame();
             }
+            shots.finish();
+            if (shots.failures() > 0) status = 1;
         }
+        if (!windowed && !options.quiet)
+            for (const std::string& path : shots.written()) std::printf("wrote %s\n", path.c_str());
+        tova::ScreenBase::setEnterHook(nullptr);
         engine::AudioEngine::getInstance()->setBackend(nullptr);
         engine::TouchDispatcher::getInstance()->reset();
         director->reset();

@@ -10,6 +10,7 @@
 #include "base/Dictionary.h"
 #include "base/Ref.h"
 #include "base/Value.h"
+#include "data/Settings.h"
 #include "data/TovaData.h"
 #include "support/RatioReporter.h"
 
@@ -63,6 +64,8 @@ void BM_CardLookup(benchmark::State& state) {
 BENCHMARK(BM_CardLookup)->Arg(130)->Arg(8000);
 
 int main(int argc, char** argv) {
+    // The store writes its settings into the build's writable folder, not the working directory.
+    tova::Settings::get().applyToEngine();
     return tova::bench::runRatios(argc, argv,
                                   {{"card look-up, 8,000 rows / 130 rows time",
                                     "BM_CardLookup/8000", "BM_CardLookup/130", "", "(goal <= 2)"}});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -70,6 +71,11 @@ protected:
                                             "/hosts/desktop/tova-desktop"};
         command.insert(command.end(), args.begin(), args.end());
         env.push_back("DISPLAY=" + display_.name());
+        // The window's process loads the X, D-Bus and input-method libraries, whose one-time
+        // allocations LeakSanitizer reports once SDL has unloaded them (no frames to suppress by
+        // name). Our own code's leaks are checked in this process by the renderer tests.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
         env.push_back("SDL_AUDIODRIVER=dummy");
         env.push_back("TOVA_WRITABLE_PATH=" + tova::test::TestEnv::makeDir("window-writable"));
         env.push_back("TOVA_RESOURCE_DIR=" + tova::test::TestEnv::packedResources());

@@ -27,20 +27,6 @@ const char* const kSystemFonts[] = {
     "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc",
 };
 
-Image fromSurface(SDL_Surface* surface) {
-    Image image;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-    if (!rgba) return image;
-    image = Image(rgba->w, rgba->h);
-    const size_t row = size_t(rgba->w) * 4;
-    for (int y = 0; y < rgba->h; ++y)
-        std::memcpy(&image.pixels[size_t(y) * row],
-                    static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch),
-                    row);
-    SDL_FreeSurface(rgba);
-    return image;
-}
-
 }  // namespace
 
 Assets::Assets() {
@@ -142,7 +128,7 @@ const Image* Assets::text(const std::string& text, int pixelSize, int wrapWidth,
         TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white, Uint32(wrapWidth));
     Image rendered;
     if (surface) {
-        rendered = fromSurface(surface);
+        rendered = imageFromSurface(surface);
         SDL_FreeSurface(surface);
     }
     if (texts_.size() >= kMaxTexts) {

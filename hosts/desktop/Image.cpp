@@ -18,15 +18,10 @@ Image::Image(int w, int h, Rgba fill) : width(w), height(h) {
     }
 }
 
-Image decodeImage(const unsigned char* bytes, size_t size) {
+Image imageFromSurface(SDL_Surface* surface) {
     Image image;
-    if (!bytes || size == 0 || size > size_t(std::numeric_limits<int>::max())) return image;
-    SDL_RWops* source = SDL_RWFromConstMem(bytes, int(size));
-    if (!source) return image;
-    SDL_Surface* loaded = IMG_Load_RW(source, 1);
-    if (!loaded) return image;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
+    SDL_Surface* rgba =
+        surface ? SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
     if (!rgba) return image;
     image = Image(rgba->w, rgba->h);
     const size_t row = size_t(rgba->w) * 4;
@@ -35,6 +30,18 @@ Image decodeImage(const unsigned char* bytes, size_t size) {
                     static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch),
                     row);
     SDL_FreeSurface(rgba);
+    return image;
+}
+
+Image decodeImage(const unsigned char* bytes, size_t size) {
+    Image image;
+    if (!bytes || size == 0 || size > size_t(std::numeric_limits<int>::max())) return image;
+    SDL_RWops* source = SDL_RWFromConstMem(bytes, int(size));
+    if (!source) return image;
+    SDL_Surface* loaded = IMG_Load_RW(source, 1);
+    if (!loaded) return image;
+    image = imageFromSurface(loaded);
+    SDL_FreeSurface(loaded);
     return image;
 }
 

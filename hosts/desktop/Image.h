@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+struct SDL_Surface;
+
 namespace desktop {
 
 // Eight-bit red, green, blue and alpha (alpha not premultiplied).
@@ -36,6 +38,8 @@ struct Image {
     }
 };
 
+// A copy of an SDL surface of any format; empty when it cannot be converted.
+Image imageFromSurface(SDL_Surface* surface);
 // Decodes PNG, JPEG or any format SDL_image reads; an empty image when the bytes are not one.
 Image decodeImage(const unsigned char* bytes, size_t size);
 // Writes a PNG; false (with the reason in `error`) when the file cannot be written.

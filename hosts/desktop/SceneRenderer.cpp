@@ -345,14 +345,7 @@ bool SceneRenderer::drawWidget(engine::Widget* widget, const AffineTransform& wo
     if (auto* field = dynamic_cast<engine::TextField*>(widget)) {
         // The input area itself, so the player sees where to click.
         fill(world, size.width, size.height, Rgba{255, 255, 255, uint8_t(28 * t.a / 255)});
-        DrawOp frame;
-        frame.kind = DrawOp::Kind::Stroke;
-        frame.transform = world;
-        frame.width = size.width;
-        frame.height = size.height;
-        frame.value = 1;
-        frame.colour = Rgba{200, 200, 200, uint8_t(160 * t.a / 255)};
-        out_->push_back(frame);
+        stroke(world, size.width, size.height, 1, Rgba{200, 200, 200, uint8_t(160 * t.a / 255)});
         TextBox box;
         box.x = 4;
         box.w = std::max(0.0f, size.width - 8);
@@ -451,14 +444,7 @@ bool SceneRenderer::drawWidget(engine::Widget* widget, const AffineTransform& wo
             // The empty track, then the filled part, so the percentage reads without art.
             fill(world, size.width, size.height, modulate(Rgba{40, 60, 50, 200}, t));
             fill(translate(world, x, 0), shownWidth, size.height, modulate(kBarHue, t));
-            DrawOp frame;
-            frame.kind = DrawOp::Kind::Stroke;
-            frame.transform = world;
-            frame.width = size.width;
-            frame.height = size.height;
-            frame.value = 1;
-            frame.colour = modulate(kBarHue, t);
-            out_->push_back(frame);
+            stroke(world, size.width, size.height, 1, modulate(kBarHue, t));
         }
         return true;
     }
@@ -534,6 +520,19 @@ void SceneRenderer::fill(const AffineTransform& t, float w, float h, Rgba colour
     out_->push_back(std::move(op));
 }
 
+void SceneRenderer::stroke(const AffineTransform& t, float w, float h, float thickness,
+                           Rgba colour) {
+    if (!(w > 0) || !(h > 0)) return;
+    DrawOp op;
+    op.kind = DrawOp::Kind::Stroke;
+    op.transform = t;
+    op.width = w;
+    op.height = h;
+    op.value = thickness;
+    op.colour = colour;
+    out_->push_back(std::move(op));
+}
+
 void SceneRenderer::picture(const AffineTransform& t, float w, float h, const PictureView& view,
                             Rgba colour, bool flipX, bool flipY) {
     if (!(w > 0) || !(h > 0) || !view) return;
@@ -570,14 +569,7 @@ void SceneRenderer::placeholder(const AffineTransform& t, float w, float h, cons
     }
     const Rgba colour = modulate(hue, Rgba{tint.r, tint.g, tint.b, 255});
     fill(at, w, h, withAlpha(colour, uint8_t(70 * tint.a / 255)));
-    DrawOp outline;
-    outline.kind = DrawOp::Kind::Stroke;
-    outline.transform = at;
-    outline.width = w;
-    outline.height = h;
-    outline.value = 1.5f;
-    outline.colour = withAlpha(colour, tint.a);
-    out_->push_back(std::move(outline));
+    stroke(at, w, h, 1.5f, withAlpha(colour, tint.a));
     if (name.empty() || h < kNameSize * 0.8f) return;
     TextBox box;
     box.x = 3;

@@ -38,6 +38,8 @@ private:
     void drawScrollBars(engine::Node* node, const engine::AffineTransform& world);
 
     void fill(const engine::AffineTransform& t, float w, float h, Rgba colour);
+    // An outline `thickness` pixels wide.
+    void stroke(const engine::AffineTransform& t, float w, float h, float thickness, Rgba colour);
     void picture(const engine::AffineTransform& t, float w, float h, const PictureView& view,
                  Rgba colour, bool flipX = false, bool flipY = false);
     // The box, outline and name that stand for a missing picture.

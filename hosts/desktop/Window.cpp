@@ -101,29 +101,29 @@ void Window::present(const Image& canvas) {
     SDL_RenderPresent(renderer_);
 }
 
-engine::Vec2 Window::toDesign(int x, int y) const {
+Window::Placement Window::placement() const {
     int outW, outH, winW = 0, winH = 0;
     outputSize(outW, outH);
     if (window_) SDL_GetWindowSize(window_, &winW, &winH);
+    Placement p;
     // Mouse positions are in window units, which differ from pixels on high-density screens.
-    const float density = winW > 0 ? float(outW) / float(winW) : 1.0f;
-    float scale, left, top;
-    letterbox(outW, outH, scale, left, top);
-    const float px = float(x) * density, py = float(y) * density;
-    return engine::Vec2((px - left) / scale, design_.height - (py - top) / scale);
+    p.density = winW > 0 ? float(outW) / float(winW) : 1.0f;
+    letterbox(outW, outH, p.scale, p.left, p.top);
+    return p;
+}
+
+engine::Vec2 Window::toDesign(int x, int y) const {
+    const Placement p = placement();
+    return engine::Vec2((float(x) * p.density - p.left) / p.scale,
+                        design_.height - (float(y) * p.density - p.top) / p.scale);
 }
 
 void Window::toWindowRect(const engine::Rect& design, int& x, int& y, int& w, int& h) const {
-    int outW, outH, winW = 0, winH = 0;
-    outputSize(outW, outH);
-    if (window_) SDL_GetWindowSize(window_, &winW, &winH);
-    const float density = winW > 0 ? float(outW) / float(winW) : 1.0f;
-    float scale, left, top;
-    letterbox(outW, outH, scale, left, top);
-    x = int((left + design.getMinX() * scale) / density);
-    y = int((top + (design_.height - design.getMaxY()) * scale) / density);
-    w = int(design.size.width * scale / density);
-    h = int(design.size.height * scale / density);
+    const Placement p = placement();
+    x = int((p.left + design.getMinX() * p.scale) / p.density);
+    y = int((p.top + (design_.height - design.getMaxY()) * p.scale) / p.density);
+    w = int(design.size.width * p.scale / p.density);
+    h = int(design.size.height * p.scale / p.density);
 }
 
 }  // namespace desktop

@@ -39,6 +39,12 @@ public:
     unsigned id() const;
 
 private:
+    // Where the design area lies in the window: pixels per point, the letterbox's offsets in
+    // pixels and pixels per window unit.
+    struct Placement {
+        float scale = 1, left = 0, top = 0, density = 1;
+    };
+    Placement placement() const;
     void outputSize(int& w, int& h) const;
     void letterbox(int outW, int outH, float& scale, float& left, float& top) const;
 

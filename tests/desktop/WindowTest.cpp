@@ -53,6 +53,9 @@ protected:
         std::string error;
         // Tall enough for the window at one pixel per design point.
         ASSERT_TRUE(display_.start(1024, 1400, &error)) << error;
+        // A window that goes away while it is looked at (SDL's own helper windows) is no error
+        // of the test; Xlib's default handler would end the process.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         x_ = XOpenDisplay(display_.name().c_str());
         ASSERT_NE(x_, nullptr) << "cannot connect to " << display_.name();
         int event, error_, major, minor;

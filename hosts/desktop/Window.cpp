@@ -47,27 +47,47 @@ unsigned Window::id() const {
     return window_ ? SDL_GetWindowID(window_) : 0;
 }
 
-void Window::outputSize(int& w, int& h) const {
-    w = h = 0;
-    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
-    if (w <= 0 || h <= 0) {
-        w = int(design_.width);
-        h = int(design_.height);
-    }
+Placement Placement::fit(engine::Size design, int pixelWidth, int pixelHeight, int unitWidth,
+                         int unitHeight) {
+    Placement p;
+    p.designHeight = design.height;
+    if (!(design.width > 0) || !(design.height > 0) || pixelWidth <= 0 || pixelHeight <= 0)
+        return p;
+    p.scale = std::max(
+        1e-3f, std::min(float(pixelWidth) / design.width, float(pixelHeight) / design.height));
+    p.left = (float(pixelWidth) - design.width * p.scale) / 2;
+    p.top = (float(pixelHeight) - design.height * p.scale) / 2;
+    p.density = unitWidth > 0    ? float(pixelWidth) / float(unitWidth)
+                : unitHeight > 0 ? float(pixelHeight) / float(unitHeight)
+                                 : 1.0f;
+    return p;
 }
 
-void Window::letterbox(int outW, int outH, float& scale, float& left, float& top) const {
-    scale = std::max(1e-3f, std::min(float(outW) / design_.width, float(outH) / design_.height));
-    left = (float(outW) - design_.width * scale) / 2;
-    top = (float(outH) - design_.height * scale) / 2;
+engine::Vec2 Placement::toDesign(int x, int y) const {
+    return engine::Vec2((float(x) * density - left) / scale,
+                        designHeight - (float(y) * density - top) / scale);
+}
+
+void Placement::toWindow(const engine::Rect& design, int& x, int& y, int& w, int& h) const {
+    x = int(std::lround((left + design.getMinX() * scale) / density));
+    y = int(std::lround((top + (designHeight - design.getMaxY()) * scale) / density));
+    w = int(std::lround(design.size.width * scale / density));
+    h = int(std::lround(design.size.height * scale / density));
+}
+
+Placement Window::placement() const {
+    int pixelW = 0, pixelH = 0, unitW = 0, unitH = 0;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &pixelW, &pixelH);
+    if (window_) SDL_GetWindowSize(window_, &unitW, &unitH);
+    if (pixelW <= 0 || pixelH <= 0) {
+        pixelW = unitW;
+        pixelH = unitH;
+    }
+    return Placement::fit(design_, pixelW, pixelH, unitW, unitH);
 }
 
 float Window::pixelScale() const {
-    int w, h;
-    outputSize(w, h);
-    float scale, left, top;
-    letterbox(w, h, scale, left, top);
-    return scale;
+    return placement().scale;
 }
 
 int Window::canvasWidth() const {
@@ -89,11 +109,8 @@ void Window::present(const Image& canvas) {
         if (!texture_) return;
     }
     SDL_UpdateTexture(texture_, nullptr, canvas.pixels.data(), canvas.width * 4);
-    int w, h;
-    outputSize(w, h);
-    float scale, left, top;
-    letterbox(w, h, scale, left, top);
-    const SDL_Rect target{int(std::lround(left)), int(std::lround(top)), canvas.width,
+    const Placement p = placement();
+    const SDL_Rect target{int(std::lround(p.left)), int(std::lround(p.top)), canvas.width,
                           canvas.height};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -101,29 +118,12 @@ void Window::present(const Image& canvas) {
     SDL_RenderPresent(renderer_);
 }
 
-Window::Placement Window::placement() const {
-    int outW, outH, winW = 0, winH = 0;
-    outputSize(outW, outH);
-    if (window_) SDL_GetWindowSize(window_, &winW, &winH);
-    Placement p;
-    // Mouse positions are in window units, which differ from pixels on high-density screens.
-    p.density = winW > 0 ? float(outW) / float(winW) : 1.0f;
-    letterbox(outW, outH, p.scale, p.left, p.top);
-    return p;
-}
-
 engine::Vec2 Window::toDesign(int x, int y) const {
-    const Placement p = placement();
-    return engine::Vec2((float(x) * p.density - p.left) / p.scale,
-                        design_.height - (float(y) * p.density - p.top) / p.scale);
+    return placement().toDesign(x, y);
 }
 
 void Window::toWindowRect(const engine::Rect& design, int& x, int& y, int& w, int& h) const {
-    const Placement p = placement();
-    x = int((p.left + design.getMinX() * p.scale) / p.density);
-    y = int((p.top + (design_.height - design.getMaxY()) * p.scale) / p.density);
-    w = int(design.size.width * p.scale / p.density);
-    h = int(design.size.height * p.scale / p.density);
+    placement().toWindow(design, x, y, w, h);
 }
 
 }  // namespace desktop

@@ -11,6 +11,23 @@ struct SDL_Texture;
 
 namespace desktop {
 
+// Where the design area lies in a window of `pixels` (its drawable size) shown as `units` window
+// units (mouse coordinates; fewer than pixels on high-density screens): as large as fits, centred,
+// with black bars along the other side when the aspects differ.
+struct Placement {
+    float scale = 1;          // pixels per design point
+    float left = 0, top = 0;  // the bars, in pixels
+    float density = 1;        // pixels per window unit
+    float designHeight = 0;
+
+    static Placement fit(engine::Size design, int pixelWidth, int pixelHeight, int unitWidth,
+                         int unitHeight);
+    // A window position in design points, y up.
+    engine::Vec2 toDesign(int x, int y) const;
+    // A design rectangle in window units: x, y of its top-left corner, width, height.
+    void toWindow(const engine::Rect& design, int& x, int& y, int& w, int& h) const;
+};
+
 // The game's window: the design area's aspect, scaled to fit the display, letterboxed when the
 // player resizes it to another aspect. It shows a canvas drawn at its pixel size and maps mouse
 // positions back to design points.
@@ -39,14 +56,7 @@ public:
     unsigned id() const;
 
 private:
-    // Where the design area lies in the window: pixels per point, the letterbox's offsets in
-    // pixels and pixels per window unit.
-    struct Placement {
-        float scale = 1, left = 0, top = 0, density = 1;
-    };
     Placement placement() const;
-    void outputSize(int& w, int& h) const;
-    void letterbox(int outW, int outH, float& scale, float& left, float& top) const;
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "Canvas.h"
+#include "Window.h"
 
 using desktop::Canvas;
 using desktop::Image;
@@ -161,5 +163,41 @@ TEST(CanvasTest, MasksClipInsideOrOutsideAndNest) {
         canvas.fillRect(at(0, 0), 6, 1, kRed);
         canvas.endMask();
         EXPECT_EQ(picture(canvas), threshold < 1 ? "r.....\n" : "rr....\n");
+    }
+}
+
+TEST(PlacementTest, TheDesignAreaFitsTheWindowCentredAndMapsTheMouseBack) {
+    const engine::Size design(640, 960);
+    struct Case {
+        int pixelW, pixelH, unitW, unitH;
+        float scale, left, top;
+    };
+    const Case cases[] = {
+        {640, 960, 640, 960, 1, 0, 0},      // the default window
+        {480, 720, 480, 720, 0.75f, 0, 0},  // scaled to fit a smaller display
+        {1000, 960, 1000, 960, 1, 180, 0},  // wider: bars left and right
+        {640, 1136, 640, 1136, 1, 0, 88},   // taller: bars above and below
+        {1280, 1920, 640, 960, 2, 0, 0},    // a high-density screen
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pixelW) + "x" + std::to_string(c.pixelH));
+        const desktop::Placement p =
+            desktop::Placement::fit(design, c.pixelW, c.pixelH, c.unitW, c.unitH);
+        EXPECT_FLOAT_EQ(p.scale, c.scale);
+        EXPECT_FLOAT_EQ(p.left, c.left);
+        EXPECT_FLOAT_EQ(p.top, c.top);
+        // The top-left corner of the design area is (0, 960) in points; its centre maps back.
+        const float unitsPerPixel = float(c.unitW) / float(c.pixelW);
+        const engine::Vec2 corner =
+            p.toDesign(int(c.left * unitsPerPixel), int(c.top * unitsPerPixel));
+        EXPECT_NEAR(corner.x, 0, 1.5f);
+        EXPECT_NEAR(corner.y, 960, 1.5f);
+        const engine::Vec2 centre = p.toDesign(c.unitW / 2, c.unitH / 2);
+        EXPECT_NEAR(centre.x, 320, 1.5f);
+        EXPECT_NEAR(centre.y, 480, 1.5f);
+        int x, y, w, h;
+        p.toWindow(engine::Rect(0, 0, 640, 960), x, y, w, h);
+        EXPECT_EQ(w, int(std::lround(640 * c.scale * unitsPerPixel)));
+        EXPECT_EQ(x, int(std::lround(c.left * unitsPerPixel)));
     }
 }

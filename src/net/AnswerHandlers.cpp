@@ -527,13 +527,27 @@ bool handleAnswer(int id, const Json::Value& a) {
 
 }  // namespace
 
+namespace {
+SocketProtocolManager::AnswerObserver& answerObserver() {
+    static SocketProtocolManager::AnswerObserver observer;
+    return observer;
+}
+}  // namespace
+
+void SocketProtocolManager::setAnswerObserver(AnswerObserver observer) {
+    answerObserver() = std::move(observer);
+}
+
 bool SocketProtocolManager::handleEntry(int id, const std::string& body) {
     if (id >= -1999 && id <= -1001) {
+        if (answerObserver()) answerObserver()(id, 0);
         CustomPop::show("", id);
         return false;
     }
     Json::Value answer;
-    if (!json::parseObject(body, answer)) return false;
+    const bool parsed = json::parseObject(body, answer);
+    if (answerObserver()) answerObserver()(id, parsed ? json::intAt(answer, "result") : 0);
+    if (!parsed) return false;
     if (json::intAt(answer, "result") <= 0) {
         CustomPop::show(json::textAt(answer, "message").c_str(), 0);
         return false;

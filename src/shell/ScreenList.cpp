@@ -1,3 +1,4 @@
+#include "guide/Xinshouyindao.h"
 #include "shell/CreateChar.h"
 #include "shell/Gonggao.h"
 #include "shell/HotUpdateLayer.h"
@@ -14,9 +15,18 @@ namespace tova {
 // One line per screen: the content test holds each declaration against content/.
 const std::vector<const ScreenSpec*>& screenSpecs() {
     static const std::vector<const ScreenSpec*> specs = {
-        &MotaiDialog::kSpec, &StartScene::kSpec, &HotUpdateLayer::kSpec,
-        &Login::kSpec,       &Register::kSpec,   &Xuanfu::kSpec,
-        &CreateChar::kSpec,  &Gonggao::kSpec,    &MainScene::kSpec,
+        // clang-format off
+        &MotaiDialog::kSpec,
+        &StartScene::kSpec,
+        &HotUpdateLayer::kSpec,
+        &Login::kSpec,
+        &Register::kSpec,
+        &Xuanfu::kSpec,
+        &CreateChar::kSpec,
+        &Gonggao::kSpec,
+        &MainScene::kSpec,
+        &Xinshouyindao::kSpec,
+        // clang-format on
     };
     return specs;
 }

@@ -31,6 +31,12 @@ public:
     using AnswerObserver = std::function<void(int id, int result)>;
     static void setAnswerObserver(AnswerObserver observer);
 
+    // Shows the message pop-up: `text` for a refusal (code 0), or the connection error `code`
+    // (-1999 ... -1001), whose text the pop-up chooses. The shell installs CustomPop::show; with
+    // no hook the message is logged.
+    using PopUpHook = std::function<void(const char* text, long code)>;
+    static void setPopUpHook(PopUpHook hook);
+
     static CardInfo assembleCardInfo(const Json::Value& card);
     static PropInfo assemblePropInfo(int32_t id, int32_t price, int32_t count);
     static EquipInfo assembleEquipInfo(int32_t id, int32_t price, int32_t count);

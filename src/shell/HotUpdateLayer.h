@@ -31,6 +31,8 @@ public:
     // The screen's own updater, made on first use: the package and version file of the account
     // service, unpacked into downloadDir.
     engine::AssetsManager* getAssetsManager();
+    // The update button's handler (the node's per-frame update stays as it is).
+    using Screen::update;
     void update(engine::Ref* sender, engine::TouchEventType type);
 
     void onProgress(int percent) override;

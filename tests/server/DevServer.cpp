@@ -263,8 +263,7 @@ Json::Value GameClient::request(int32_t command, const Json::Value& body) {
     return answer;
 }
 
-std::string Player::enter(DevServer& server, const std::string& accountName,
-                          const std::string& nick) {
+std::string Player::link(DevServer& server, const std::string& accountName) {
     name = accountName;
     Json::Value creds;
     creds["username"] = name;
@@ -280,15 +279,23 @@ std::string Player::enter(DevServer& server, const std::string& accountName,
         return "server list does not point at the game port";
     }
     if (!game.connect(srv["socketPort"].asInt())) return "cannot connect";
-    Json::Value link;
-    link["skey"] = skey;
-    Json::Value a = game.request(999, link);
+    Json::Value first;
+    first["skey"] = skey;
+    Json::Value a = game.request(999, first);
     if (a["result"].asInt() != 1) return "999: " + compact(a);
     id = a["playerId"].asInt64();
+    hadCharacter = a["hadrole"].asInt() == 1;
     Json::Value g;
     g["gonggaoid"] = 1;
     if (game.request(218, g)["result"].asInt() != 1) return "218 failed";
-    if (a["hadrole"].asInt() == 0) {
+    return "";
+}
+
+std::string Player::enter(DevServer& server, const std::string& accountName,
+                          const std::string& nick) {
+    std::string error = link(server, accountName);
+    if (!error.empty()) return error;
+    if (!hadCharacter) {
         Json::Value c;
         c["nick"] = nick;
         c["sex"] = 1;

@@ -94,7 +94,13 @@ struct Player {
     std::string skey;
     int64_t id = 0;
     GameClient game;
+    bool hadCharacter = false;
     Json::Value loaded[10];  // the answers of the loading chain, in chain order
+
+    // Fast login under `name` (the password is the name), first link and announcement, as the
+    // client does before it creates a character or loads. Returns an empty text on success or
+    // what went wrong.
+    std::string link(DevServer& server, const std::string& name);
 
     // Fast login under `name`, first link, a character named `nick` if it has none, loading.
     // Returns an empty text on success or what went wrong.

@@ -119,6 +119,10 @@ Json::Value stage(int zhang, int jie, int guan, int diff);
 int64_t dbInt(const std::string& path, const std::string& sql, int64_t param);
 // Runs test-made SQL on the database (fixtures the game has no request for).
 bool dbExec(const std::string& path, const std::string& sql);
+// Players made in bulk (the game has no request that makes many at once): `count` accounts with
+// characters copied from `model`'s, with the ids first, first + step, ...
+bool seedPlayers(const std::string& db, int64_t model, int64_t first, int64_t count,
+                 int64_t step = 1);
 
 }  // namespace devtest
 

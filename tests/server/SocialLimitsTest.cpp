@@ -13,29 +13,6 @@ Json::Value friendId(int64_t id) {
     return v;
 }
 
-// Players made by the test (the game has no request that makes many at once): `count` accounts
-// with characters copied from `model`'s, with ids first, first + step, ...
-bool seedPlayers(const std::string& db, int64_t model, int64_t first, int64_t count,
-                 int64_t step = 1) {
-    const std::string n =
-        "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < " +
-        std::to_string(count - 1) + ") ";
-    const std::string id = std::to_string(first) + " + k * " + std::to_string(step);
-    return dbExec(db, n + "INSERT INTO accounts (id, username, pass_hash, created) SELECT " + id +
-                          ", 'seed' || (" + id + "), 'none', 0 FROM n") &&
-           dbExec(db, n +
-                          "INSERT INTO characters (id, nick, sex, party, icon, descr, money, "
-                          "diamond, friendcoin, ap, ap_time, lv, exp, deck0, deck1, deck2, deck3, "
-                          "deck4, social_seq, pt_zhang, pt_jie, pt_guan, hd_zhang, hd_jie, "
-                          "hd_guan, created) SELECT " +
-                          id + ", '种子' || (" + id +
-                          "), sex, party, icon, descr, money, diamond, friendcoin, ap, ap_time, "
-                          "lv, exp, deck0, deck1, deck2, deck3, deck4, social_seq, pt_zhang, "
-                          "pt_jie, pt_guan, hd_zhang, hd_jie, hd_guan, created FROM n, characters"
-                          " WHERE characters.id = " +
-                          std::to_string(model));
-}
-
 bool befriend(const std::string& db, int64_t a, int64_t b) {
     const std::string x = std::to_string(a), y = std::to_string(b);
     return dbExec(db, "INSERT INTO friends (a, b, since) VALUES (" + x + ", " + y + ", 0), (" + y +

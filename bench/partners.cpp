@@ -57,12 +57,12 @@ void partnerList(benchmark::State& state, World& world) {
 void BM_PartnerList50000(benchmark::State& state) {
     partnerList(state, *gLarge);
 }
-BENCHMARK(BM_PartnerList50000)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_PartnerList50000)->Unit(benchmark::kMicrosecond);
 
 void BM_PartnerList50(benchmark::State& state) {
     partnerList(state, *gSmall);
 }
-BENCHMARK(BM_PartnerList50)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_PartnerList50)->Unit(benchmark::kMicrosecond);
 
 // The anchor: the strangers' statement alone, without the request around it.
 void BM_OldStrangerQuery50000(benchmark::State& state) {
@@ -88,7 +88,7 @@ void BM_OldStrangerQuery50000(benchmark::State& state) {
     sqlite3_finalize(stmt);
     sqlite3_close(db);
 }
-BENCHMARK(BM_OldStrangerQuery50000)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_OldStrangerQuery50000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -103,18 +103,12 @@ int main(int argc, char** argv) {
         if (large->make(dir, "large", 50000) && small->make(dir, "small", 50)) {
             gLarge = large.get();
             gSmall = small.get();
-            benchmark::Initialize(&argc, argv);
-            tova::bench::RatioReporter reporter;
-            benchmark::RunSpecifiedBenchmarks(&reporter);
-            benchmark::Shutdown();
-            tova::bench::RatioReporter::printRatio(
-                "509 at 50,000 characters / the old strangers' statement alone",
-                reporter.time("BM_PartnerList50000"), reporter.time("BM_OldStrangerQuery50000"),
-                "(goal: far below 1)");
-            tova::bench::RatioReporter::printRatio(
-                "509 at 50,000 characters / 509 at 50", reporter.time("BM_PartnerList50000"),
-                reporter.time("BM_PartnerList50"), "(goal: about 1)");
-            status = 0;
+            status = tova::bench::runRatios(
+                argc, argv,
+                {{"509 at 50,000 characters / the old strangers' statement alone",
+                  "BM_PartnerList50000", "BM_OldStrangerQuery50000", "", "(goal: far below 1)"},
+                 {"509 at 50,000 characters / 509 at 50", "BM_PartnerList50000", "BM_PartnerList50",
+                  "", "(goal: about 1)"}});
         } else {
             std::fprintf(stderr, "bench_partners: cannot set up the servers\n%s%s",
                          large->server.log().c_str(), small->server.log().c_str());

@@ -1,3 +1,4 @@
+#include "guide/Xinshouyindao.h"
 #include "shell/MotaiDialog.h"
 #include "shell/Screen.h"
 
@@ -7,6 +8,7 @@ namespace tova {
 const std::vector<const ScreenSpec*>& screenSpecs() {
     static const std::vector<const ScreenSpec*> specs = {
         &MotaiDialog::kSpec,
+        &Xinshouyindao::kSpec,
     };
     return specs;
 }

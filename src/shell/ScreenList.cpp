@@ -1,3 +1,4 @@
+#include "cards/CardDetail.h"
 #include "guide/Xinshouyindao.h"
 #include "shell/CreateChar.h"
 #include "shell/Gonggao.h"
@@ -26,6 +27,7 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &Gonggao::kSpec,
         &MainScene::kSpec,
         &Xinshouyindao::kSpec,
+        &CardDetail::kSpec,
         // clang-format on
     };
     return specs;

@@ -54,6 +54,25 @@ void textureKeyFrom(const std::string& text, std::array<uint32_t, 4>& key, const
         engine::log("settings: %s: texture_key needs four hexadecimal parts, ignored", where);
 }
 
+// A "#" at the start of a line or after a blank starts a comment; one inside a value (a key
+// such as "Pz3#Vd8Y") is part of it.
+std::string withoutComment(const std::string& line) {
+    for (size_t i = 0; i < line.size(); ++i)
+        if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+            return line.substr(0, i);
+    return line;
+}
+
+// The ciphers' keys and the marker: an empty one would leave the protected files unreadable
+// without a word, so it is refused and the value before it kept.
+void keyFrom(const std::string& value, std::string& key, const char* name, const char* where,
+             int lineNo) {
+    if (value.empty())
+        engine::log("settings: %s:%d: %s must not be empty, ignored", where, lineNo, name);
+    else
+        key = value;
+}
+
 void fromEnv(std::string& value, const char* name) {
     if (const char* v = std::getenv(name); v && *v) value = v;
 }
@@ -84,7 +103,7 @@ Settings Settings::read(const std::string& path) {
     int lineNo = 0;
     while (in && std::getline(in, line)) {
         ++lineNo;
-        const std::string text = trim(line.substr(0, line.find('#')));
+        const std::string text = trim(withoutComment(line));
         if (text.empty()) continue;
         const size_t eq = text.find('=');
         if (eq == std::string::npos) {
@@ -100,11 +119,11 @@ Settings Settings::read(const std::string& path) {
         else if (key == "account_url")
             s.accountUrl = value;
         else if (key == "des_key")
-            s.desKey = value;
+            keyFrom(value, s.desKey, "des_key", file.c_str(), lineNo);
         else if (key == "xxtea_key")
-            s.xxteaKey = value;
+            keyFrom(value, s.xxteaKey, "xxtea_key", file.c_str(), lineNo);
         else if (key == "xxtea_marker")
-            s.xxteaMarker = value;
+            keyFrom(value, s.xxteaMarker, "xxtea_marker", file.c_str(), lineNo);
         else if (key == "texture_key")
             textureKeyFrom(value, s.textureKey, file.c_str());
         else

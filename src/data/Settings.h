@@ -8,7 +8,8 @@ namespace tova {
 
 // What an operator may change without a rebuild. Defaults first; then the settings file (the path
 // in TOVA_SETTINGS, or "tova.conf" in the resource folder), lines of "key = value" with "#"
-// comments; then the environment variables, which win:
+// comments (at the start of a line or after a blank); then the environment variables, which win.
+// An empty des_key, xxtea_key or xxtea_marker is refused with a log line.
 //
 //   key            variable            default
 //   resource_dir   TOVA_RESOURCE_DIR   the build's packed resources

@@ -10,11 +10,13 @@
 #include "net/SocketClient.h"
 #include "net/SocketManager.h"
 #include "platform/Log.h"
+#include "support/LogCapture.h"
 #include "support/LoopbackPeers.h"
 #include "support/NetFixtures.h"
 #include "support/TestEnv.h"
 
 using namespace tova;
+using tova::test::LogCapture;
 using tova::test::TcpPeer;
 using tova::test::waitUntil;
 
@@ -39,29 +41,6 @@ protected:
         for (auto& [id, message] : SocketManager::getInstance()->takeMessages()) ids.push_back(id);
         return ids;
     }
-};
-
-// Collects the lines of the engine log (written by the network threads too).
-class LogCapture {
-public:
-    LogCapture() {
-        previous_ = engine::setLogSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            lines_.push_back(line);
-        });
-    }
-    ~LogCapture() { engine::setLogSink(previous_); }
-    int count(const std::string& part) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        int n = 0;
-        for (const std::string& line : lines_) n += line.find(part) != std::string::npos;
-        return n;
-    }
-
-private:
-    engine::LogSink previous_;
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "data/Settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -73,6 +74,36 @@ void keyFrom(const std::string& value, std::string& key, const char* name, const
         key = value;
 }
 
+// Seconds, decimals allowed, at most a day; anything else keeps the value before it.
+void timeoutFrom(const std::string& text, int& milliseconds, const char* name, const char* where) {
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(seconds > 0) || seconds > 86400) {
+        engine::log("settings: %s: %s needs a positive number of seconds, ignored", where, name);
+        return;
+    }
+    milliseconds = std::max(1, static_cast<int>(seconds * 1000 + 0.5));
+}
+
+// The time-outs by their key and variable.
+struct Timeout {
+    const char* key;
+    const char* variable;
+    int Settings::*milliseconds;
+};
+constexpr Timeout kTimeouts[] = {
+    {"connect_timeout", "TOVA_CONNECT_TIMEOUT", &Settings::connectTimeoutMs},
+    {"answer_timeout", "TOVA_ANSWER_TIMEOUT", &Settings::answerTimeoutMs},
+    {"account_connect_timeout", "TOVA_ACCOUNT_CONNECT_TIMEOUT", &Settings::accountConnectTimeoutMs},
+    {"account_timeout", "TOVA_ACCOUNT_TIMEOUT", &Settings::accountTimeoutMs},
+};
+
+const Timeout* timeoutNamed(const std::string& key) {
+    for (const Timeout& t : kTimeouts)
+        if (key == t.key) return &t;
+    return nullptr;
+}
+
 void fromEnv(std::string& value, const char* name) {
     if (const char* v = std::getenv(name); v && *v) value = v;
 }
@@ -126,6 +157,8 @@ Settings Settings::read(const std::string& path) {
             keyFrom(value, s.xxteaMarker, "xxtea_marker", file.c_str(), lineNo);
         else if (key == "texture_key")
             textureKeyFrom(value, s.textureKey, file.c_str());
+        else if (const Timeout* timeout = timeoutNamed(key))
+            timeoutFrom(value, s.*(timeout->milliseconds), timeout->key, file.c_str());
         else
             engine::log("settings: %s:%d: unknown key '%s', ignored", file.c_str(), lineNo,
                         key.c_str());
@@ -139,6 +172,9 @@ Settings Settings::read(const std::string& path) {
     fromEnv(s.xxteaMarker, "TOVA_XXTEA_MARKER");
     if (const char* v = std::getenv("TOVA_TEXTURE_KEY"); v && *v)
         textureKeyFrom(v, s.textureKey, "TOVA_TEXTURE_KEY");
+    for (const Timeout& timeout : kTimeouts)
+        if (const char* v = std::getenv(timeout.variable); v && *v)
+            timeoutFrom(v, s.*(timeout.milliseconds), timeout.key, timeout.variable);
     s.resourceDir = withSlash(s.resourceDir);
     s.writablePath = withSlash(s.writablePath);
     while (!s.accountUrl.empty() && s.accountUrl.back() == '/') s.accountUrl.pop_back();

@@ -123,6 +123,25 @@ TEST(SettingsTest, HashInsideAValueIsKeptAndEmptyKeysAreRefused) {
     EXPECT_EQ(log.count("des_key must not be empty"), 1);
 }
 
+TEST(SettingsTest, TimeOutsInSecondsFromTheFileAndTheEnvironment) {
+    const std::string dir = TestEnv::makeDir("settings-timeouts");
+    tova::test::writeFile(dir + "tova.conf",
+                          "connect_timeout = 2.5\n"
+                          "answer_timeout = soon\n"
+                          "account_timeout = 0\n"
+                          "account_connect_timeout = 4\n");
+    setenv("TOVA_ACCOUNT_CONNECT_TIMEOUT", "0.25", 1);
+    tova::test::LogCapture log;
+    const tova::Settings s = tova::Settings::read(dir + "tova.conf");
+    unsetenv("TOVA_ACCOUNT_CONNECT_TIMEOUT");
+    EXPECT_EQ(s.connectTimeoutMs, 2500);
+    EXPECT_EQ(s.answerTimeoutMs, 20000);  // refused, the default stays
+    EXPECT_EQ(s.accountTimeoutMs, 30000);
+    EXPECT_EQ(s.accountConnectTimeoutMs, 250);
+    EXPECT_EQ(log.count("answer_timeout needs a positive number of seconds"), 1);
+    EXPECT_EQ(log.count("account_timeout needs a positive number of seconds"), 1);
+}
+
 TEST(AudioTest, PlayingRestartsAndPauseIsNotPlaying) {
     engine::AudioEngine* audio = engine::AudioEngine::getInstance();
     audio->reset();

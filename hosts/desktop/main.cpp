@@ -22,7 +22,6 @@
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "shell/GameApp.h"
-#include "shell/Screen.h"
 #include "ui/LayoutReader.h"
 #include "ui/TouchDispatcher.h"
 #include "ui/TouchGroup.h"
@@ -164,18 +163,19 @@ int main(int argc, char** argv) {
 
         desktop::Host host(assets);
         desktop::ScreenShots shots(host, options.screenshotDir);
-        tova::ScreenBase::setEnterHook([&](tova::ScreenBase& screen) {
+        desktop::ScreenWatcher watcher([&](const std::string& screen) {
             if (!options.quiet) {
-                std::printf("screen %s\n", screen.screenName());
+                std::printf("screen %s\n", screen.c_str());
                 std::fflush(stdout);
             }
-            if (!windowed && options.layout.empty()) shots.entered(screen.screenName());
+            if (!windowed && options.layout.empty()) shots.appeared(screen);
         });
         // A desktop has no phone SDK: the start scene's login tap is answered in-process.
         tova::ChannelSdkStandIn::install(options.channelToken);
         tova::GameApp app;
         app.applicationDidFinishLaunching();
         director->stepFrames(1);  // the first scene is applied at the start of the next frame
+        watcher.afterFrame();
         if (!options.layout.empty()) {
             if (!showLayout(options.layout)) {
                 std::fprintf(stderr, "tova-desktop: the layout %s cannot be shown\n",
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
                                  : " (no display: --screenshot DIR works without one)");
                 status = 1;
             } else {
-                status = host.runWindow(window, options.speed, nullptr);
+                status = host.runWindow(window, options.speed, [&] { watcher.afterFrame(); });
             }
         } else if (!options.layout.empty()) {
             director->stepFrames(options.frames);
@@ -204,6 +204,7 @@ int main(int argc, char** argv) {
         } else {
             for (int i = 0; i < options.frames && !director->hasEnded(); ++i) {
                 director->stepFrames(1);
+                watcher.afterFrame();
                 shots.afterFrame();
             }
             shots.finish();
@@ -211,7 +212,6 @@ int main(int argc, char** argv) {
         }
         if (!windowed && !options.quiet)
             for (const std::string& path : shots.written()) std::printf("wrote %s\n", path.c_str());
-        tova::ScreenBase::setEnterHook(nullptr);
         engine::AudioEngine::getInstance()->setBackend(nullptr);
         tova::ChannelSdkStandIn::uninstall();
         engine::TouchDispatcher::getInstance()->reset();

@@ -1,3 +1,4 @@
+#include "guide/NewGuide.h"
 #include "guide/Xinshouyindao.h"
 #include "shell/MotaiDialog.h"
 #include "shell/Screen.h"
@@ -9,6 +10,11 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
     static const std::vector<const ScreenSpec*> specs = {
         &MotaiDialog::kSpec,
         &Xinshouyindao::kSpec,
+        &NewGuide::kSpec,
+        &NewGuideTwo::kSpec,
+        &NewGuideThree::kSpec,
+        &NewGuideFour::kSpec,
+        &NewGuideFive::kSpec,
     };
     return specs;
 }

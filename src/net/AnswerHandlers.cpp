@@ -14,8 +14,8 @@
 #include "data/TovaData.h"
 #include "net/JsonRead.h"
 #include "net/SocketProtocolManager.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
-#include "shell/CustomPop.h"
 
 namespace tova {
 
@@ -527,15 +527,35 @@ bool handleAnswer(int id, const Json::Value& a) {
 
 }  // namespace
 
+namespace {
+
+SocketProtocolManager::PopUpHook& popUpHook() {
+    static SocketProtocolManager::PopUpHook hook;
+    return hook;
+}
+
+void showPopUp(const char* text, long code) {
+    if (popUpHook())
+        popUpHook()(text, code);
+    else
+        engine::log("dispatcher: no pop-up to show \"%s\" (code %ld)", text, code);
+}
+
+}  // namespace
+
+void SocketProtocolManager::setPopUpHook(PopUpHook hook) {
+    popUpHook() = std::move(hook);
+}
+
 bool SocketProtocolManager::handleEntry(int id, const std::string& body) {
     if (id >= -1999 && id <= -1001) {
-        CustomPop::show("", id);
+        showPopUp("", id);
         return false;
     }
     Json::Value answer;
     if (!json::parseObject(body, answer)) return false;
     if (json::intAt(answer, "result") <= 0) {
-        CustomPop::show(json::textAt(answer, "message").c_str(), 0);
+        showPopUp(json::textAt(answer, "message").c_str(), 0);
         return false;
     }
     return handleAnswer(id, answer);

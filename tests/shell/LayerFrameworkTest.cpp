@@ -129,6 +129,44 @@ TEST_F(LayerFrameworkTest, APopUpThatLeftWithItsSceneIsNotReused) {
     EXPECT_EQ(CustomPop::currentPop->shownText(), "b");
 }
 
+TEST_F(LayerFrameworkTest, APopUpUnderAPushedScenePopsBackWorkingAndAlone) {
+    CustomPop::show("a", 0);
+    step(1);
+    CustomPop* first = CustomPop::currentPop;
+    engine::Director::getInstance()->pushScene(engine::Scene::create());
+    step(1);
+    EXPECT_EQ(CustomPop::currentPop, nullptr);  // nothing to write into on the battle scene
+    CustomPop::show("b", 0);  // a message on the pushed scene gets a pop-up of its own
+    step(1);
+    ASSERT_NE(CustomPop::currentPop, nullptr);
+    EXPECT_NE(CustomPop::currentPop, first);
+    engine::Director::getInstance()->popScene();
+    step(1);
+    EXPECT_EQ(CustomPop::currentPop, first);
+    CustomPop::show("c", 0);
+    step(1);
+    EXPECT_EQ(childrenWithTag(scene, CustomPop::kTag), 1);
+    EXPECT_EQ(first->shownText(), "c");
+    ASSERT_TRUE(tapConfirm());
+    EXPECT_EQ(CustomPop::currentPop, nullptr);
+    step(1);
+    EXPECT_EQ(childrenWithTag(scene, CustomPop::kTag), 0);
+
+    // Closing a pop-up that is not the current one leaves the current one alone.
+    CustomPop::show("d", 0);
+    step(1);
+    CustomPop* stale = CustomPop::create();
+    scene->addChild(stale, CustomPop::kZOrder + 1);  // drawn on top: it takes the tap
+    step(1);
+    ASSERT_NE(CustomPop::currentPop, stale);
+    CustomPop* current = CustomPop::currentPop;
+    ASSERT_TRUE(tapConfirm());
+    EXPECT_EQ(CustomPop::currentPop, current);
+    step(1);
+    EXPECT_EQ(childrenWithTag(scene, CustomPop::kTag), 1);
+    EXPECT_EQ(scene->getChildrenCount(), 1u);
+}
+
 namespace {
 
 struct DialogOwner : engine::Layer {

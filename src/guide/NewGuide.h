@@ -14,7 +14,8 @@ namespace tova {
 // full-window picture button: it fades in, then its arrow appears and bobs, and only then a tap
 // turns the page. Pages 1 to 4 fade out and put the next page on the scene (tags 101 ... 105, the
 // old page removed by its tag); page 5 fades its closing picture in and hands over to the
-// character creation.
+// character creation. The entrance takes 3.5 s (page 4: 3.9 s); a tap before it ends is lost, so
+// a script waits that long on each page before it taps "Button_Img".
 //
 // The first page lives on a scene of its own with the protocol dispatcher (scene()); it keeps the
 // heartbeat going, as every page does.

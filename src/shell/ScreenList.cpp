@@ -1,4 +1,5 @@
 #include "cards/CardDetail.h"
+#include "guide/NewGuide.h"
 #include "guide/Xinshouyindao.h"
 #include "shell/CreateChar.h"
 #include "shell/Gonggao.h"
@@ -27,6 +28,11 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &Gonggao::kSpec,
         &MainScene::kSpec,
         &Xinshouyindao::kSpec,
+        &NewGuide::kSpec,
+        &NewGuideTwo::kSpec,
+        &NewGuideThree::kSpec,
+        &NewGuideFour::kSpec,
+        &NewGuideFive::kSpec,
         &CardDetail::kSpec,
         // clang-format on
     };

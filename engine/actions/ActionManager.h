@@ -17,6 +17,11 @@ class Node;
 // running scene) keeps its actions without advancing them. The manager retains each action while
 // it holds it and the target for the length of its frame, so an action may remove or release its
 // own node. An action run during a frame makes its first step in the next frame.
+//
+// Starting, finding and removing an action cost the same however many targets run actions: they
+// look at the target's own actions only. Finished actions are let go of by the outermost
+// operation, which visits only the targets that lost one; targets left without actions leave the
+// frame's list in one sweep once they are half of it.
 class ActionManager {
 public:
     ActionManager() = default;
@@ -52,7 +57,8 @@ private:
     struct Entry {
         Node* target = nullptr;
         bool paused = false;
-        bool dead = false;
+        bool dead = false;     // forgotten (no actions left, or the target died): skipped
+        bool changed = false;  // in changed_: has removed slots
         std::vector<Slot> slots;
     };
 
@@ -68,9 +74,12 @@ private:
 
     Entry* entryFor(const Node* target) const;
     void markRemoved(Entry* entry, size_t index, bool callStop);
+    void markChanged(Entry* entry);
     void compact();
 
-    std::vector<std::unique_ptr<Entry>> entries_;
+    std::vector<std::unique_ptr<Entry>> entries_;  // in order of their first action; some dead
+    size_t deadEntries_ = 0;
+    std::vector<Entry*> changed_;
     std::unordered_map<const Node*, Entry*> byTarget_;
     int busy_ = 0;
     uint64_t currentFrame_ = 0;

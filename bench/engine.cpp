@@ -5,6 +5,8 @@
 //   next to the same 600 frames of an empty scene.
 // - Start-up: running one such action on each of N nodes already in the scene, for N = 1,000,
 //   5,000 and 20,000, as a ratio to N = 1,000 (linear scheduling gives 5 and 20).
+// - The same action objects made without running them, for N = 1,000 and 20,000: what the memory
+//   of that many objects costs by itself, whatever the scheduling.
 // - Timers: scheduling one timer on each of N nodes, likewise.
 #include <benchmark/benchmark.h>
 
@@ -74,6 +76,20 @@ void BM_StartActions(benchmark::State& state) {
     }
 }
 
+void BM_CreateActions(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::vector<Node*> nodes;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sceneWithNodes(count, nodes);
+        state.ResumeTiming();
+        for (int i = 0; i < count; ++i) benchmark::DoNotOptimize(moveBackAndForth());
+        state.PauseTiming();
+        Director::getInstance()->reset();
+        state.ResumeTiming();
+    }
+}
+
 void BM_ScheduleTimers(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     std::vector<Node*> nodes;
@@ -93,6 +109,7 @@ void BM_ScheduleTimers(benchmark::State& state) {
 BENCHMARK(BM_FramesMovingNodes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FramesEmptyScene)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartActions)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateActions)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScheduleTimers)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -105,6 +122,8 @@ int main(int argc, char** argv) {
           "(linear: 5)"},
          {"start 20,000 actions / start 1,000", "BM_StartActions/20000", "BM_StartActions/1000", "",
           "(goal <= 20)"},
+         {"make 20,000 such actions without running them / make 1,000", "BM_CreateActions/20000",
+          "BM_CreateActions/1000", "", ""},
          {"schedule 20,000 timers / schedule 1,000", "BM_ScheduleTimers/20000",
           "BM_ScheduleTimers/1000", "", "(goal <= 20)"}});
 }

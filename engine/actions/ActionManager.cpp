@@ -13,17 +13,16 @@ ActionManager::~ActionManager() {
     }
 }
 
-ActionManager::Entry* ActionManager::entryFor(const Node* target) const {
-    auto it = byTarget_.find(target);
-    return it == byTarget_.end() ? nullptr : it->second;
+ActionManager::Entry* ActionManager::entryFor(const Node* target) {
+    return target ? target->actionEntry_ : nullptr;
 }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!action || !target) return;
     Busy busy(*this);
     // The same action object run again while it still runs restarts: the old run is stopped. A
-    // running action knows its target, so only that target's actions need a look.
-    if (Entry* other = entryFor(action->getTarget())) {
+    // running action points at its target's record, so only that target's actions need a look.
+    if (Entry* other = action->managerEntry_) {
         for (size_t i = 0; i < other->slots.size(); ++i) {
             if (!other->slots[i].removed && other->slots[i].action == action) {
                 markRemoved(other, i, true);
@@ -37,10 +36,11 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         entry = entries_.back().get();
         entry->target = target;
         entry->paused = paused;
-        byTarget_[target] = entry;
+        target->actionEntry_ = entry;
     }
     action->retain();
     entry->slots.push_back(Slot{action, currentFrame_, false});
+    action->managerEntry_ = entry;
     action->startWithTarget(target);
 }
 
@@ -49,6 +49,7 @@ void ActionManager::markRemoved(Entry* entry, size_t index, bool callStop) {
     if (slot.removed) return;
     slot.removed = true;
     Action* action = slot.action;
+    if (action->managerEntry_ == entry) action->managerEntry_ = nullptr;
     markChanged(entry);
     // `slot` may move if stop() runs more actions on this target; it is not used after here.
     if (callStop) action->stop();
@@ -62,7 +63,7 @@ void ActionManager::markChanged(Entry* entry) {
 
 void ActionManager::removeAction(Action* action) {
     if (!action) return;
-    Entry* entry = entryFor(action->getTarget());
+    Entry* entry = action->managerEntry_;
     if (!entry) return;
     for (size_t i = 0; i < entry->slots.size(); ++i) {
         if (!entry->slots[i].removed && entry->slots[i].action == action) {
@@ -102,7 +103,7 @@ void ActionManager::dropTarget(Node* target) {
     entry->dead = true;
     ++deadEntries_;
     markChanged(entry);
-    byTarget_.erase(target);
+    target->actionEntry_ = nullptr;
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
@@ -168,7 +169,7 @@ void ActionManager::compact() {
             // A target without actions is forgotten; its next action makes a new entry at the end.
             entry->dead = true;
             ++deadEntries_;
-            byTarget_.erase(entry->target);
+            entry->target->actionEntry_ = nullptr;
         }
     }
     // One sweep once the dead are half of the list keeps the cost per removal constant.

@@ -3,13 +3,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace engine {
 
 class Action;
 class Node;
+
+// The action manager's record of one target: its actions in the order they were run. The target
+// and each action running on it point back at it, so finding it costs nothing.
+struct ActionTargetEntry {
+    struct Slot {
+        Action* action = nullptr;
+        uint64_t addedFrame = 0;
+        bool removed = false;
+    };
+    Node* target = nullptr;
+    bool paused = false;
+    bool dead = false;     // forgotten (no actions left, or the target died): skipped
+    bool changed = false;  // listed as changed: has removed slots
+    std::vector<Slot> slots;
+};
 
 // Runs the actions of every node, once per frame, on the main thread.
 //
@@ -49,18 +63,8 @@ public:
     void update(float dt);
 
 private:
-    struct Slot {
-        Action* action = nullptr;
-        uint64_t addedFrame = 0;
-        bool removed = false;
-    };
-    struct Entry {
-        Node* target = nullptr;
-        bool paused = false;
-        bool dead = false;     // forgotten (no actions left, or the target died): skipped
-        bool changed = false;  // in changed_: has removed slots
-        std::vector<Slot> slots;
-    };
+    using Slot = ActionTargetEntry::Slot;
+    using Entry = ActionTargetEntry;
 
     // Held by every operation that may call into actions; the outermost one compacts on exit, so
     // entries never vanish under an operation still walking them.
@@ -72,7 +76,7 @@ private:
         ActionManager& manager;
     };
 
-    Entry* entryFor(const Node* target) const;
+    static Entry* entryFor(const Node* target);
     void markRemoved(Entry* entry, size_t index, bool callStop);
     void markChanged(Entry* entry);
     void compact();
@@ -80,7 +84,6 @@ private:
     std::vector<std::unique_ptr<Entry>> entries_;  // in order of their first action; some dead
     size_t deadEntries_ = 0;
     std::vector<Entry*> changed_;
-    std::unordered_map<const Node*, Entry*> byTarget_;
     int busy_ = 0;
     uint64_t currentFrame_ = 0;
 };

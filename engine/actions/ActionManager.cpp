@@ -122,6 +122,15 @@ size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) cons
                                 [](const Slot& slot) { return !slot.removed; }));
 }
 
+bool ActionManager::hasActiveActions() const {
+    for (const auto& entry : entries_) {
+        if (entry->paused || entry->dead) continue;
+        for (const Slot& slot : entry->slots)
+            if (!slot.removed) return true;
+    }
+    return false;
+}
+
 void ActionManager::pauseTarget(Node* target) {
     if (Entry* entry = entryFor(target)) entry->paused = true;
 }

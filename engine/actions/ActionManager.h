@@ -54,6 +54,9 @@ public:
 
     Action* getActionByTag(int tag, const Node* target) const;
     size_t getNumberOfRunningActionsInTarget(const Node* target) const;
+    // Whether any target that is not paused still has an action; a host that draws only on change
+    // keeps drawing every frame while this holds.
+    bool hasActiveActions() const;
 
     void pauseTarget(Node* target);
     void resumeTarget(Node* target);

@@ -148,6 +148,10 @@ public:
     void saveMusicSettings();
 
     // --- configuration-table lookups (TovaTables.cpp) ------------------------------------------
+    // Record look-ups take the last row of the id, skill look-ups the first row of the type; both
+    // find it through an index of the table, not by walking it.
+    // The card table's row of that id (the last one); null when there is none.
+    const engine::Ref* cardRow(int32_t id) const;
     CardInfo addCardAnotherPropertiesById(int32_t id) const;
     PropInfo addPropAnotherPropertiesById(int32_t id) const;
     EquipInfo addEquipAnotherPropertiesById(int32_t id) const;

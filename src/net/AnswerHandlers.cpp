@@ -534,6 +534,11 @@ SocketProtocolManager::PopUpHook& popUpHook() {
     return hook;
 }
 
+SocketProtocolManager::AnswerObserver& answerObserver() {
+    static SocketProtocolManager::AnswerObserver observer;
+    return observer;
+}
+
 void showPopUp(const char* text, long code) {
     if (popUpHook())
         popUpHook()(text, code);
@@ -547,13 +552,20 @@ void SocketProtocolManager::setPopUpHook(PopUpHook hook) {
     popUpHook() = std::move(hook);
 }
 
+void SocketProtocolManager::setAnswerObserver(AnswerObserver observer) {
+    answerObserver() = std::move(observer);
+}
+
 bool SocketProtocolManager::handleEntry(int id, const std::string& body) {
     if (id >= -1999 && id <= -1001) {
+        if (answerObserver()) answerObserver()(id, 0);
         showPopUp("", id);
         return false;
     }
     Json::Value answer;
-    if (!json::parseObject(body, answer)) return false;
+    const bool parsed = json::parseObject(body, answer);
+    if (answerObserver()) answerObserver()(id, parsed ? json::intAt(answer, "result") : 0);
+    if (!parsed) return false;
     if (json::intAt(answer, "result") <= 0) {
         showPopUp(json::textAt(answer, "message").c_str(), 0);
         return false;

@@ -104,12 +104,15 @@ engine::AssetsManager* HttpManager::getAssetsManager() {
 
 int HttpManager::checkUpdate() {
     engine::AssetsManager* updater = getAssetsManager();
+    lastUpdateError_ = -1;
     const bool newer = updater->checkUpdate();
     const int64_t kilobytes =
         std::min<int64_t>((updater->getPackageSize() + 1023) / 1024, INT32_MAX);
     TovaData::getCData()->updatePackageSize = static_cast<int32_t>(kilobytes);
     if (newer || kilobytes != 0) return newer ? 1 : 0;
-    return -1;
+    // Up to date is no failure: the player goes on to the login (the check-failed text is for a
+    // check that could not be made).
+    return lastUpdateError_ == engine::AssetsManager::kNoNewVersion ? 0 : -1;
 }
 
 int HttpManager::receiveMsg(const char* reply, const std::string& action) {

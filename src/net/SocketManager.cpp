@@ -29,11 +29,13 @@ void SocketManager::sendMessage(const char* body, int commandId) {
     // A request to a stopped connection is dropped; a wait layer for it would never be removed.
     if (!canSend()) return;
     if (waitLayerHook_) waitLayerHook_();
+    if (sendObserver_) sendObserver_(commandId);
     client_->sendMessage_(SocketClient::constructMessage(body, commandId));
 }
 
 void SocketManager::sendMessageNoWaitingLayer(const char* body, int commandId) {
     if (!canSend()) return;
+    if (sendObserver_) sendObserver_(commandId);
     client_->sendMessage_(SocketClient::constructMessage(body, commandId));
 }
 

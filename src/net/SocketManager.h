@@ -29,6 +29,9 @@ public:
     // and tag 9999). Without a hook no wait layer is shown.
     using WaitLayerHook = std::function<void()>;
     void setWaitLayerHook(WaitLayerHook hook) { waitLayerHook_ = std::move(hook); }
+    // Told the command id of every request that is queued (the headless player's events).
+    using SendObserver = std::function<void(int commandId)>;
+    void setSendObserver(SendObserver observer) { sendObserver_ = std::move(observer); }
 
     // Takes every mailbox entry out under the queue mutex, in mailbox order. The dispatcher works
     // on them afterwards without the lock.
@@ -44,6 +47,7 @@ private:
 
     std::unique_ptr<SocketClient> client_;
     WaitLayerHook waitLayerHook_;
+    SendObserver sendObserver_;
 };
 
 }  // namespace tova

@@ -26,6 +26,10 @@ public:
     // is not a JSON object is dropped; a failed "result" shows its "message"; otherwise the
     // command's handler runs. Returns true when a handler ran.
     static bool handleEntry(int id, const std::string& body);
+    // Told every mailbox entry handled: its command id and the answer's "result" (0 for a local
+    // error or a body that is not a JSON object). The headless player's events.
+    using AnswerObserver = std::function<void(int id, int result)>;
+    static void setAnswerObserver(AnswerObserver observer);
 
     // Shows the message pop-up: `text` for a refusal (code 0), or the connection error `code`
     // (-1999 ... -1001), whose text the pop-up chooses. The shell installs CustomPop::show; with

@@ -227,6 +227,6 @@ TEST_F(HttpManagerTest, CheckUpdateStoresThePackageSizeInKilobytes) {
 
     // Once that version is installed there is nothing to do.
     engine::UserDefault::getInstance()->setStringForKey("assetsVersion", "5");
-    EXPECT_EQ(http->checkUpdate(), -1);
+    EXPECT_EQ(http->checkUpdate(), 0);
     EXPECT_EQ(store_->updatePackageSize, 0);
 }

@@ -114,3 +114,53 @@ TEST(AudioTest, PlayingRestartsAndPauseIsNotPlaying) {
     audio->stopBackgroundMusic();
     EXPECT_FALSE(audio->isBackgroundMusicPlaying());
 }
+
+namespace {
+
+// Writes every call it gets as one line.
+class RecordingAudio : public engine::AudioBackend {
+public:
+    std::vector<std::string> calls;
+    void playMusic(const std::string& path, bool loop) override {
+        calls.push_back("play " + path + (loop ? " loop" : ""));
+    }
+    void stopMusic() override { calls.push_back("stop"); }
+    void pauseMusic() override { calls.push_back("pause"); }
+    void resumeMusic() override { calls.push_back("resume"); }
+    void setMusicVolume(float volume) override {
+        calls.push_back("music " + std::to_string(int(volume * 100)));
+    }
+    void playEffect(const std::string& path) override { calls.push_back("effect " + path); }
+    void setEffectsVolume(float volume) override {
+        calls.push_back("effects " + std::to_string(int(volume * 100)));
+    }
+};
+
+}  // namespace
+
+TEST(AudioTest, ABackendHearsEveryChangeAndTakesOverWhatPlays) {
+    engine::AudioEngine* audio = engine::AudioEngine::getInstance();
+    audio->reset();
+    audio->setBackgroundMusicVolume(0.4f);
+    audio->playBackgroundMusic("music/mlg.mp3");
+    audio->pauseBackgroundMusic();
+
+    RecordingAudio backend;
+    audio->setBackend(&backend);
+    EXPECT_EQ(backend.calls, (std::vector<std::string>{"music 40", "effects 100",
+                                                       "play music/mlg.mp3 loop", "pause"}));
+    backend.calls.clear();
+    audio->resumeBackgroundMusic();
+    audio->resumeBackgroundMusic();  // not paused any more: nothing to tell
+    audio->playBackgroundMusic("music/mbg.mp3", false);
+    audio->setEffectsVolume(3.0f);
+    audio->playEffect("sound/click.wav");
+    audio->playEffect("");
+    audio->stopBackgroundMusic();
+    audio->pauseBackgroundMusic();  // nothing plays
+    EXPECT_EQ(backend.calls,
+              (std::vector<std::string>{"resume", "play music/mbg.mp3", "effects 100",
+                                        "effect sound/click.wav", "stop"}));
+    audio->setBackend(nullptr);
+    audio->reset();
+}

@@ -62,46 +62,39 @@ void BM_FramesEmptyScene(benchmark::State& state) {
     Director::getInstance()->reset();
 }
 
-void BM_StartActions(benchmark::State& state) {
+// Times `work` on the nodes of a fresh running scene of state.range(0) nodes, once per iteration;
+// building and dropping the scene is left out of the timing.
+template <class Work>
+void timeOnFreshNodes(benchmark::State& state, Work work) {
     const int count = static_cast<int>(state.range(0));
     std::vector<Node*> nodes;
     for (auto _ : state) {
         state.PauseTiming();
         sceneWithNodes(count, nodes);
         state.ResumeTiming();
-        for (Node* node : nodes) node->runAction(moveBackAndForth());
+        work(nodes);
         state.PauseTiming();
         Director::getInstance()->reset();
         state.ResumeTiming();
     }
+}
+
+void BM_StartActions(benchmark::State& state) {
+    timeOnFreshNodes(state, [](const std::vector<Node*>& nodes) {
+        for (Node* node : nodes) node->runAction(moveBackAndForth());
+    });
 }
 
 void BM_CreateActions(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    std::vector<Node*> nodes;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sceneWithNodes(count, nodes);
-        state.ResumeTiming();
-        for (int i = 0; i < count; ++i) benchmark::DoNotOptimize(moveBackAndForth());
-        state.PauseTiming();
-        Director::getInstance()->reset();
-        state.ResumeTiming();
-    }
+    timeOnFreshNodes(state, [](const std::vector<Node*>& nodes) {
+        for (size_t i = 0; i < nodes.size(); ++i) benchmark::DoNotOptimize(moveBackAndForth());
+    });
 }
 
 void BM_ScheduleTimers(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    std::vector<Node*> nodes;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sceneWithNodes(count, nodes);
-        state.ResumeTiming();
+    timeOnFreshNodes(state, [](const std::vector<Node*>& nodes) {
         for (Node* node : nodes) node->schedule([](float) {}, "tick", 0.2f);
-        state.PauseTiming();
-        Director::getInstance()->reset();
-        state.ResumeTiming();
-    }
+    });
 }
 
 }  // namespace

@@ -27,68 +27,101 @@ constexpr int kMaxCatchUpFrames = 15;
 
 }  // namespace
 
-int Host::runWindow(Window& window, float speed, const FrameHook& hook) {
-    using Clock = std::chrono::steady_clock;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::duration realFrame(float speed) {
+    const double frame = engine::Director::getInstance()->getAnimationInterval();
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+        (frame > 0 ? frame : 1.0 / 60) / double(speed > 0 ? speed : 1)));
+}
+
+int millisecondsUntil(Clock::time_point when) {
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now());
+    return int(std::clamp<long long>(wait.count(), 0, kIdleWakeMs));
+}
+
+}  // namespace
+
+bool Host::pump(Window& window, int timeoutMs) {
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, timeoutMs)) return false;
+    handle(event, window);
+    while (SDL_PollEvent(&event)) handle(event, window);
+    return true;
+}
+
+bool Host::paintIfChanged(Window& window) {
     engine::Director* director = engine::Director::getInstance();
-    const double frame =
-        director->getAnimationInterval() > 0 ? director->getAnimationInterval() : 1.0 / 60;
-    if (!(speed > 0)) speed = 1;
-    const auto realFrame = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(frame / double(speed)));
+    const float scale = window.pixelScale();
+    DisplayList list = renderer_.record(director->getRunningScene(), scale);
+    if (!mustPaint_ && list == shown_ && assets_.generation() == shownGeneration_) return false;
+    canvas_.resize(window.canvasWidth(), window.canvasHeight());
+    paint(list, canvas_, director->getWinSize().height, scale, kBackground);
+    window.present(canvas_.image());
+    ++paints_;
+    shown_ = std::move(list);
+    shownGeneration_ = assets_.generation();
+    mustPaint_ = false;
+    return true;
+}
+
+int Host::runWindow(Window& window, float speed, const FrameHook& afterFrame) {
+    engine::Director* director = engine::Director::getInstance();
+    const float frame =
+        float(director->getAnimationInterval() > 0 ? director->getAnimationInterval() : 1.0 / 60);
+    const Clock::duration step = realFrame(speed);
     auto due = Clock::now();
     int quiet = 0;
-    quit_ = false;
     mustPaint_ = true;
+    SDL_StopTextInput();  // SDL starts with it on; it follows the text fields from here
+    textInput_ = false;
     while (!quit_ && !director->hasEnded()) {
         const bool idle =
             quiet >= kQuietFrames && !director->getActionManager()->hasActiveActions();
-        int timeout = kIdleWakeMs;
-        if (!idle) {
-            const auto wait =
-                std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
-            timeout = int(std::clamp<long long>(wait.count(), 0, kIdleWakeMs));
-        }
-        SDL_Event event;
-        bool input = false;
-        if (SDL_WaitEventTimeout(&event, timeout)) {
-            handle(event, window);
-            while (SDL_PollEvent(&event)) handle(event, window);
-            input = true;
-        }
+        const bool input = pump(window, idle ? kIdleWakeMs : millisecondsUntil(due));
         if (quit_) break;
 
+        // The game clock catches up in whole frames.
         int frames = 0;
         const auto now = Clock::now();
         while (due <= now && frames < kMaxCatchUpFrames) {
-            due += realFrame;
+            due += step;
             ++frames;
         }
-        if (due <= now) due = now + realFrame;
+        if (due <= now) due = now + step;
         for (int i = 0; i < frames && !quit_; ++i) {
-            if (hook && !hook()) quit_ = true;
             if (!director->isAnimating()) continue;  // in the background: nothing advances
-            director->mainLoop(float(frame));
+            director->mainLoop(frame);
+            if (afterFrame) afterFrame();
             if (director->hasEnded()) quit_ = true;
         }
         syncTextInput(window);
         if (frames == 0 && !input && !mustPaint_) continue;
-
-        const float scale = window.pixelScale();
-        DisplayList list = renderer_.record(director->getRunningScene(), scale);
-        if (mustPaint_ || list != shown_ || assets_.generation() != shownGeneration_) {
-            canvas_.resize(window.canvasWidth(), window.canvasHeight());
-            paint(list, canvas_, director->getWinSize().height, scale, kBackground);
-            window.present(canvas_.image());
-            ++paints_;
-            shown_ = std::move(list);
-            shownGeneration_ = assets_.generation();
-            mustPaint_ = false;
+        if (paintIfChanged(window))
             quiet = 0;
-        } else if (frames > 0) {
+        else if (frames > 0)
             ++quiet;
-        }
     }
     return 0;
+}
+
+void Host::showPlayedFrame(Window& window, float speed) {
+    if (quit_) return;
+    if (!started_) {
+        SDL_StopTextInput();
+        textInput_ = false;
+        due_ = Clock::now();
+        started_ = true;
+    }
+    syncTextInput(window);
+    paintIfChanged(window);
+    due_ += realFrame(speed);
+    const auto now = Clock::now();
+    if (due_ + std::chrono::milliseconds(250) < now)
+        due_ = now;  // held up: do not race to catch up
+    while (!quit_ && Clock::now() < due_) pump(window, std::max(1, millisecondsUntil(due_)));
 }
 
 const Image& Host::snapshot() {

@@ -4,6 +4,7 @@
 
 #include "guide/GuideTestSupport.h"
 #include "guide/NewGuide.h"
+#include "net/SocketProtocolManager.h"
 #include "shell/CreateChar.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -42,6 +43,12 @@ TEST_F(NewGuideTest, FirstPageFadesInAndTakesATapOnlyOnceItsArrowIsThere) {
     NewGuide* first = page(1);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->getPage(), 1);
+    // The first page's scene talks to the server: its dispatcher comes with it.
+    const auto& children = scene->getChildren();
+    EXPECT_EQ(
+        std::count_if(children.begin(), children.end(),
+                      [](engine::Node* n) { return dynamic_cast<SocketProtocolManager*>(n); }),
+        1);
     engine::Widget* button = widget(first, nullptr);
     engine::Widget* picture = widget(first, "Image_bg");
     engine::Widget* arrow = widget(first, "Image_next");

@@ -163,6 +163,27 @@ TovaData::~TovaData() {
     delete storeList;
 }
 
+void TovaData::forgetPlayer() {
+    delete playerInfo;
+    playerInfo = new PlayerInfo();
+    delete storeList;
+    storeList = new StoreList();
+    resetAllSelectedSeq();
+    battleWin = 0;
+    playerId = 0;
+    loginDays = 0;
+    loginPrizeTaken = 0;
+    loginTime.clear();
+    loginSkey.clear();
+    payOrderId.clear();
+    diamondOrder = DiamondOrder();
+    drawnCards.clear();
+    prgParas.clear();
+    curFbInfo = FbInfo();
+    isXinshou = false;
+    channelLoggedIn = false;
+}
+
 CardInfo TovaData::getOneCardBySeq(int32_t seq) const {
     CardInfo found;
     for (const CardInfo& card : playerInfo->cards)

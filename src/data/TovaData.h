@@ -133,6 +133,9 @@ public:
     void resetSelectedMaincardSeq();
     void resetSelectedSucaiSeq();
     void resetAllSelectedSeq();
+    // After a log-out: the player's state, the shop's lists, the selections and the sign-in and
+    // order figures go back to those of a fresh launch, so the next player starts from nothing.
+    void forgetPlayer();
 
     // Speaker name of a conversation sign ("%m" is the player); null when no row matches.
     const char* getNameBySign(const std::string& sign) const;

@@ -11,6 +11,7 @@ struct State {
     std::string token;
     int logins = 0;
     int exits = 0;
+    int payments = 0;
     std::string userId;
 };
 
@@ -43,8 +44,13 @@ void ChannelSdkStandIn::install(const std::string& token) {
                                kUserInfoSignature, [](const std::vector<JniArg>& args) {
                                    if (!args.empty()) state().userId = args[0].text;
                                });
-    JniHelper::registerHandler(PlatformBridge::kPlatformBridgeClass, "sdkPay", kPaySignature,
-                               [](const std::vector<JniArg>&) {});
+    // The payment always goes through: it reports the product (the package number) as paid.
+    JniHelper::registerHandler(
+        PlatformBridge::kPlatformBridgeClass, "sdkPay", kPaySignature,
+        [](const std::vector<JniArg>& args) {
+            ++state().payments;
+            PlatformBridge::sdkPaySuccess(args.size() > 3 ? args[3].text.c_str() : nullptr);
+        });
 }
 
 void ChannelSdkStandIn::uninstall() {
@@ -62,6 +68,10 @@ int ChannelSdkStandIn::loginRequests() {
 
 int ChannelSdkStandIn::exitRequests() {
     return state().exits;
+}
+
+int ChannelSdkStandIn::paymentRequests() {
+    return state().payments;
 }
 
 std::string ChannelSdkStandIn::channelUserId() {

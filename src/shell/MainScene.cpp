@@ -9,6 +9,10 @@
 #include "base/Array.h"
 #include "base/Value.h"
 #include "data/TovaData.h"
+#include "home/Qiandao.h"
+#include "home/Shangcheng.h"
+#include "home/Shouye.h"
+#include "home/Xuanxiang.h"
 #include "net/SocketProtocolManager.h"
 #include "platform/Audio.h"
 #include "scene/Director.h"
@@ -41,9 +45,15 @@ const char* const kHighlights[MainScene::kTabCount] = {
 // The body screen of each tab (home, story map, enhancement, card draw, shop, options). A tab
 // whose screen is not built yet shows no body.
 using TabScreen = engine::Layer* (*)();
-const TabScreen kTabScreens[MainScene::kTabCount] = {};
-// The daily sign-in pop-up, once its screen exists.
-const TabScreen kSignInScreen = nullptr;
+template <class S>
+engine::Layer* makeScreen() {
+    return S::create();
+}
+const TabScreen kTabScreens[MainScene::kTabCount] = {
+    &makeScreen<Shouye>, nullptr, nullptr, nullptr, &makeScreen<Shangcheng>, &makeScreen<Xuanxiang>,
+};
+// The daily sign-in pop-up.
+const TabScreen kSignInScreen = &makeScreen<Qiandao>;
 
 std::string number(int value) {
     return std::to_string(value);
@@ -253,8 +263,7 @@ void MainScene::updateUIPerSec(float /*dt*/) {
 }
 
 void MainScene::addLoginPrizeLayer(float /*dt*/) {
-    if (kSignInScreen)
-        if (engine::Layer* signIn = kSignInScreen()) addChild(signIn);
+    if (engine::Layer* signIn = kSignInScreen()) addChild(signIn);
 }
 
 void MainScene::cleanSelf() {

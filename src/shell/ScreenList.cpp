@@ -1,6 +1,14 @@
 #include "cards/CardDetail.h"
+#include "friends/FriendTabs.h"
+#include "friends/Shejiao.h"
 #include "guide/NewGuide.h"
 #include "guide/Xinshouyindao.h"
+#include "home/Qiandao.h"
+#include "home/Shangcheng.h"
+#include "home/Shezhi.h"
+#include "home/Shouye.h"
+#include "home/Xuanxiang.h"
+#include "home/Zhongzhuanzhan.h"
 #include "shell/CreateChar.h"
 #include "shell/Gonggao.h"
 #include "shell/HotUpdateLayer.h"
@@ -34,6 +42,16 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &NewGuideFour::kSpec,
         &NewGuideFive::kSpec,
         &CardDetail::kSpec,
+        &Shejiao::kSpec,
+        &Haoyouliebiao::kSpec,
+        &Haoyouqingqiu::kSpec,
+        &Haoyousousuo::kSpec,
+        &Shouye::kSpec,
+        &Shangcheng::kSpec,
+        &Qiandao::kSpec,
+        &Zhongzhuanzhan::kSpec,
+        &Xuanxiang::kSpec,
+        &Shezhi::kSpec,
         // clang-format on
     };
     return specs;

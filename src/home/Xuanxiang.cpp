@@ -1,0 +1,75 @@
+#include "home/Xuanxiang.h"
+
+#include "data/TovaData.h"
+#include "friends/Shejiao.h"
+#include "home/Qiandao.h"
+#include "home/Shezhi.h"
+#include "net/SocketManager.h"
+#include "platform/NotificationCenter.h"
+#include "shell/Login.h"
+#include "shell/MotaiDialog.h"
+
+namespace tova {
+
+const ScreenSpec Xuanxiang::kSpec = {
+    "Xuanxiang",
+    "xuanxiang/xuanxiang.csb",
+    {
+        {"Image_bg/Image_kuang_0/Button_haoyou", WidgetKind::Button},
+        {"Image_bg/Image_kuang_1/Button_shezhi", WidgetKind::Button},
+        {"Image_bg/Image_kuang_2/Button_tuichu", WidgetKind::Button},
+        {"Image_bg/Image_kuang_3/Button_qiandao", WidgetKind::Button},
+    },
+    {1023},
+    {},
+};
+
+Xuanxiang* Xuanxiang::create() {
+    return engine::createAutoreleased<Xuanxiang>();
+}
+
+bool Xuanxiang::init() {
+    if (!Screen::init()) return false;
+    buildLayout();
+    onTouchEnded("Image_bg/Image_kuang_0/Button_haoyou", &Xuanxiang::haoyouTouch);
+    onTouchEnded("Image_bg/Image_kuang_1/Button_shezhi", &Xuanxiang::shezhiTouch);
+    onTouchEnded("Image_bg/Image_kuang_2/Button_tuichu", &Xuanxiang::tuichuTouch);
+    onTouchEnded("Image_bg/Image_kuang_3/Button_qiandao", &Xuanxiang::qiandaoTouch);
+    return true;
+}
+
+void Xuanxiang::haoyouTouch(engine::Ref*) {
+    if (Shejiao* friends = Shejiao::create()) addChild(friends);
+}
+
+void Xuanxiang::shezhiTouch(engine::Ref*) {
+    if (Shezhi* settings = Shezhi::create()) addChild(settings);
+}
+
+void Xuanxiang::qiandaoTouch(engine::Ref*) {
+    if (Qiandao* signIn = Qiandao::create()) addChild(signIn);
+}
+
+void Xuanxiang::tuichuTouch(engine::Ref*) {
+    // One dialog at a time: a second tap while it shows would stack another over it.
+    if (getChildByTag(kDialogTag)) return;
+    MotaiDialog* dialog = MotaiDialog::create();
+    if (!dialog) return;
+    dialog->setCallbackFunc(this, &Xuanxiang::changeToMainScene);
+    dialog->setContentText(text(1023).c_str());
+    dialog->setTag(kDialogTag);
+    addChild(dialog);
+}
+
+void Xuanxiang::changeToMainScene(engine::Node* button) {
+    if (!button || button->getTag() != kConfirmTag) {
+        if (engine::Node* dialog = getChildByTag(kDialogTag)) removeChild(dialog, true);
+        return;
+    }
+    RememberedAccount::remember("", "");
+    SocketManager::getInstance()->stopSocket();
+    TovaData::getCData()->forgetPlayer();
+    engine::NotificationCenter::getInstance()->postNotification("to_root_scene");
+}
+
+}  // namespace tova

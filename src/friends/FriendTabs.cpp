@@ -63,6 +63,7 @@ void FriendListTab::insertRow(size_t index, const FriendInfo& who,
     engine::Widget* row = list_->getItem(index);
     if (!row) return;
     row->setVisible(true);
+    bindRow(row);  // by the buttons' layout names, before they take the player's id
     const int tag = static_cast<int>(index);
     if (auto* card = row->getChildByName<engine::Button>("Button_card")) {
         card->setTag(tag);
@@ -81,7 +82,6 @@ void FriendListTab::insertRow(size_t index, const FriendInfo& who,
     if (auto* label = row->getChildByName<engine::Label>("Label_name")) label->setText(who.fname);
     if (auto* label = row->getChildByName<engine::Label>("Label_denglu"))
         label->setText(TovaData::getCData()->getTextByIdWithIntValue(1004, number));
-    bindRow(row);
 }
 
 engine::Widget* FriendListTab::rowOf(engine::Ref* widget) const {

@@ -53,7 +53,8 @@ protected:
                 if (type == engine::TouchEventType::Ended) (self->*handler)(sender);
             });
     }
-    // Gives every row button its handler; called once per row by insertRow.
+    // Gives the row's action buttons (found by their layout names) their handlers; called once
+    // per row by insertRow.
     virtual void bindRow(engine::Widget* row) = 0;
 
     engine::ListView* list_ = nullptr;

@@ -46,6 +46,7 @@ protected:
             std::lock_guard<std::mutex> lock(accounts().mutex);
             accounts().replies.clear();
             accounts().actions.clear();
+            accounts().bodies.clear();
         }
         engine::Director::getInstance()->reset();
         engine::TouchDispatcher::getInstance()->reset();
@@ -111,6 +112,7 @@ protected:
         std::mutex mutex;
         std::map<std::string, HttpTestServer::Reply> replies;
         std::vector<std::string> actions;
+        std::map<std::string, std::string> bodies;  // the last body each action was sent
         HttpTestServer server{[this](const HttpTestServer::Request& request) {
             std::lock_guard<std::mutex> lock(mutex);
             const std::string prefix = "/tova-account/";
@@ -118,6 +120,7 @@ protected:
                                            ? request.path.substr(prefix.size())
                                            : request.path;
             actions.push_back(action);
+            bodies[action] = request.body;
             auto it = replies.find(action);
             if (it != replies.end()) return it->second;
             HttpTestServer::Reply reply;
@@ -137,6 +140,11 @@ protected:
         reply.status = status;
         reply.body = body;
         accounts().replies[action] = reply;
+    }
+    static std::string lastBody(const std::string& action) {
+        std::lock_guard<std::mutex> lock(accounts().mutex);
+        auto it = accounts().bodies.find(action);
+        return it == accounts().bodies.end() ? std::string() : it->second;
     }
     static std::vector<std::string> actions() {
         std::lock_guard<std::mutex> lock(accounts().mutex);

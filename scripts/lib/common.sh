@@ -3,7 +3,8 @@
 
 TOVA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 TOVA_PACKAGES=(cmake g++ make pkg-config libjsoncpp-dev libtinyxml2-dev libcurl4-openssl-dev
-               libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libsqlite3-dev zlib1g-dev)
+               libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libsqlite3-dev zlib1g-dev
+               libboost-dev libzip-dev)
 
 # Installs whatever of the packages (plus any given as arguments) is missing.
 tova_install() {

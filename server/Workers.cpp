@@ -1,0 +1,89 @@
+#include "Workers.h"
+
+#include <system_error>
+
+#include "Util.h"
+
+namespace devserver {
+
+Workers::Workers(const DbFile& file, size_t threads) : file_(file) {
+    for (size_t i = 0; i < threads; ++i) connections_.push_back(std::make_unique<Db>(file.path()));
+    for (size_t i = 0; i < threads; ++i) {
+        try {
+            threads_.emplace_back([this, db = connections_[i].get()] { loop(*db); });
+        } catch (const std::system_error& e) {
+            logLine("workers: could start only " + std::to_string(i) + " of " +
+                    std::to_string(threads) + " threads: " + e.what());
+            break;
+        }
+    }
+    if (threads_.empty()) logLine("workers: the database work runs on the network threads");
+}
+
+Workers::~Workers() {
+    stop();
+}
+
+void Workers::post(Work work, Deliver deliver) {
+    Job job{std::move(work), std::move(deliver)};
+    if (threads_.empty()) {
+        std::lock_guard<std::mutex> lock(inlineMutex_);
+        run(*connections_.front(), job);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_) return;
+        queue_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void Workers::loop(Db& db) {
+    while (true) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        run(db, job);
+    }
+}
+
+void Workers::run(Db& db, Job& job) {
+    if (!file_.unchanged()) return fileLost();
+    std::string answer;
+    try {
+        answer = job.work(db);
+    } catch (const std::exception& e) {
+        // The work's transaction has rolled back; an empty answer closes the connection.
+        logLine(std::string("workers: request failed: ") + e.what());
+    }
+    if (!file_.unchanged()) return fileLost();
+    job.deliver(std::move(answer));
+}
+
+void Workers::fileLost() {
+    std::call_once(lost_, [this] {
+        logLine("database file " + file_.path() +
+                " was deleted or replaced while serving; stopping");
+        if (onFileLost_) onFileLost_();
+    });
+}
+
+void Workers::stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        queue_.clear();
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) {
+        if (t.joinable()) t.join();
+    }
+}
+
+}  // namespace devserver

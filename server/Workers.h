@@ -1,0 +1,66 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Db.h"
+
+namespace devserver {
+
+// The threads that do the database work of requests, each with its own connection kept for the
+// life of the server, so a slow query or a slow password hash never stalls the network threads.
+// Jobs run in the order they were queued; every connection has at most one job queued at a time,
+// so the queue is bounded by the number of connections.
+class Workers {
+public:
+    // The database part of a request, giving the bytes of its answer.
+    using Work = std::function<std::string(Db&)>;
+    // Takes that answer on to the client (called on the worker thread).
+    using Deliver = std::function<void(std::string answer)>;
+
+    // Opens `threads` connections to `file` and starts a thread for each (throws DbError when the
+    // database cannot be opened). A thread that cannot be started is logged; with none at all the
+    // jobs run on the caller's thread on a connection of its own, so the server keeps serving.
+    Workers(const DbFile& file, size_t threads);
+    ~Workers();
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    // Queues `work`; its answer goes to `deliver` once the database file has been found still in
+    // place. When the file was deleted or replaced, `onFileLost` runs (once) and nothing is
+    // delivered: a write into a file nobody will read again is never acknowledged.
+    void post(Work work, Deliver deliver);
+    // Set before the first post: what happens when the database file is found gone.
+    void onFileLost(std::function<void()> handler) { onFileLost_ = std::move(handler); }
+    // Finishes the jobs that are running, drops the queued ones and joins the threads.
+    void stop();
+    size_t threads() const { return threads_.size(); }
+
+private:
+    struct Job {
+        Work work;
+        Deliver deliver;
+    };
+    void loop(Db& db);
+    void run(Db& db, Job& job);
+    void fileLost();
+
+    const DbFile& file_;
+    std::vector<std::unique_ptr<Db>> connections_;
+    std::vector<std::thread> threads_;
+    std::mutex inlineMutex_;  // the caller-thread fallback: one job at a time on its connection
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> queue_;
+    bool stopping_ = false;
+    std::function<void()> onFileLost_;
+    std::once_flag lost_;
+};
+
+}  // namespace devserver

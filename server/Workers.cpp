@@ -12,12 +12,11 @@ Workers::Workers(const DbFile& file, size_t threads) : file_(file) {
         try {
             threads_.emplace_back([this, db = connections_[i].get()] { loop(*db); });
         } catch (const std::system_error& e) {
-            logLine("workers: could start only " + std::to_string(i) + " of " +
-                    std::to_string(threads) + " threads: " + e.what());
+            problem_ = "could start only " + std::to_string(i) + " of " + std::to_string(threads) +
+                       " threads: " + e.what();
             break;
         }
     }
-    if (threads_.empty()) logLine("workers: the database work runs on the network threads");
 }
 
 Workers::~Workers() {

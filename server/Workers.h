@@ -25,8 +25,9 @@ public:
     using Deliver = std::function<void(std::string answer)>;
 
     // Opens `threads` connections to `file` and starts a thread for each (throws DbError when the
-    // database cannot be opened). A thread that cannot be started is logged; with none at all the
-    // jobs run on the caller's thread on a connection of its own, so the server keeps serving.
+    // database cannot be opened). A thread that cannot be started is noted in problem(); with
+    // none at all the jobs run on the caller's thread on a connection of its own, so the server
+    // keeps serving.
     Workers(const DbFile& file, size_t threads);
     ~Workers();
     Workers(const Workers&) = delete;
@@ -41,6 +42,8 @@ public:
     // Finishes the jobs that are running, drops the queued ones and joins the threads.
     void stop();
     size_t threads() const { return threads_.size(); }
+    // Why fewer threads run than were asked for (empty when all run).
+    const std::string& problem() const { return problem_; }
 
 private:
     struct Job {
@@ -54,6 +57,7 @@ private:
     const DbFile& file_;
     std::vector<std::unique_ptr<Db>> connections_;
     std::vector<std::thread> threads_;
+    std::string problem_;
     std::mutex inlineMutex_;  // the caller-thread fallback: one job at a time on its connection
     std::mutex mutex_;
     std::condition_variable wake_;

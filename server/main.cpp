@@ -245,6 +245,10 @@ int main(int argc, char** argv) {
     logLine("serving on " + opt.host + ", database " + opt.db + ", content " + opt.content +
             (update ? ", update version " + update->version : "") + ", " +
             std::to_string(workers->threads()) + " workers");
+    if (!workers->problem().empty()) {
+        logLine("workers: " + workers->problem() +
+                (workers->threads() ? "" : "; the database work runs on the network threads"));
+    }
 
     // The main thread is one of the network threads: without any other, it still serves.
     std::vector<std::thread> threads;

@@ -84,6 +84,7 @@ bool DevServer::start(const std::string& db, const std::vector<std::string>& ext
     if (pid_ == 0) {
         dup2(out[1], STDOUT_FILENO);
         dup2(out[1], STDERR_FILENO);
+        if (beforeExec_) beforeExec_();
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

@@ -34,6 +34,9 @@ public:
     int wait();
     bool running();
 
+    // Runs in the child between fork and exec (limits, user): async-signal-safe calls only.
+    void beforeExec(void (*setup)()) { beforeExec_ = setup; }
+
     int httpPort() const { return httpPort_; }
     int gamePort() const { return gamePort_; }
     // Every line the server printed so far.
@@ -42,6 +45,7 @@ public:
 private:
     void drain(int fd);
 
+    void (*beforeExec_)() = nullptr;
     pid_t pid_ = -1;
     int httpPort_ = 0, gamePort_ = 0;
     std::thread reader_;

@@ -4,7 +4,7 @@
 TOVA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 TOVA_PACKAGES=(cmake g++ make pkg-config libjsoncpp-dev libtinyxml2-dev libcurl4-openssl-dev
                libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libsqlite3-dev zlib1g-dev
-               libboost-dev libzip-dev)
+               libboost-dev libzip-dev zip)
 
 # Installs whatever of the packages (plus any given as arguments) is missing.
 tova_install() {

@@ -65,13 +65,8 @@ BENCHMARK(BM_TovaDesDecrypt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSslDesDecrypt)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    tova::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    tova::bench::RatioReporter::printRatio(
-        "DES-ECB decryption, ours / OpenSSL throughput", reporter.throughput("BM_TovaDesDecrypt"),
-        reporter.throughput("BM_OpenSslDesDecrypt"), "(goal >= 1.0)");
-    return 0;
+    return tova::bench::runRatios(
+        argc, argv,
+        {{"DES-ECB decryption, ours / OpenSSL throughput", "BM_TovaDesDecrypt",
+          "BM_OpenSslDesDecrypt", "bytes_per_second", "(goal >= 1.0)"}});
 }

@@ -133,18 +133,12 @@ BENCHMARK(BM_SocketClientReceive)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainRecvLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     // The store writes its settings into the build's writable folder, not the working directory.
     tova::Settings::get().applyToEngine();
     std::cout << "stream: " << static_cast<double>(stream().size()) / (1 << 20) << " MB of frames"
               << std::endl;
-    tova::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    tova::bench::RatioReporter::printRatio(
-        "net receive, throughput socket client / plain recv loop",
-        reporter.time("BM_PlainRecvLoop"), reporter.time("BM_SocketClientReceive"),
-        "(goal >= 0.8)");
-    return 0;
+    return tova::bench::runRatios(
+        argc, argv,
+        {{"net receive, throughput socket client / plain recv loop", "BM_SocketClientReceive",
+          "BM_PlainRecvLoop", "bytes_per_second", "(goal >= 0.8)"}});
 }

@@ -191,26 +191,23 @@ void BM_DecipherIntoTempFile(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ProtectedTableLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainTinyxml2Parse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecipherIntoTempFile)->Unit(benchmark::kMillisecond);
+// About 50 ms an iteration: a longer round and more of them, so that each round's figure is an
+// average of several loads and the median has rounds enough to stand on.
+BENCHMARK(BM_ProtectedTableLoad)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_PlainTinyxml2Parse)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_DecipherIntoTempFile)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::cout << "tables: " << fixture().plain.size() << " files, "
               << static_cast<double>(fixture().bytes) / (1 << 20) << " MB of XML" << std::endl;
-    tova::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const double anchor = reporter.time("BM_PlainTinyxml2Parse");
-    const double decipher = reporter.time("BM_DecipherIntoTempFile");
-    tova::bench::RatioReporter::printRatio("table load, protected load / plain tinyxml2 parse time",
-                                           reporter.time("BM_ProtectedTableLoad"), anchor,
-                                           "(goal <= 1.3)");
-    tova::bench::RatioReporter::printRatio("  of which deciphering alone / plain parse", decipher,
-                                           anchor, nullptr);
+    const int status = tova::bench::runRatios(
+        argc, argv,
+        {{"table load, protected load / plain tinyxml2 parse time", "BM_ProtectedTableLoad",
+          "BM_PlainTinyxml2Parse", "", "(goal <= 1.3)"},
+         {"  of which deciphering alone / plain parse", "BM_DecipherIntoTempFile",
+          "BM_PlainTinyxml2Parse", "", ""}},
+        9);
     std::error_code ignored;
     std::filesystem::remove_all(fixture().dir, ignored);
-    return 0;
+    return status;
 }

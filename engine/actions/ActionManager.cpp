@@ -129,8 +129,7 @@ void ActionManager::update(float dt) {
     for (size_t i = 0; i < entries_.size(); ++i) {
         Entry* entry = entries_[i].get();
         if (entry->dead || entry->paused) continue;
-        Node* target = entry->target;
-        target->retain();
+        AncestorHold hold(entry->target);
         for (size_t j = 0; j < entry->slots.size(); ++j) {
             // A callback may have paused the target (it left the scene) or destroyed it.
             if (entry->dead || entry->paused) break;
@@ -139,7 +138,6 @@ void ActionManager::update(float dt) {
             action->step(dt);
             if (!entry->slots[j].removed && action->isDone()) markRemoved(entry, j, true);
         }
-        target->release();
     }
 }
 

@@ -59,7 +59,7 @@ private:
     // Held by every operation that may call into actions; the outermost one compacts on exit, so
     // entries never vanish under an operation still walking them.
     struct Busy {
-        explicit Busy(ActionManager& manager) : manager(manager) { ++manager.busy_; }
+        explicit Busy(ActionManager& owner) : manager(owner) { ++manager.busy_; }
         ~Busy() {
             if (--manager.busy_ == 0) manager.compact();
         }

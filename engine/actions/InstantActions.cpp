@@ -69,12 +69,10 @@ CallFunc* CallFunc::clone() const {
 
 void CallFunc::update(float) {
     if (!target_) return;
-    Node* target = target_;
-    target->retain();
+    AncestorHold hold(target_);
     // A copy: the call may release this action.
     std::function<void()> function = function_;
     function();
-    target->release();
 }
 
 CallFuncN* CallFuncN::create(std::function<void(Node*)> function) {
@@ -91,10 +89,39 @@ CallFuncN* CallFuncN::clone() const {
 void CallFuncN::update(float) {
     if (!target_) return;
     Node* target = target_;
-    target->retain();
+    AncestorHold hold(target);
     std::function<void(Node*)> function = function_;
     function(target);
-    target->release();
+}
+
+CallFuncO* CallFuncO::create(std::function<void(Ref*)> function, Ref* object) {
+    auto* action = new CallFuncO();
+    const bool ok = bool(function);
+    action->function_ = std::move(function);
+    if (ok && object) {
+        object->retain();
+        action->object_ = object;
+    }
+    return autoreleasedOrNull(action, ok);
+}
+
+CallFuncO::~CallFuncO() {
+    releaseAndNull(object_);
+}
+
+CallFuncO* CallFuncO::clone() const {
+    return create(function_, object_);
+}
+
+void CallFuncO::update(float) {
+    if (!target_) return;
+    AncestorHold hold(target_);
+    std::function<void(Ref*)> function = function_;
+    // The call may release this action, and with it the action's hold on the object.
+    Ref* object = object_;
+    if (object) object->retain();
+    function(object);
+    if (object) object->release();
 }
 
 }  // namespace engine

@@ -66,4 +66,21 @@ private:
     std::function<void(Node*)> function_;
 };
 
+// Calls a function with an object the action holds: retained from its creation until the action
+// is destroyed, so the object lives until the call runs (and for every run of a repeated
+// sequence) even when nothing else keeps it, such as an answer's engine string handed to a
+// delayed call.
+class CallFuncO : public ActionInstant {
+public:
+    static CallFuncO* create(std::function<void(Ref*)> function, Ref* object);
+    ~CallFuncO() override;
+    CallFuncO* clone() const override;
+    void update(float t) override;
+    Ref* getObject() const { return object_; }
+
+private:
+    std::function<void(Ref*)> function_;
+    Ref* object_ = nullptr;
+};
+
 }  // namespace engine

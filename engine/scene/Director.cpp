@@ -91,6 +91,7 @@ void Director::setNextScene() {
     // The new scene of a transition entered when the transition began.
     const bool enteredAlready = oldTransition && next == oldTransition->getInScene();
 
+    if (oldTransition) oldTransition->handOverTo(next);
     if (nextTransition) {
         // The transition keeps the old scene running until it ends.
         nextTransition->setOutScene(old);

@@ -10,7 +10,7 @@ struct Vec2 {
     float y = 0;
 
     Vec2() = default;
-    Vec2(float x, float y) : x(x), y(y) {}
+    Vec2(float x_, float y_) : x(x_), y(y_) {}
 
     Vec2 operator+(const Vec2& o) const { return {x + o.x, y + o.y}; }
     Vec2 operator-(const Vec2& o) const { return {x - o.x, y - o.y}; }
@@ -30,7 +30,7 @@ struct Size {
     float height = 0;
 
     Size() = default;
-    Size(float width, float height) : width(width), height(height) {}
+    Size(float width_, float height_) : width(width_), height(height_) {}
     bool operator==(const Size& o) const { return width == o.width && height == o.height; }
     bool operator!=(const Size& o) const { return !(*this == o); }
 };
@@ -65,7 +65,7 @@ struct Color3B {
     uint8_t b = 255;
 
     Color3B() = default;
-    Color3B(uint8_t r, uint8_t g, uint8_t b) : r(r), g(g), b(b) {}
+    Color3B(uint8_t r_, uint8_t g_, uint8_t b_) : r(r_), g(g_), b(b_) {}
     bool operator==(const Color3B& o) const { return r == o.r && g == o.g && b == o.b; }
     bool operator!=(const Color3B& o) const { return !(*this == o); }
 
@@ -81,7 +81,7 @@ struct Color4F {
     float a = 1;
 
     Color4F() = default;
-    Color4F(float r, float g, float b, float a) : r(r), g(g), b(b), a(a) {}
+    Color4F(float r_, float g_, float b_, float a_) : r(r_), g(g_), b(b_), a(a_) {}
     bool operator==(const Color4F& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
 };
 

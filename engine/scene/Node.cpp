@@ -371,4 +371,21 @@ void Node::resume() {
     actionManager()->resumeTarget(this);
 }
 
+AncestorHold::AncestorHold(Node* node) {
+    for (; node; node = node->getParent()) {
+        node->retain();
+        if (count_ < kInline)
+            inline_[count_++] = node;
+        else
+            deeper_.push_back(node);
+    }
+}
+
+AncestorHold::~AncestorHold() {
+    // Nearest first, as they were taken: a child goes before the parent that may hold its last
+    // reference.
+    for (size_t i = 0; i < count_; ++i) inline_[i]->release();
+    for (Node* node : deeper_) node->release();
+}
+
 }  // namespace engine

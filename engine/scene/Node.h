@@ -250,4 +250,21 @@ private:
     bool running_ = false;
 };
 
+// Keeps a node and its ancestors (up to the scene) alive for the length of a call into game code:
+// the touch dispatch, the action manager and the scheduler hold one around every call, so a
+// handler may remove the layer it belongs to and still run its next statement.
+class AncestorHold {
+public:
+    explicit AncestorHold(Node* node);
+    ~AncestorHold();
+    AncestorHold(const AncestorHold&) = delete;
+    AncestorHold& operator=(const AncestorHold&) = delete;
+
+private:
+    static constexpr size_t kInline = 16;  // deeper trees spill into `deeper_`
+    Node* inline_[kInline];
+    size_t count_ = 0;
+    std::vector<Node*> deeper_;
+};
+
 }  // namespace engine

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+
+#include "scene/Node.h"
 
 namespace engine {
 
@@ -152,11 +155,17 @@ void Scheduler::update(float dt) {
 
         Ref* target = timer->target;
         target->retain();
-        if (timer->method) {
-            (target->*(timer->method))(float(step));
-        } else {
-            // Safe even if the callback unschedules itself: removed timers live until compact().
-            timer->callback(float(step));
+        {
+            auto* node = dynamic_cast<Node*>(target);
+            std::optional<AncestorHold> hold;
+            if (node) hold.emplace(node);
+            if (timer->method) {
+                (target->*(timer->method))(float(step));
+            } else {
+                // Safe even if the callback unschedules itself: removed timers live until
+                // compact().
+                timer->callback(float(step));
+            }
         }
         target->release();
     }

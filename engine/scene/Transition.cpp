@@ -38,22 +38,35 @@ void TransitionScene::onEnter() {
     Scene::onEnter();
     cleanupOutScene_ = Director::getInstance()->isSendCleanupToScene();
     if (outScene_) outScene_->onExitTransitionDidStart();
-    inScene_->onEnter();
+    // A transition to the scene that a replaced transition was already showing takes it as it is.
+    if (!inScene_->isRunning()) inScene_->onEnter();
     runAction(
         Sequence::create({DelayTime::create(duration_), CallFunc::create([this] { finish(); })}));
 }
 
 void TransitionScene::finish() {
+    Director* director = Director::getInstance();
+    // Something else was asked for in this frame: that replaces the transition, which yields.
+    if (stopped_ || finished_ || director->hasPendingScene()) return;
     finished_ = true;
-    Director::getInstance()->replaceScene(inScene_);
+    director->replaceScene(inScene_);
+}
+
+void TransitionScene::handOverTo(Scene* successor) {
+    handedOver_ = successor == inScene_;
+    if (handedOver_) return;
+    stopped_ = true;
+    stopAllActions();
+    auto* next = dynamic_cast<TransitionScene*>(successor);
+    inSceneAdopted_ = next && next->getInScene() == inScene_;
 }
 
 void TransitionScene::onExit() {
     Scene::onExit();
     if (outScene_ && outScene_->isRunning()) outScene_->onExit();
-    if (finished_) {
+    if (handedOver_) {
         inScene_->onEnterTransitionDidFinish();
-    } else if (inScene_->isRunning()) {
+    } else if (!inSceneAdopted_ && inScene_->isRunning()) {
         // Replaced by something else before it ended: the new scene never takes over.
         inScene_->onExitTransitionDidStart();
         inScene_->onExit();

@@ -12,6 +12,10 @@ namespace engine {
 // running. When the time is over it asks the director to replace it with the new scene; at the
 // start of the next frame the old scene exits (and is cleaned up and released with the
 // transition), the new one gets onEnterTransitionDidFinish() and becomes the running scene.
+//
+// Replaced before it hands over (by another scene or another transition), it stops where it is
+// and never finishes later: it stays the old scene of what replaced it, and when it exits, its new
+// scene, which never became the running scene, exits and is cleaned up with it.
 class TransitionScene : public Scene {
 public:
     TransitionScene();
@@ -25,6 +29,10 @@ public:
     Scene* getOutScene() const { return outScene_; }
     // The director sets it when the transition begins.
     void setOutScene(Scene* scene);
+    // The director calls it when `successor` replaces the transition on the screen: unless that
+    // is its own new scene, the transition stops where it is, and its new scene goes with it (or
+    // stays with the successor when that is a transition to the same scene).
+    void handOverTo(Scene* successor);
 
     void onEnter() override;
     void onExit() override;
@@ -39,6 +47,9 @@ private:
     Scene* inScene_ = nullptr;
     Scene* outScene_ = nullptr;
     bool finished_ = false;
+    bool handedOver_ = false;
+    bool stopped_ = false;
+    bool inSceneAdopted_ = false;
     bool cleanupOutScene_ = true;
 };
 

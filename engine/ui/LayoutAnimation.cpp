@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actions/InstantActions.h"
+#include "actions/IntervalActions.h"
 #include "ui/Widget.h"
 
 namespace engine {
@@ -86,8 +88,9 @@ void KeyFrameAction::update(float t) {
 void KeyFrameAction::stop() {
     LayoutAnimation* owner = owner_;
     owner_ = nullptr;
+    const bool reachedEnd = isDone();
     ActionInterval::stop();
-    if (owner) owner->trackStopped(this);
+    if (owner) owner->trackStopped(this, reachedEnd);
 }
 
 LayoutAnimation::~LayoutAnimation() {
@@ -100,7 +103,7 @@ bool LayoutAnimation::init(std::shared_ptr<const LayoutAnimationData> data) {
     return true;
 }
 
-void LayoutAnimation::trackStopped(KeyFrameAction* action) {
+void LayoutAnimation::trackStopped(KeyFrameAction* action, bool reachedEnd) {
     for (Track& track : tracks_) {
         if (track.action != action || !track.node) continue;
         // Stops come from inside the node's own calls (clean-up, stop all actions): let go of it
@@ -108,9 +111,23 @@ void LayoutAnimation::trackStopped(KeyFrameAction* action) {
         track.node->autorelease();
         track.node = nullptr;
     }
+    // A track cut short (its widget cleaned up, its actions stopped) means no end to report.
+    if (!reachedEnd) whenEnded_ = nullptr;
+    if (!whenEnded_ || isPlaying()) return;
+    std::function<void()> whenEnded;
+    whenEnded.swap(whenEnded_);
+    // The call may play this animation again or release it (a purge).
+    retain();
+    whenEnded();
+    release();
 }
 
 void LayoutAnimation::releaseTracks() {
+    if (Action* timer = endTimer_) {
+        endTimer_ = nullptr;
+        if (Node* target = timer->getTarget()) target->stopAction(timer);
+        timer->release();
+    }
     std::vector<Track> tracks;
     tracks.swap(tracks_);
     for (Track& track : tracks) {
@@ -121,8 +138,16 @@ void LayoutAnimation::releaseTracks() {
 }
 
 void LayoutAnimation::play() {
+    play(nullptr);
+}
+
+void LayoutAnimation::play(std::function<void()> whenEnded) {
     stop();
-    if (!root_) return;
+    whenEnded_ = std::move(whenEnded);
+    if (!root_) {
+        whenEnded_ = nullptr;
+        return;
+    }
     for (size_t i = 0; i < data_->tracks.size(); ++i) {
         Widget* node = findByPath(root_, data_->tracks[i].node);
         if (!node) continue;
@@ -133,10 +158,25 @@ void LayoutAnimation::play() {
         tracks_.push_back(Track{action, node});
         node->runAction(action);
     }
+    if (tracks_.empty() && whenEnded_) playWithoutTracks();
+}
+
+void LayoutAnimation::playWithoutTracks() {
+    // Frame for frame what a track would do: it is an interval action of the same length.
+    endTimer_ = Sequence::create({DelayTime::create(data_->duration), CallFunc::create([this] {
+                                      std::function<void()> whenEnded;
+                                      whenEnded.swap(whenEnded_);
+                                      retain();
+                                      if (whenEnded) whenEnded();
+                                      release();
+                                  })});
+    endTimer_->retain();
+    root_->runAction(endTimer_);
 }
 
 void LayoutAnimation::stop() {
     // Stopping a track comes back through trackStopped(), which lets go of its node.
+    whenEnded_ = nullptr;
     const std::vector<Track> tracks = tracks_;
     for (const Track& track : tracks)
         if (track.node) track.node->stopAction(track.action);
@@ -144,6 +184,7 @@ void LayoutAnimation::stop() {
 }
 
 bool LayoutAnimation::isPlaying() const {
+    if (endTimer_ && endTimer_->getTarget()) return true;
     return std::any_of(tracks_.begin(), tracks_.end(),
                        [](const Track& track) { return track.node != nullptr; });
 }
@@ -185,8 +226,14 @@ LayoutAnimation* LayoutAnimationManager::getAnimation(const std::string& layoutF
 
 LayoutAnimation* LayoutAnimationManager::playAnimation(const std::string& layoutFile,
                                                        const std::string& name) {
+    return playAnimation(layoutFile, name, nullptr);
+}
+
+LayoutAnimation* LayoutAnimationManager::playAnimation(const std::string& layoutFile,
+                                                       const std::string& name,
+                                                       std::function<void()> whenEnded) {
     LayoutAnimation* animation = getAnimation(layoutFile, name);
-    if (animation) animation->play();
+    if (animation) animation->play(std::move(whenEnded));
     return animation;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,7 +12,6 @@
 
 namespace engine {
 
-class LayoutAnimation;
 class LayoutAnimation;
 class Node;
 class Widget;
@@ -42,6 +42,11 @@ public:
     // Starts the animation from the beginning on the widgets of the layout; tracks whose widget
     // cannot be found are skipped. Playing again restarts it.
     void play();
+    // The same, and `whenEnded` runs once, in the frame in which the animation reaches its end
+    // (after every track's last key frame is applied). It does not run when the animation is
+    // stopped or played again before that, or when its widgets leave the scene (clean-up stops
+    // them). Nothing runs when the layout's widgets are gone.
+    void play(std::function<void()> whenEnded);
     void stop();
     // True from play() until the last track has finished (or was stopped).
     bool isPlaying() const;
@@ -60,12 +65,16 @@ private:
         KeyFrameAction* action = nullptr;
         Node* node = nullptr;
     };
-    void trackStopped(KeyFrameAction* action);
+    void trackStopped(KeyFrameAction* action, bool reachedEnd);
     void releaseTracks();
+    // The end of an animation none of whose tracks found its widget: timed on the root alone.
+    void playWithoutTracks();
 
     std::shared_ptr<const LayoutAnimationData> data_;
     Widget* root_ = nullptr;  // not retained: the manager forgets it when the root dies
     std::vector<Track> tracks_;
+    std::function<void()> whenEnded_;
+    Action* endTimer_ = nullptr;  // retained; runs on the root when no track plays
 };
 
 // The animations of every loaded layout, by the layout's file name without its folder
@@ -84,6 +93,10 @@ public:
     LayoutAnimation* getAnimation(const std::string& layoutFile, const std::string& name) const;
     // Plays and returns the animation; null (and nothing plays) when it is unknown.
     LayoutAnimation* playAnimation(const std::string& layoutFile, const std::string& name);
+    // The same, with a call when the animation reaches its end (see LayoutAnimation::play).
+    // Unknown animations return null and never call.
+    LayoutAnimation* playAnimation(const std::string& layoutFile, const std::string& name,
+                                   std::function<void()> whenEnded);
     void releaseAnimations(const std::string& layoutFile);
     // Forgets every layout's animations; animations already playing run to their end.
     void purge();

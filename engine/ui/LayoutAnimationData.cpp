@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/JsonFile.h"
+
 namespace engine {
 
 namespace {
@@ -53,12 +55,15 @@ bool readValue(AnimatedProperty property, const Json::Value& value, KeyFrame& fr
     return false;
 }
 
-bool readTrack(const Json::Value& value, AnimationTrack& track, std::string& error) {
+bool readTrack(const Json::Value& value, AnimationTrack& track, std::string& error,
+               const std::string& where, std::vector<std::string>* notes) {
     if (!value.isObject() || !value["node"].isString()) {
         error = "a track has no \"node\"";
         return false;
     }
     track.node = value["node"].asString();
+    const std::string here = where + " > track of \"" + track.node + "\"";
+    if (notes) noteUnknownKeys(value, {"node", "property", "frames", "comment"}, here, *notes);
     const Json::Value& property = value["property"];
     if (!property.isString() || !readProperty(property.asString(), track.property)) {
         error = "track of \"" + track.node +
@@ -78,6 +83,7 @@ bool readTrack(const Json::Value& value, AnimationTrack& track, std::string& err
                 "track of \"" + track.node + "\" has a key frame without a valid time and value";
             return false;
         }
+        if (notes) noteUnknownKeys(item, {"time", "value", "comment"}, here, *notes);
         frame.time = item["time"].asFloat();
         if (!track.frames.empty() && frame.time < track.frames.back().time) {
             error = "key frames of \"" + track.node + "\" are not in time order";
@@ -91,7 +97,7 @@ bool readTrack(const Json::Value& value, AnimationTrack& track, std::string& err
 }  // namespace
 
 bool readLayoutAnimations(const Json::Value& list, std::vector<LayoutAnimationData>& out,
-                          std::string& error) {
+                          std::string& error, std::vector<std::string>* notes) {
     out.clear();
     if (list.isNull()) return true;
     if (!list.isArray()) {
@@ -105,6 +111,8 @@ bool readLayoutAnimations(const Json::Value& list, std::vector<LayoutAnimationDa
             return false;
         }
         animation.name = item["name"].asString();
+        const std::string where = "animation \"" + animation.name + "\"";
+        if (notes) noteUnknownKeys(item, {"name", "duration", "tracks", "comment"}, where, *notes);
         const Json::Value& tracks = item["tracks"];
         if (!tracks.isNull() && !tracks.isArray()) {
             error = "animation \"" + animation.name + "\": \"tracks\" is not a list";
@@ -113,7 +121,7 @@ bool readLayoutAnimations(const Json::Value& list, std::vector<LayoutAnimationDa
         float last = 0;
         for (const Json::Value& value : tracks) {
             AnimationTrack track;
-            if (!readTrack(value, track, error)) {
+            if (!readTrack(value, track, error, where, notes)) {
                 error = "animation \"" + animation.name + "\": " + error;
                 return false;
             }

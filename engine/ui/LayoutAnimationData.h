@@ -30,8 +30,9 @@ struct LayoutAnimationData {
 
 // Reads the "animations" list of a layout document. Returns false with a one-line reason when the
 // list or one of its animations is malformed (the whole layout is then rejected, so a designer
-// sees the mistake at once instead of an animation that silently does nothing).
+// sees the mistake at once instead of an animation that silently does nothing). Keys nothing reads
+// are noted in `notes` when it is given.
 bool readLayoutAnimations(const Json::Value& list, std::vector<LayoutAnimationData>& out,
-                          std::string& error);
+                          std::string& error, std::vector<std::string>* notes = nullptr);
 
 }  // namespace engine

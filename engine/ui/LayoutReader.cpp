@@ -1,5 +1,6 @@
 #include "ui/LayoutReader.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/FileUtils.h"
@@ -21,13 +22,18 @@ namespace engine {
 
 namespace {
 
-// Reads the properties of one widget object; the first type mistake is kept as the error.
+// Reads the properties of one widget object; the first type mistake is kept as the error. Every
+// key asked for is remembered: those are the keys this widget's class knows.
 class PropertyReader {
 public:
     PropertyReader(const Json::Value& object, std::string where, std::string& error)
         : object_(object), where_(std::move(where)), error_(error) {}
 
-    bool has(const char* key) const { return object_.isMember(key); }
+    bool has(const char* key) {
+        if (std::find(known_.begin(), known_.end(), key) == known_.end()) known_.push_back(key);
+        return object_.isMember(key);
+    }
+    const std::vector<std::string>& known() const { return known_; }
 
     void fail(const char* key, const char* expected) {
         if (error_.empty()) error_ = where_ + ": \"" + key + "\" must be " + expected;
@@ -180,6 +186,7 @@ private:
     const Json::Value& object_;
     std::string where_;
     std::string& error_;
+    std::vector<std::string> known_;
 };
 
 void readCommon(Widget* widget, PropertyReader& p) {
@@ -311,7 +318,10 @@ void readKind(Widget* widget, PropertyReader& p) {
     }
 }
 
-Widget* build(const Json::Value& object, const std::string& where, std::string& error) {
+// Builds a widget and its children; when `notes` is given, the keys no class property reads are
+// noted there.
+Widget* build(const Json::Value& object, const std::string& where, std::string& error,
+              std::vector<std::string>* notes) {
     if (!object.isObject()) {
         error = where + ": a widget must be an object";
         return nullptr;
@@ -334,6 +344,11 @@ Widget* build(const Json::Value& object, const std::string& where, std::string& 
     readCommon(widget, properties);
     readKind(widget, properties);
     if (!error.empty()) return nullptr;
+    if (notes) {
+        std::vector<std::string> known = properties.known();
+        known.insert(known.end(), {"class", "name", "children", "comment"});
+        noteUnknownKeys(object, known, here, *notes);
+    }
 
     const Json::Value& children = object["children"];
     if (!children.isNull() && !children.isArray()) {
@@ -341,7 +356,7 @@ Widget* build(const Json::Value& object, const std::string& where, std::string& 
         return nullptr;
     }
     for (const Json::Value& child : children) {
-        Widget* built = build(child, here, error);
+        Widget* built = build(child, here, error, notes);
         if (!built) return nullptr;
         widget->addWidgetChild(built);
     }
@@ -366,6 +381,8 @@ std::shared_ptr<const LayoutReader::Document> LayoutReader::load(const std::stri
         error = "no \"root\" widget";
         return nullptr;
     }
+    std::vector<std::string> notes;
+    noteUnknownKeys(json, {"root", "sheets", "animations", "comment"}, "document", notes);
     const Json::Value& sheets = json["sheets"];
     if (!sheets.isNull() && !sheets.isArray()) {
         error = "\"sheets\" must be a list of sheet names";
@@ -378,7 +395,9 @@ std::shared_ptr<const LayoutReader::Document> LayoutReader::load(const std::stri
         }
         document->sheets.push_back(sheet.asString());
     }
-    if (!readLayoutAnimations(json["animations"], document->animations, error)) return nullptr;
+    if (!readLayoutAnimations(json["animations"], document->animations, error, &notes))
+        return nullptr;
+    for (const std::string& note : notes) log("layout %s: %s", file.c_str(), note.c_str());
     document->root = json["root"];
     documents_[file] = document;
     return document;
@@ -395,7 +414,11 @@ Widget* LayoutReader::widgetFromFile(const std::string& file) {
             if (files->isFileExist(sheet))
                 SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet);
         }
-        root = build(document->root, "root", error);
+        // The widgets' keys are checked on the first build of each load, not on every screen.
+        std::vector<std::string> notes;
+        root = build(document->root, "root", error, document->keysChecked ? nullptr : &notes);
+        document->keysChecked = true;
+        for (const std::string& note : notes) log("layout %s: %s", file.c_str(), note.c_str());
     }
     if (!root) {
         log("layout %s: %s", file.c_str(), error.c_str());

@@ -16,6 +16,8 @@ class Widget;
 // content/README-layouts.md) under the names the game asks for ("tovaui/denglu.csb"). Reading a
 // layout also loads its sprite sheets and registers its animations with the layout animation
 // manager. Parsed files are kept until purge(), so a screen opened again does not re-read them.
+// A key that nothing reads (a misspelt "postion") is logged once per load, with the widget's path,
+// and ignored.
 class LayoutReader {
 public:
     static LayoutReader* getInstance();
@@ -40,6 +42,7 @@ private:
         Json::Value root;
         std::vector<std::string> sheets;
         std::vector<LayoutAnimationData> animations;
+        mutable bool keysChecked = false;
     };
 
     std::shared_ptr<const Document> load(const std::string& file, std::string& error);

@@ -109,6 +109,23 @@ void PageView::onTouchCancelled(const Vec2& worldPoint) {
     handleReleaseLogic(worldPoint);
 }
 
+void PageView::interceptTouchEvent(TouchEventType type, Widget* sender, const Vec2& worldPoint) {
+    switch (type) {
+        case TouchEventType::Began:
+            lastTouchX_ = convertToNodeSpace(worldPoint).x;
+            dragOffset_ = 0;
+            break;
+        case TouchEventType::Moved:
+            handleMoveLogic(worldPoint);
+            if (std::fabs(dragOffset_) > kTakeOverDistance) sender->setFocused(false);
+            break;
+        case TouchEventType::Ended:
+        case TouchEventType::Canceled:
+            handleReleaseLogic(worldPoint);
+            break;
+    }
+}
+
 void PageView::handleMoveLogic(const Vec2& worldPoint) {
     const float x = convertToNodeSpace(worldPoint).x;
     const float offset = x - lastTouchX_;

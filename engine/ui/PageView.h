@@ -15,7 +15,9 @@ enum class PageDragDirection { Left = 0, Right = 1 };
 // Pages side by side, one shown at a time (clipped to the view). Dragging on the view moves the
 // pages with the finger when scrolling is allowed; on release the view turns to the neighbouring
 // page if the drag went further than a quarter of its width, else it stays. scrollToPage() turns
-// at once. Every change of the current page is reported as "turning". Touch is on from the start.
+// at once. A drag that began on a widget of a page runs the same move and release logic; once the
+// pages have moved further than Widget::kTakeOverDistance, that widget's release is "cancelled".
+// Every change of the current page is reported as "turning". Touch is on from the start.
 class PageView : public Layout {
 public:
     static PageView* create();
@@ -51,6 +53,7 @@ public:
     void onTouchMoved(const Vec2& worldPoint) override;
     void onTouchEnded(const Vec2& worldPoint) override;
     void onTouchCancelled(const Vec2& worldPoint) override;
+    void interceptTouchEvent(TouchEventType type, Widget* sender, const Vec2& worldPoint) override;
 
     void removeChild(Node* child, bool cleanup = true) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;

@@ -66,6 +66,24 @@ void ScrollView::onTouchBegan(const Vec2& worldPoint) {
 
 void ScrollView::onTouchMoved(const Vec2& worldPoint) {
     Layout::onTouchMoved(worldPoint);
+    dragTo(worldPoint);
+}
+
+void ScrollView::interceptTouchEvent(TouchEventType type, Widget* sender, const Vec2& worldPoint) {
+    if (type == TouchEventType::Began) {
+        lastDrag_ = worldPoint;
+        return;
+    }
+    if (type != TouchEventType::Moved) return;
+    // Until the finger has gone far enough it is a tap on the child; from then on the list scrolls
+    // with the whole way from where the touch began.
+    if (sender->isFocused() && worldPoint.distance(sender->getTouchStartPos()) <= kTakeOverDistance)
+        return;
+    sender->setFocused(false);
+    dragTo(worldPoint);
+}
+
+void ScrollView::dragTo(const Vec2& worldPoint) {
     const Vec2 delta = convertToNodeSpace(worldPoint) - convertToNodeSpace(lastDrag_);
     lastDrag_ = worldPoint;
     Vec2 moved = innerPosition_;

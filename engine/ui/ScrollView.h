@@ -8,8 +8,9 @@ enum class ScrollDirection { Vertical, Horizontal, Both };
 
 // A clipping panel showing part of a larger inner area. Children are placed in the inner area's
 // space (from its lower-left corner); the inner area starts scrolled to its top, and goes back to
-// the top when the view is resized. Dragging on the
-// view itself (not on a child that takes the touch) scrolls it along its direction.
+// the top when the view is resized. Dragging on the view scrolls it along its direction; so does a
+// drag that began on a child taking the touch, once it has gone further than
+// Widget::kTakeOverDistance: the child keeps the touch, but its release is then "cancelled".
 class ScrollView : public Layout {
 public:
     static ScrollView* create();
@@ -34,6 +35,7 @@ public:
     Vec2 getChildOrigin() const override { return innerPosition_; }
     void onTouchBegan(const Vec2& worldPoint) override;
     void onTouchMoved(const Vec2& worldPoint) override;
+    void interceptTouchEvent(TouchEventType type, Widget* sender, const Vec2& worldPoint) override;
 
 protected:
     Widget* createCloneInstance() const override;
@@ -42,6 +44,8 @@ protected:
 
 private:
     Vec2 clampPosition(const Vec2& position) const;
+    // Moves the inner area by the finger's way from the last drag point to `worldPoint`.
+    void dragTo(const Vec2& worldPoint);
 
     Size innerSize_;
     Vec2 innerPosition_;

@@ -63,7 +63,11 @@ bool TouchDispatcher::touchBegan(const Vec2& point, int id) {
     if (!widget) return false;
     widget->retain();
     touched_[id] = widget;
-    widget->onTouchBegan(point);
+    AncestorHold hold(widget);
+    widget->setFocused(true);
+    // The containers above see each phase first, as they may take the drag over.
+    widget->propagateTouchEvent(TouchEventType::Began, point);
+    if (widget->isRunning()) widget->onTouchBegan(point);
     return true;
 }
 
@@ -72,9 +76,9 @@ void TouchDispatcher::touchMoved(const Vec2& point, int id) {
     if (it == touched_.end() || !touchableScene()) return;
     Widget* widget = it->second;
     if (!widget->isRunning()) return;
-    widget->retain();
-    widget->onTouchMoved(point);
-    widget->release();
+    AncestorHold hold(widget);
+    widget->propagateTouchEvent(TouchEventType::Moved, point);
+    if (widget->isRunning()) widget->onTouchMoved(point);
 }
 
 void TouchDispatcher::touchEnded(const Vec2& point, int id) {
@@ -91,10 +95,17 @@ void TouchDispatcher::finish(const Vec2& point, int id, bool cancelled) {
     Widget* widget = it->second;  // our reference lasts through the call
     touched_.erase(it);
     if (touchableScene() && widget->isRunning()) {
-        if (!cancelled && widget->hitTest(point))
-            widget->onTouchEnded(point);
-        else
-            widget->onTouchCancelled(point);
+        AncestorHold hold(widget);
+        const bool ended = !cancelled && widget->isFocused() && widget->hitTest(point);
+        widget->setFocused(false);
+        widget->propagateTouchEvent(ended ? TouchEventType::Ended : TouchEventType::Canceled,
+                                    point);
+        if (widget->isRunning()) {
+            if (ended)
+                widget->onTouchEnded(point);
+            else
+                widget->onTouchCancelled(point);
+        }
     }
     widget->release();
 }

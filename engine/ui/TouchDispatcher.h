@@ -13,6 +13,9 @@ class Widget;
 // to the topmost touchable widget under the point over all touch groups of the running scene, in
 // drawing order (what is drawn last is asked first). That widget takes the touch (nothing below
 // sees it) and gets its moves; a release on the widget is "ended", anywhere else "cancelled".
+// Each phase goes first to the widgets above it (Widget::interceptTouchEvent), so a list, scroll
+// or page view scrolls with a drag that began on one of its items; the item keeps the touch, and
+// its release is "cancelled" once the container has taken the drag over.
 // No touch is delivered while a transition plays. Main thread only.
 class TouchDispatcher {
 public:

@@ -27,11 +27,21 @@ bool Widget::init() {
 
 void Widget::callListener(TouchEventType type) {
     if (!listener_) return;
-    // The handler may remove this widget and clear its own listener; both stay alive for the call.
+    // The handler may remove this widget (or the layer holding it) and clear its own listener;
+    // all of them stay alive for the call.
     TouchEventListener listener = listener_;
-    retain();
+    AncestorHold hold(this);
     listener(this, type);
-    release();
+}
+
+void Widget::interceptTouchEvent(TouchEventType type, Widget* sender, const Vec2& worldPoint) {
+    if (auto* above = dynamic_cast<Widget*>(getParent()))
+        above->interceptTouchEvent(type, sender, worldPoint);
+}
+
+void Widget::propagateTouchEvent(TouchEventType type, const Vec2& worldPoint) {
+    if (auto* above = dynamic_cast<Widget*>(getParent()))
+        above->interceptTouchEvent(type, this, worldPoint);
 }
 
 void Widget::onTouchBegan(const Vec2& worldPoint) {
@@ -42,7 +52,7 @@ void Widget::onTouchBegan(const Vec2& worldPoint) {
 
 void Widget::onTouchMoved(const Vec2& worldPoint) {
     touchMove_ = worldPoint;
-    setHighlighted(hitTest(worldPoint));
+    setHighlighted(focused_ && hitTest(worldPoint));
     callListener(TouchEventType::Moved);
 }
 

@@ -58,6 +58,14 @@ public:
     }
     bool hasTouchEventListener() const { return static_cast<bool>(listener_); }
 
+    // A widget holding a touch is focused until the touch ends or an enclosing container takes
+    // the drag over (a list that scrolls); a release without focus is "cancelled".
+    bool isFocused() const { return focused_; }
+    void setFocused(bool focused) { focused_ = focused; }
+    // How far (in points) a touch that began on an item must move before the enclosing container
+    // takes the drag over.
+    static constexpr float kTakeOverDistance = 5.0f;
+
     // World positions of the current (or last) touch.
     const Vec2& getTouchStartPos() const { return touchStart_; }
     const Vec2& getTouchMovePos() const { return touchMove_; }
@@ -69,6 +77,12 @@ public:
     virtual void onTouchMoved(const Vec2& worldPoint);
     virtual void onTouchEnded(const Vec2& worldPoint);
     virtual void onTouchCancelled(const Vec2& worldPoint);
+    // The phases of a touch held by `sender`, a widget somewhere below this one, before `sender`
+    // gets them. Containers that scroll (scroll views, lists, page views) run their own drag on
+    // them; every other widget passes them on to the widget above it.
+    virtual void interceptTouchEvent(TouchEventType type, Widget* sender, const Vec2& worldPoint);
+    // Hands a phase of this widget's own touch to the widgets above it (the touch dispatch).
+    void propagateTouchEvent(TouchEventType type, const Vec2& worldPoint);
 
     // --- size and placement ---------------------------------------------------------------------
     // Sets the size and holds it: loading a picture no longer resizes the widget.
@@ -136,6 +150,7 @@ private:
     bool enabled_ = true;
     bool bright_ = true;
     bool highlighted_ = false;
+    bool focused_ = false;
     bool sizeFixed_ = false;
     bool layoutRoot_ = false;
     PositionType positionType_ = PositionType::Absolute;

@@ -2,6 +2,12 @@
 
 #include <cstring>
 
+// clang warns that passing 256-bit vectors without AVX changes the calling convention; the helpers
+// that take them are always inlined within this file, so no call with that convention exists.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wpsabi"
+#endif
+
 namespace tova {
 
 namespace {

@@ -7,46 +7,48 @@
 #include "ui/Label.h"
 #include "ui/Layout.h"
 #include "ui/LayoutAnimation.h"
-#include "ui/LayoutReader.h"
-#include "ui/TouchGroup.h"
 
 namespace tova {
 
 namespace {
-const char* const kLayout = "motaidialog/motaidialog.csb";
 const char* const kAnimations = "motaidialog.csb";
 }  // namespace
+
+const ScreenSpec MotaiDialog::kSpec = {
+    "MotaiDialog",
+    "motaidialog/motaidialog.csb",
+    {
+        {"img_di", WidgetKind::ImageView},
+        {"img_di/Panel_duihuakuang", WidgetKind::Layout},
+        {"img_di/Panel_duihuakuang/btn_queding", WidgetKind::Button},
+        {"img_di/Panel_duihuakuang/btn_quxiao", WidgetKind::Button},
+        {"img_di/Panel_duihuakuang/img_zidi", WidgetKind::ImageView},
+        {"img_di/Panel_duihuakuang/img_zidi/lab_zi", WidgetKind::Label},
+    },
+    {},
+    {"dialogout", "dialogover"},
+};
 
 MotaiDialog* MotaiDialog::create() {
     return engine::createAutoreleased<MotaiDialog>();
 }
 
 bool MotaiDialog::init() {
-    if (!GlobeLayer::init()) return false;
-    touchGroup_ = engine::TouchGroup::create();
-    addChild(touchGroup_);
-    root_ = engine::LayoutReader::getInstance()->widgetFromFile(kLayout);
-    if (root_) {
-        touchGroup_->addWidget(root_);
-        frame_ = root_->getChildByName<engine::ImageView>("img_di");
-        panel_ = frame_ ? frame_->getChildByName<engine::Layout>("Panel_duihuakuang") : nullptr;
-        if (panel_) {
-            confirm_ = panel_->getChildByName<engine::Button>("btn_queding");
-            cancel_ = panel_->getChildByName<engine::Button>("btn_quxiao");
-            textBackground_ = panel_->getChildByName<engine::ImageView>("img_zidi");
-        }
-        text_ =
-            textBackground_ ? textBackground_->getChildByName<engine::Label>("lab_zi") : nullptr;
-        for (engine::Button* button : {confirm_, cancel_})
-            if (button) button->addTouchEventListener(this, &MotaiDialog::buttonTouchEvent);
-    }
+    if (!Screen::init()) return false;
+    buildLayout();
+    frame_ = bind<engine::ImageView>("img_di");
+    panel_ = bind<engine::Layout>("img_di/Panel_duihuakuang");
+    confirm_ = bind<engine::Button>("img_di/Panel_duihuakuang/btn_queding");
+    cancel_ = bind<engine::Button>("img_di/Panel_duihuakuang/btn_quxiao");
+    textBackground_ = bind<engine::ImageView>("img_di/Panel_duihuakuang/img_zidi");
+    text_ = bind<engine::Label>("img_di/Panel_duihuakuang/img_zidi/lab_zi");
+    for (engine::Button* button : {confirm_, cancel_})
+        if (button) button->addTouchEventListener(this, &MotaiDialog::buttonTouchEvent);
     engine::LayoutAnimationManager::getInstance()->playAnimation(kAnimations, "dialogout");
     return true;
 }
 
-MotaiDialog::~MotaiDialog() {
-    if (touchGroup_) touchGroup_->clear();
-}
+MotaiDialog::~MotaiDialog() = default;
 
 void MotaiDialog::setContentText(const char* text) {
     if (text_) text_->setText(text ? text : "");

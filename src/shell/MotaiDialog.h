@@ -2,24 +2,24 @@
 
 #include <functional>
 
-#include "shell/GlobeLayer.h"
-#include "ui/Widget.h"
+#include "shell/Screen.h"
 
 namespace engine {
 class Button;
 class ImageView;
 class Label;
 class Layout;
-class TouchGroup;
 }  // namespace engine
 
 namespace tova {
 
 // The two-button confirmation dialog. Either button plays the closing animation, then calls the
 // stored callback with the pressed button (told apart by its tag) and removes the dialog.
-class MotaiDialog : public GlobeLayer {
+class MotaiDialog : public Screen<GlobeLayer> {
 public:
+    static const ScreenSpec kSpec;
     static MotaiDialog* create();
+    MotaiDialog() : Screen(kSpec) {}
     bool init() override;
     ~MotaiDialog() override;
 
@@ -34,8 +34,6 @@ public:
     void cleanThisDialog();
 
 private:
-    engine::TouchGroup* touchGroup_ = nullptr;
-    engine::Widget* root_ = nullptr;
     engine::ImageView* frame_ = nullptr;
     engine::Layout* panel_ = nullptr;
     engine::Button* confirm_ = nullptr;

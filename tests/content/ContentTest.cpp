@@ -14,6 +14,13 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/FileUtils.h"
+#include "platform/Log.h"
+#include "shell/Screen.h"
+#include "ui/LayoutAnimation.h"
+#include "ui/LayoutReader.h"
+#include "ui/Widget.h"
+
 namespace {
 
 using Row = std::map<std::string, std::string>;
@@ -633,6 +640,47 @@ TEST(ContentRewards, SignInDrawAndLevelTablesAreComplete) {
             EXPECT_GT(num(level, "nexp"), 0) << curve;
         }
     }
+}
+
+// Every screen's declaration against the layouts and texts of content/: a widget renamed or moved
+// in a layout, or a text id dropped from the table, fails here instead of going missing on screen.
+TEST(ContentScreens, EveryDeclaredWidgetAnimationAndTextExists) {
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const std::vector<std::string> searchPaths = files->getSearchPaths();
+    files->setSearchPaths({kContentDir});
+    std::vector<std::string> logged;
+    engine::LogSink previous =
+        engine::setLogSink([&logged](const std::string& line) { logged.push_back(line); });
+
+    std::set<int> texts;
+    for (const Row& row : table("language/language.xml"))
+        if (!field(row, "Chinese").empty()) texts.insert(num(row, "id"));
+    std::set<std::string> screens;
+    for (const tova::ScreenSpec* spec : tova::screenSpecs()) {
+        SCOPED_TRACE(std::string(spec->screen) + " " + spec->layout);
+        EXPECT_TRUE(screens.insert(spec->screen).second) << "declared twice";
+        logged.clear();
+        engine::Widget* root = engine::LayoutReader::getInstance()->widgetFromFile(spec->layout);
+        ASSERT_NE(root, nullptr) << (logged.empty() ? "" : logged.front());
+        EXPECT_TRUE(logged.empty()) << logged.front();
+        std::set<std::string> paths;
+        for (const tova::WidgetUse& use : spec->widgets) {
+            EXPECT_TRUE(paths.insert(use.path).second) << use.path << " declared twice";
+            std::string problem;
+            EXPECT_NE(tova::ScreenBase::resolve(root, use.path, use.kind, problem), nullptr)
+                << use.path << ": " << problem;
+        }
+        for (const char* animation : spec->animations)
+            EXPECT_NE(engine::LayoutAnimationManager::getInstance()->getAnimation(spec->layout,
+                                                                                  animation),
+                      nullptr)
+                << "animation " << animation;
+        for (int id : spec->texts) EXPECT_TRUE(texts.count(id)) << "text " << id;
+    }
+    engine::LayoutReader::getInstance()->purge();
+    engine::LayoutAnimationManager::getInstance()->purge();
+    engine::setLogSink(previous);
+    files->setSearchPaths(searchPaths);
 }
 
 }  // namespace

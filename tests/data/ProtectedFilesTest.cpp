@@ -154,9 +154,9 @@ TEST(TovaDesTest, IsStandardDesEcb) {
         }
         ASSERT_EQ(back, data);
         // Our decipherment of OpenSSL's ciphertext: the data, less what looks like padding.
-        const std::string plain = decipher(reference, k);
-        ASSERT_GE(plain.size(), data.size() - 7);
-        ASSERT_EQ(data.substr(0, plain.size()), plain) << "round " << round;
+        const std::string deciphered = decipher(reference, k);
+        ASSERT_GE(deciphered.size(), data.size() - 7);
+        ASSERT_EQ(data.substr(0, deciphered.size()), deciphered) << "round " << round;
     }
     EXPECT_GT(blocks, 2500u);
 #endif

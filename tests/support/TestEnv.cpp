@@ -24,13 +24,25 @@ namespace test {
 
 namespace {
 std::string g_scratch;
+pid_t g_owner = 0;
+
+// At exit, also after failed tests; only in the process that made the folder, never in a forked
+// child that exits.
+void removeScratch() {
+    if (g_scratch.empty() || getpid() != g_owner) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(g_scratch, ignored);
 }
+}  // namespace
 
 void TestEnv::initProcess() {
-    char pattern[] = "/tmp/tova-test-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    if (!dir) throw std::runtime_error("cannot create a scratch folder");
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tova-test-XXXXXX";
+    const char* dir = mkdtemp(pattern.data());
+    if (!dir) throw std::runtime_error("cannot create a scratch folder in " + pattern);
     g_scratch = std::string(dir) + "/";
+    g_owner = getpid();
+    std::atexit(removeScratch);
     setenv("TOVA_WRITABLE_PATH", (g_scratch + "writable/").c_str(), 1);
     // The tables are deciphered through "ash/temp.xml" of the resource folder and the player
     // files are written there, so each test process plays on a copy of its own: binaries that

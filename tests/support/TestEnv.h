@@ -16,8 +16,9 @@ public:
 namespace test {
 
 struct TestEnv {
-    // Creates a scratch folder for this process, points the writable path at it and the resource
-    // path at a copy of the build's packed content (or of TOVA_RESOURCE_DIR when given) in it.
+    // Creates a scratch folder for this process (in $TMPDIR or /tmp, removed at exit), points the
+    // writable path at it and the resource path at a copy of the build's packed content (or of
+    // TOVA_RESOURCE_DIR when given) in it.
     static void initProcess();
     // The scratch folder of this process (ends with "/").
     static const std::string& scratch();

@@ -11,7 +11,7 @@ namespace {
 
 // Counts its destruction so tests can see exactly when the last reference goes.
 struct Probe : Ref {
-    explicit Probe(int* deaths) : deaths(deaths) {}
+    explicit Probe(int* counter) : deaths(counter) {}
     ~Probe() override { ++*deaths; }
     int* deaths;
 };

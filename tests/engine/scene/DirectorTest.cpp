@@ -191,6 +191,44 @@ TEST_F(DirectorTest, AReplaceDuringATransitionLeavesNeitherOfItsScenesRunning) {
     EXPECT_EQ(director()->getRunningScene(), third);
 }
 
+TEST_F(DirectorTest, ATransitionReplacedByAnotherStopsAndItsNewSceneGoesWithIt) {
+    director()->runWithScene(LoggingScene::create(&log, "a"));
+    frames(1);
+    director()->replaceScene(TransitionFade::create(0.5f, LoggingScene::create(&log, "b")));
+    frames(10);
+    log.clear();
+    Scene* c = LoggingScene::create(&log, "c");
+    director()->replaceScene(TransitionCrossFade::create(1.0f, c));
+    frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"c:enter"}));
+    frames(30);  // the first transition's clock would have run out by now
+    EXPECT_TRUE(director()->isInTransition());
+    frames(40);
+    EXPECT_EQ(director()->getRunningScene(), c);
+    EXPECT_FALSE(director()->isInTransition());
+    for (const char* line : {"a:exit", "a:cleanup", "a:destroyed", "b:exit", "b:cleanup",
+                             "b:destroyed", "c:enterDone"})
+        EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << line;
+    EXPECT_EQ(std::count(log.begin(), log.end(), "b:enterDone"), 0);
+}
+
+TEST_F(DirectorTest, ASceneReplacedInTheFrameItsTransitionHandsOverIsExitedAndCleanedUp) {
+    director()->runWithScene(LoggingScene::create(&log, "a"));
+    frames(1);
+    director()->replaceScene(TransitionCrossFade::create(1.0f, LoggingScene::create(&log, "b")));
+    frames(62);  // the transition's clock has run out; the hand-over waits for the next frame
+    ASSERT_TRUE(director()->isInTransition());
+    ASSERT_TRUE(director()->hasPendingScene());
+    log.clear();
+    Scene* c = LoggingScene::create(&log, "c");
+    director()->replaceScene(c);
+    frames(1);
+    EXPECT_EQ(director()->getRunningScene(), c);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"a:exit", "b:exitStart", "b:exit", "b:cleanup", "a:cleanup",
+                                        "b:destroyed", "a:destroyed", "c:enter", "c:enterDone"}));
+}
+
 TEST_F(DirectorTest, ResetDuringATransitionExitsAndDropsEverything) {
     director()->runWithScene(LoggingScene::create(&log, "first"));
     frames(1);

@@ -196,6 +196,28 @@ TEST_F(NodeTest, ANodeMayRemoveItselfInItsOwnActionAndTimer) {
     EXPECT_TRUE(std::find(log.begin(), log.end(), "later") == log.end());
 }
 
+TEST_F(NodeTest, ACallWithAnObjectHoldsItUntilTheActionGoes) {
+    Scene* scene = runScene();
+    Node* node = Node::create();
+    scene->addChild(node);
+    std::vector<std::string> calls;
+    // Nothing but the action keeps the object once this frame's pool drains.
+    LoggingNode* prize = LoggingNode::create(&log, "prize");
+    prize->setName("prize");
+    node->runAction(Sequence::create(
+        {DelayTime::create(0.5f),
+         CallFuncO::create(
+             [&calls](Ref* object) { calls.push_back(static_cast<Node*>(object)->getName()); },
+             prize)}));
+    frames(30);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(log.empty());  // still alive
+    frames(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"prize"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"prize:destroyed"}));  // let go with the action
+    EXPECT_EQ(CallFuncO::create(nullptr, node), nullptr);
+}
+
 TEST_F(NodeTest, WorldAndNodeSpaceFollowAnchorScaleAndClockwiseRotation) {
     Node* parent = Node::create();
     parent->setContentSize(Size(200, 100));

@@ -266,6 +266,95 @@ TEST_F(PageViewTest, DraggingTurnsOnlyWhenScrollingIsAllowed) {
     EXPECT_EQ(own->getPage(0)->getPosition(), Vec2(0, 0));
 }
 
+// Phase names of a widget's touches, logged as "tag:phase".
+void logPhases(Widget* widget, std::vector<std::string>* log) {
+    widget->addTouchEventListener([log](Ref* sender, TouchEventType type) {
+        static const char* names[] = {"began", "moved", "ended", "cancelled"};
+        log->push_back(std::to_string(static_cast<Node*>(sender)->getTag()) + ":" +
+                       names[int(type)]);
+    });
+}
+
+TEST_F(ContainerTest, ADragFromAListItemScrollsTheListAndCancelsTheItemsRelease) {
+    Scene* scene = runScene();
+    TouchGroup* group = TouchGroup::create();
+    scene->addChild(group);
+    ListView* list = ListView::create();
+    list->setSize(Size(200, 100));
+    list->setPosition(Vec2(100, 100));
+    group->addWidget(list);
+    std::vector<std::string> events;
+    for (int i = 0; i < 4; ++i) {
+        Button* row = Button::create();
+        row->setSize(Size(200, 40));
+        row->setTag(i);
+        logPhases(row, &events);
+        list->pushBackCustomItem(row);
+    }
+    TouchDispatcher* touches = TouchDispatcher::getInstance();
+    const Vec2 top = list->getInnerContainerPosition();
+    // A finger that trembles a little is still a tap on the row.
+    touches->touchBegan(Vec2(200, 180));
+    touches->touchMoved(Vec2(202, 183));
+    touches->touchEnded(Vec2(202, 183));
+    EXPECT_EQ(events, (std::vector<std::string>{"0:began", "0:moved", "0:ended"}));
+    EXPECT_EQ(list->getInnerContainerPosition(), top);
+
+    events.clear();
+    touches->touchBegan(Vec2(200, 180));
+    touches->touchMoved(Vec2(200, 190));
+    touches->touchMoved(Vec2(200, 210));  // finger up by 30: the content follows
+    EXPECT_EQ(list->getInnerContainerPosition(), top + Vec2(0, 30));
+    EXPECT_EQ(touches->getTouchedWidget(), list->getItem(0));  // the row keeps the touch
+    touches->touchEnded(Vec2(200, 210));  // on the row, which has moved with the finger
+    EXPECT_EQ(events, (std::vector<std::string>{"0:began", "0:moved", "0:moved", "0:cancelled"}));
+}
+
+TEST_F(PageViewTest, ADragFromAWidgetOnAPageRunsThePageViewsMoveAndReleaseLogic) {
+    Scene* scene = runScene();
+    TouchGroup* group = TouchGroup::create();
+    scene->addChild(group);
+    PageView* view = pagesWithListener();
+    group->addWidget(view);
+    std::vector<std::string> events;
+    Button* card = Button::create();
+    card->setSize(Size(280, 180));
+    card->setPosition(Vec2(150, 100));
+    card->setTag(5);
+    logPhases(card, &events);
+    view->getPage(0)->addChild(card);
+    TouchDispatcher* touches = TouchDispatcher::getInstance();
+    touches->touchBegan(Vec2(250, 100));
+    touches->touchMoved(Vec2(200, 100));
+    touches->touchMoved(Vec2(150, 100));
+    EXPECT_EQ(view->getPage(0)->getPosition(), Vec2(-100, 0));  // the pages follow the finger
+    touches->touchEnded(Vec2(150, 100));
+    EXPECT_EQ(view->getCurPageIndex(), 1u);
+    EXPECT_EQ(turns_, (std::vector<size_t>{1}));
+    EXPECT_EQ(events, (std::vector<std::string>{"5:began", "5:moved", "5:moved", "5:cancelled"}));
+
+    // The game's own page view only reads the direction: its card keeps an ordinary touch.
+    group->clear();
+    events.clear();
+    DirectionOnlyPageView* own = DirectionOnlyPageView::create();
+    own->setSize(Size(300, 200));
+    own->addPage(Layout::create());
+    group->addWidget(own);
+    Button* listed = Button::create();
+    listed->setSize(Size(100, 100));
+    listed->setPosition(Vec2(150, 100));
+    listed->setTag(6);
+    logPhases(listed, &events);
+    own->getPage(0)->addChild(listed);
+    touches->touchBegan(Vec2(150, 100));
+    touches->touchMoved(Vec2(190, 100));
+    EXPECT_EQ(own->direction(), PageDragDirection::Right);
+    touches->touchMoved(Vec2(120, 100));
+    EXPECT_EQ(own->direction(), PageDragDirection::Left);
+    touches->touchEnded(Vec2(120, 100));
+    EXPECT_EQ(events, (std::vector<std::string>{"6:began", "6:moved", "6:moved", "6:ended"}));
+}
+
 TEST_F(ContainerTest, ScrollViewInnerAreaStartsAtTheTopAndPlacesChildrenInIt) {
     ScrollView* view = ScrollView::create();
     view->setSize(Size(500, 400));

@@ -13,6 +13,7 @@
 #include "ui/ListView.h"
 #include "ui/LoadingBar.h"
 #include "ui/PageView.h"
+#include "ui/SceneReader.h"
 #include "ui/Slider.h"
 #include "ui/TextField.h"
 #include "ui/TouchDispatcher.h"
@@ -201,6 +202,69 @@ TEST_F(LayoutReaderTest, AnimationLengthIsKnownAndItPlaysOnTheVirtualClock) {
     EXPECT_NEAR(root->getScaleY(), 1.25f, 1e-4);
 }
 
+TEST_F(LayoutReaderTest, AnAnimationCallsBackInTheFrameItEndsAndOnlyThen) {
+    Scene* scene = runScene();
+    TouchGroup* group = TouchGroup::create();
+    scene->addChild(group);
+    Widget* root = LayoutReader::getInstance()->widgetFromFile("test/screen.csb");
+    ASSERT_NE(root, nullptr);
+    group->addWidget(root);
+    Widget* image = root->getChildByName("img_zhong");
+    LayoutAnimationManager* animations = LayoutAnimationManager::getInstance();
+    int ends = 0;
+    int opacityAtEnd = -1;
+    auto counted = [&] {
+        ++ends;
+        opacityAtEnd = image->getOpacity();
+    };
+    EXPECT_EQ(animations->playAnimation("screen.csb", "none", counted), nullptr);
+    LayoutAnimation* over = animations->playAnimation("screen.csb", "dialogover", counted);
+    ASSERT_NE(over, nullptr);
+    frames(30);  // 0.4833 s of its 0.5 s
+    EXPECT_EQ(ends, 0);
+    frames(1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(opacityAtEnd, 0);  // called after the last key frame was applied
+    frames(40);
+    EXPECT_EQ(ends, 1);
+
+    // Stopped, or played again without a call, before the end: no call.
+    over->play(counted);
+    frames(10);
+    over->stop();
+    over->play(counted);
+    frames(10);
+    over->play();
+    frames(40);
+    EXPECT_EQ(ends, 1);
+    // Its widgets leaving with clean-up: no call.
+    over->play(counted);
+    frames(10);
+    root->removeFromParent();
+    frames(40);
+    EXPECT_EQ(ends, 1);
+
+    // An animation none of whose widgets is in the layout still ends on time.
+    content_.write("test/ghost.csb", R"({"root": {"class": "Layout"}, "animations": [
+        {"name": "ghost", "duration": 0.1, "tracks": [
+            {"node": "gone", "property": "opacity", "frames": [{"time": 0, "value": 0}]}]}]})");
+    Widget* ghost = LayoutReader::getInstance()->widgetFromFile("test/ghost.csb");
+    ASSERT_NE(ghost, nullptr);
+    group->addWidget(ghost);
+    LayoutAnimation* lonely = animations->playAnimation("ghost.csb", "ghost", [&ends] { ++ends; });
+    ASSERT_NE(lonely, nullptr);
+    EXPECT_TRUE(lonely->isPlaying());
+    frames(6);
+    EXPECT_EQ(ends, 1);
+    frames(1);
+    EXPECT_EQ(ends, 2);
+    EXPECT_FALSE(lonely->isPlaying());
+
+    // The screens purge the scene reader when they close, once or several times.
+    SceneReader::getInstance()->purge();
+    SceneReader::getInstance()->purge();
+}
+
 TEST_F(LayoutReaderTest, AnimationsOutliveTheirWidgetsSafely) {
     Scene* scene = runScene();
     TouchGroup* group = TouchGroup::create();
@@ -291,6 +355,9 @@ TEST_F(LayoutReaderTest, MissingOrMalformedLayoutsLogOneLineAndGiveNull) {
         {"bad/property.csb", R"({"root": {"class": "Layout"}, "animations": [{"name": "a",
             "tracks": [{"node": "x", "property": "colour", "frames": []}]}]})",
          "has no valid \"property\""},
+        {"bad/twice.csb",
+         R"({"root": {"class": "Button", "position": [1, 2], "position": [3, 4]}})",
+         "Duplicate key: 'position'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -302,6 +369,43 @@ TEST_F(LayoutReaderTest, MissingOrMalformedLayoutsLogOneLineAndGiveNull) {
             << logs.lines[0];
         EXPECT_NE(logs.lines[0].find(c.logged), std::string::npos) << logs.lines[0];
     }
+}
+
+TEST_F(LayoutReaderTest, KeysNothingReadsAreLoggedOncePerLoadWithTheWidgetPath) {
+    {
+        LogCapture logs;  // every key of the full screen is one its widget's class reads
+        ASSERT_NE(LayoutReader::getInstance()->widgetFromFile("test/screen.csb"), nullptr);
+        EXPECT_TRUE(logs.lines.empty()) << logs.lines[0];
+    }
+    // Comments and trailing commas are part of the format.
+    content_.write("test/typos.csb", R"({
+      // a button and its label, with the usual slips of a hand-written file
+      "root": { "class": "Layout", "comment": "notes are welcome",
+        "children": [
+          { "class": "Button", "name": "Btn_ok", "postion": [10, 20], "color": [1, 2, 3],
+            "children": [ { "class": "Label", "name": "Lab_text", "texture": {}, } ] },
+        ], },
+      "sheet": [],
+      "animations": [ { "name": "show", "tracks": [ { "node": "Btn_ok", "property": "opacity",
+          "frames": [ { "time": 0, "value": 0, "ease": "in" } ] } ] } ],
+    })");
+    LogCapture logs;
+    Widget* root = LayoutReader::getInstance()->widgetFromFile("test/typos.csb");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getChildByName("Btn_ok")->getPosition(), Vec2(0, 0));  // ignored, not guessed
+    const std::string prefix = "layout test/typos.csb: ";
+    const std::vector<std::string> expected = {
+        prefix + "document: unknown key \"sheet\" is ignored (did you mean \"sheets\"?)",
+        prefix + "animation \"show\" > track of \"Btn_ok\": unknown key \"ease\" is ignored",
+        prefix + "root > \"Btn_ok\": unknown key \"color\" is ignored (did you mean \"colour\"?)",
+        prefix +
+            "root > \"Btn_ok\": unknown key \"postion\" is ignored (did you mean \"position\"?)",
+        prefix + "root > \"Btn_ok\" > \"Lab_text\": unknown key \"texture\" is ignored",
+    };
+    EXPECT_EQ(logs.lines, expected);
+    logs.lines.clear();
+    ASSERT_NE(LayoutReader::getInstance()->widgetFromFile("test/typos.csb"), nullptr);
+    EXPECT_TRUE(logs.lines.empty());
 }
 
 }  // namespace

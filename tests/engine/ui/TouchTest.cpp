@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "actions/InstantActions.h"
+#include "actions/IntervalActions.h"
 #include "engine/ui/UiTestSupport.h"
 #include "scene/SpriteFrameCache.h"
 #include "scene/Transition.h"
@@ -254,6 +256,68 @@ TEST_F(TouchTest, WidgetRemovedWhileHeldGetsNothingMore) {
     touches()->touchMoved(Vec2(100, 100));
     touches()->touchEnded(Vec2(100, 100));
     EXPECT_EQ(events_, (std::vector<std::string>{"b:began"}));
+}
+
+// A dialog layer that removes itself from one of its children's calls and then goes on with its
+// next statements, as the game's dialogs do.
+class ClosingLayer : public Layer {
+public:
+    static ClosingLayer* create(std::vector<std::string>* log) {
+        auto* layer = new ClosingLayer();
+        layer->log_ = log;
+        return autoreleasedOrNull(layer, layer->init());
+    }
+    ~ClosingLayer() override { log_->push_back("destroyed"); }
+    void closeSelf() {
+        removeFromParentAndCleanup(true);
+        log_->push_back(label_ + " after removal");  // reads a member of the removed layer
+    }
+    void onTouch(Ref*, TouchEventType type) {
+        if (type == TouchEventType::Ended) closeSelf();
+    }
+
+private:
+    std::vector<std::string>* log_ = nullptr;
+    std::string label_ = "closed";
+};
+
+TEST_F(TouchTest, ALayerRemovedFromItsChildsCallLivesUntilTheCallReturns) {
+    enum class Way { TouchHandler, CallAction, CallActionWithNode, Timer };
+    for (Way way : {Way::TouchHandler, Way::CallAction, Way::CallActionWithNode, Way::Timer}) {
+        SCOPED_TRACE(int(way));
+        std::vector<std::string> lifeLog;
+        ClosingLayer* layer = ClosingLayer::create(&lifeLog);
+        TouchGroup* g = TouchGroup::create();
+        layer->addChild(g);
+        scene_->addChild(layer);
+        Layout* panel = Layout::create();
+        panel->setSize(Size(640, 960));
+        g->addWidget(panel);
+        Button* close = Button::create();
+        close->setName("close");
+        close->setSize(Size(50, 50));
+        close->setPosition(Vec2(300, 300));
+        panel->addChild(close);
+        switch (way) {
+            case Way::TouchHandler:
+                close->addTouchEventListener(layer, &ClosingLayer::onTouch);
+                EXPECT_TRUE(touches()->tap("close"));
+                break;
+            case Way::CallAction:
+                close->runAction(Sequence::create(
+                    {DelayTime::create(0.1f), CallFunc::create([layer] { layer->closeSelf(); })}));
+                break;
+            case Way::CallActionWithNode:
+                close->runAction(CallFuncN::create([layer](Node*) { layer->closeSelf(); }));
+                break;
+            case Way::Timer:
+                close->scheduleOnce([layer](float) { layer->closeSelf(); }, 0.05f, "close");
+                break;
+        }
+        frames(10);
+        EXPECT_EQ(lifeLog, (std::vector<std::string>{"closed after removal", "destroyed"}));
+        EXPECT_EQ(scene_->getChildrenCount(), 0u);
+    }
 }
 
 }  // namespace

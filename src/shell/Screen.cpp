@@ -1,0 +1,204 @@
+#include "shell/Screen.h"
+
+#include "data/TovaData.h"
+#include "platform/Log.h"
+#include "scene/SpriteFrameCache.h"
+#include "scene/TextureCache.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/Layout.h"
+#include "ui/LayoutReader.h"
+#include "ui/ListView.h"
+#include "ui/LoadingBar.h"
+#include "ui/PageView.h"
+#include "ui/ScrollView.h"
+#include "ui/Slider.h"
+#include "ui/TextField.h"
+#include "ui/TouchGroup.h"
+
+namespace tova {
+
+namespace {
+
+ScreenBase::EnterHook& enterHook() {
+    static ScreenBase::EnterHook hook;
+    return hook;
+}
+
+}  // namespace
+
+const char* widgetKindName(WidgetKind kind) {
+    switch (kind) {
+        case WidgetKind::Widget:
+            return "Widget";
+        case WidgetKind::Layout:
+            return "Layout";
+        case WidgetKind::ImageView:
+            return "ImageView";
+        case WidgetKind::Button:
+            return "Button";
+        case WidgetKind::Label:
+            return "Label";
+        case WidgetKind::LabelAtlas:
+            return "LabelAtlas";
+        case WidgetKind::BitmapFontLabel:
+            return "BitmapFontLabel";
+        case WidgetKind::LoadingBar:
+            return "LoadingBar";
+        case WidgetKind::Slider:
+            return "Slider";
+        case WidgetKind::TextField:
+            return "TextField";
+        case WidgetKind::ListView:
+            return "ListView";
+        case WidgetKind::PageView:
+            return "PageView";
+        case WidgetKind::ScrollView:
+            return "ScrollView";
+    }
+    return "?";
+}
+
+bool widgetIsKind(const engine::Widget* widget, WidgetKind kind) {
+    using namespace engine;
+    switch (kind) {
+        case WidgetKind::Widget:
+            return widget != nullptr;
+        case WidgetKind::Layout:
+            return dynamic_cast<const Layout*>(widget);
+        case WidgetKind::ImageView:
+            return dynamic_cast<const ImageView*>(widget);
+        case WidgetKind::Button:
+            return dynamic_cast<const Button*>(widget);
+        case WidgetKind::Label:
+            return dynamic_cast<const Label*>(widget);
+        case WidgetKind::LabelAtlas:
+            return dynamic_cast<const LabelAtlas*>(widget);
+        case WidgetKind::BitmapFontLabel:
+            return dynamic_cast<const BitmapFontLabel*>(widget);
+        case WidgetKind::LoadingBar:
+            return dynamic_cast<const LoadingBar*>(widget);
+        case WidgetKind::Slider:
+            return dynamic_cast<const Slider*>(widget);
+        case WidgetKind::TextField:
+            return dynamic_cast<const TextField*>(widget);
+        case WidgetKind::ListView:
+            return dynamic_cast<const ListView*>(widget);
+        case WidgetKind::PageView:
+            return dynamic_cast<const PageView*>(widget);
+        case WidgetKind::ScrollView:
+            return dynamic_cast<const ScrollView*>(widget);
+    }
+    return false;
+}
+
+const WidgetUse* ScreenSpec::find(const std::string& path) const {
+    for (const WidgetUse& use : widgets)
+        if (path == use.path) return &use;
+    return nullptr;
+}
+
+ScreenBase::~ScreenBase() = default;
+
+engine::Widget* ScreenBase::resolve(engine::Widget* root, const std::string& path, WidgetKind kind,
+                                    std::string& problem) {
+    if (!root) {
+        problem = "no layout";
+        return nullptr;
+    }
+    engine::Widget* widget = root;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t slash = path.find('/', start);
+        const std::string name =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        engine::Widget* next = name.empty() ? nullptr : widget->getChildByName(name);
+        if (!next) {
+            problem = "no widget \"" + name + "\"" +
+                      (widget == root ? std::string(" in the layout")
+                                      : " under \"" + path.substr(0, start - 1) + "\"");
+            return nullptr;
+        }
+        widget = next;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    if (!widgetIsKind(widget, kind)) {
+        problem = "is of class " +
+                  (widget->getClassName().empty() ? std::string("?") : widget->getClassName()) +
+                  ", declared " + widgetKindName(kind);
+        return nullptr;
+    }
+    return widget;
+}
+
+ScreenBase* ScreenBase::of(engine::Node* node) {
+    return dynamic_cast<ScreenBase*>(node);
+}
+
+void ScreenBase::setEnterHook(EnterHook hook) {
+    enterHook() = std::move(hook);
+}
+
+void ScreenBase::report(const std::string& what) {
+    ++problems_;
+    engine::log("screen %s, layout %s: %s", spec_.screen, spec_.layout, what.c_str());
+}
+
+bool ScreenBase::buildLayoutInto(engine::Layer* self) {
+    if (!touchGroup_) {
+        touchGroup_ = engine::TouchGroup::create();
+        self->addChild(touchGroup_);
+    }
+    // The reader logs why a layout cannot be read.
+    root_ = engine::LayoutReader::getInstance()->widgetFromFile(spec_.layout);
+    if (!root_) {
+        ++problems_;
+        return false;
+    }
+    touchGroup_->addWidget(root_);
+    return true;
+}
+
+engine::Widget* ScreenBase::lookUp(const char* path, WidgetKind kind) {
+    const WidgetUse* declared = spec_.find(path);
+    if (!declared) {
+        report(std::string("\"") + path + "\" is not declared");
+    } else if (declared->kind != kind && kind != WidgetKind::Widget) {
+        report(std::string("\"") + path + "\" is declared " + widgetKindName(declared->kind) +
+               " but bound as " + widgetKindName(kind));
+        return nullptr;
+    }
+    if (!root_) return nullptr;  // the layout's own line said why
+    std::string problem;
+    engine::Widget* widget = resolve(
+        root_, path, declared && kind == WidgetKind::Widget ? declared->kind : kind, problem);
+    if (!widget) report(std::string("\"") + path + "\": " + problem);
+    return widget;
+}
+
+std::string ScreenBase::textFor(int id) {
+    bool declared = false;
+    for (int text : spec_.texts) declared = declared || text == id;
+    if (!declared) report("text " + std::to_string(id) + " is not declared");
+    return TovaData::getCData()->getTextById(id);
+}
+
+void ScreenBase::entered() {
+    if (enteredOnce_) return;
+    enteredOnce_ = true;
+    if (enterHook()) enterHook()(*this);
+}
+
+void ScreenBase::tearDown(engine::Ref* self) {
+    engine::NotificationCenter::getInstance()->removeAllObservers(self);
+    if (touchGroup_) touchGroup_->clear();
+    // What this screen showed and nothing else holds goes with it; the parsed layouts are a
+    // cache the next screen refills.
+    engine::SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
+    engine::TextureCache::getInstance()->removeUnusedTextures();
+    engine::LayoutReader::getInstance()->purge();
+}
+
+}  // namespace tova

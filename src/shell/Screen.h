@@ -1,0 +1,251 @@
+#pragma once
+
+// The screen framework: every screen of the game is a layer built from its layout, and this is
+// the one way it does so.
+//
+// A screen
+//   - declares, once, the layout it loads, the widget paths it binds and the interface texts it
+//     shows (a ScreenSpec, next to the class);
+//   - derives from Screen<GlobeLayer> (or Screen<HeartbeatLayer> for one that keeps the
+//     connection alive) and hands its declaration to the base;
+//   - in init() calls buildLayout(), then bind<>() for each widget, by the path of names from the
+//     layout root that the declaration lists ("img_zhong/Btn_login": "Btn_login" searched depth
+//     first under "img_zhong", which is searched depth first under the root);
+//   - observes notifications with observe(); they are removed when the screen goes;
+//   - shows interface texts with text(id).
+//
+// A widget that is missing, of another kind, or not declared logs one line naming the screen, the
+// layout and the path, and bind() returns null: the screen goes on without it (every use of a
+// bound widget checks for null). The content test walks every declaration of screenSpecs()
+// against the layouts in content/ and the text table, so such a line never reaches a player.
+//
+// Example (MotaiDialog and the entry-flow screens of src/shell/ follow it):
+//
+//     // Hello.h
+//     class Hello : public Screen<GlobeLayer> {
+//     public:
+//         static const ScreenSpec kSpec;
+//         static Hello* create() { return engine::createAutoreleased<Hello>(); }
+//         Hello() : Screen(kSpec) {}
+//         bool init() override;
+//     private:
+//         void okTouch(engine::Ref* sender, engine::TouchEventType type);
+//         void refresh(engine::Ref* object);
+//         engine::Label* title_ = nullptr;
+//     };
+//
+//     // Hello.cpp
+//     const ScreenSpec Hello::kSpec = {
+//         "Hello", "hello/hello.csb",
+//         {{"img_zhong/Lab_title", WidgetKind::Label}, {"img_zhong/Btn_ok", WidgetKind::Button}},
+//         {1001},  // interface texts
+//         {},      // layout animations it plays
+//     };
+//     bool Hello::init() {
+//         if (!Screen::init() || !buildLayout()) return false;
+//         title_ = bind<engine::Label>("img_zhong/Lab_title");
+//         if (title_) title_->setText(text(1001));
+//         onTouchEnded("img_zhong/Btn_ok", &Hello::okTouch);
+//         observe("refresh_hello", &Hello::refresh);
+//         return true;
+//     }
+//
+// Then add &Hello::kSpec to screenSpecs() (src/shell/ScreenList.cpp) and the layout to content/.
+
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/NotificationCenter.h"
+#include "shell/GlobeLayer.h"
+#include "ui/Widget.h"
+
+namespace engine {
+class Button;
+class ImageView;
+class Label;
+class LabelAtlas;
+class BitmapFontLabel;
+class Layout;
+class ListView;
+class LoadingBar;
+class PageView;
+class ScrollView;
+class Slider;
+class TextField;
+class TouchGroup;
+}  // namespace engine
+
+namespace tova {
+
+// The kind a bound widget must be (its class or a class derived from it).
+enum class WidgetKind {
+    Widget,
+    Layout,
+    ImageView,
+    Button,
+    Label,
+    LabelAtlas,
+    BitmapFontLabel,
+    LoadingBar,
+    Slider,
+    TextField,
+    ListView,
+    PageView,
+    ScrollView,
+};
+const char* widgetKindName(WidgetKind kind);
+bool widgetIsKind(const engine::Widget* widget, WidgetKind kind);
+
+template <class W>
+constexpr WidgetKind widgetKindOf();
+
+// One widget a screen binds: its path of names from the layout root ("a/b/c") and its kind.
+struct WidgetUse {
+    const char* path;
+    WidgetKind kind;
+};
+
+// What a screen uses of its content, declared once beside the class.
+struct ScreenSpec {
+    const char* screen;                   // the class name, as the events and logs name it
+    const char* layout;                   // the layout file it loads
+    std::vector<WidgetUse> widgets;       // every widget it binds by path
+    std::vector<int> texts;               // every interface text id it shows
+    std::vector<const char*> animations;  // the layout animations of its layout it plays
+
+    const WidgetUse* find(const std::string& path) const;
+};
+
+// Every screen's declaration, for the content test and the tools.
+const std::vector<const ScreenSpec*>& screenSpecs();
+
+// The non-template half of a screen: the layout, the lookups, the texts and the hooks.
+class ScreenBase {
+public:
+    virtual ~ScreenBase();
+    ScreenBase(const ScreenBase&) = delete;
+    ScreenBase& operator=(const ScreenBase&) = delete;
+
+    const ScreenSpec& spec() const { return spec_; }
+    const char* screenName() const { return spec_.screen; }
+    // The layout's root and the touch group holding it; null before buildLayout() (or when the
+    // layout could not be read).
+    engine::Widget* layoutRoot() const { return root_; }
+    engine::TouchGroup* touchGroup() const { return touchGroup_; }
+    // Lines logged by this screen's lookups (missing, wrong kind or undeclared widgets, undeclared
+    // texts); screen tests expect 0.
+    int problems() const { return problems_; }
+
+    // The widget at `path` under `root` (names separated by "/", each searched depth first under
+    // the one before) if it is of `kind`; otherwise null and `problem` says why.
+    static engine::Widget* resolve(engine::Widget* root, const std::string& path, WidgetKind kind,
+                                   std::string& problem);
+    // The screen a layer is, or null.
+    static ScreenBase* of(engine::Node* node);
+
+    // Called with every screen layer the first time it enters a scene (the headless player's
+    // "layer" events). One hook for the process; an empty function removes it.
+    using EnterHook = std::function<void(ScreenBase& screen)>;
+    static void setEnterHook(EnterHook hook);
+
+protected:
+    explicit ScreenBase(const ScreenSpec& spec) : spec_(spec) {}
+
+    bool buildLayoutInto(engine::Layer* self);
+    engine::Widget* lookUp(const char* path, WidgetKind kind);
+    std::string textFor(int id);
+    void entered();
+    void tearDown(engine::Ref* self);
+    void report(const std::string& what);
+
+private:
+    const ScreenSpec& spec_;
+    engine::TouchGroup* touchGroup_ = nullptr;  // a child of the layer
+    engine::Widget* root_ = nullptr;            // held by the touch group
+    int problems_ = 0;
+    bool enteredOnce_ = false;
+};
+
+// A screen over one of the layer bases (GlobeLayer, HeartbeatLayer).
+template <class Base = GlobeLayer>
+class Screen : public Base, public ScreenBase {
+public:
+    void onEnter() override {
+        Base::onEnter();
+        entered();
+    }
+
+protected:
+    explicit Screen(const ScreenSpec& spec) : ScreenBase(spec) {}
+    ~Screen() override { tearDown(this); }
+
+    // Loads the declared layout into a touch group added to this layer. False (after one log
+    // line) when the layout cannot be read; callers usually go on without widgets.
+    bool buildLayout() { return buildLayoutInto(this); }
+
+    // The declared widget at `path`, or null (logged) when it is missing, not a W or undeclared.
+    template <class W>
+    W* bind(const char* path) {
+        return dynamic_cast<W*>(lookUp(path, widgetKindOf<W>()));
+    }
+
+    // Binds a button (or any widget) at `path` and calls `handler` when a touch on it ends; the
+    // widget, or null.
+    template <class T>
+    engine::Widget* onTouchEnded(const char* path, void (T::*handler)(engine::Ref*)) {
+        engine::Widget* widget = lookUp(path, WidgetKind::Widget);
+        if (widget) {
+            T* self = static_cast<T*>(this);
+            widget->addTouchEventListener(
+                [self, handler](engine::Ref* sender, engine::TouchEventType type) {
+                    if (type == engine::TouchEventType::Ended) (self->*handler)(sender);
+                });
+        }
+        return widget;
+    }
+
+    // Observes `name` for as long as the screen lives.
+    template <class T>
+    void observe(const std::string& name, void (T::*handler)(engine::Ref*)) {
+        engine::NotificationCenter::getInstance()->addObserver(static_cast<T*>(this), handler,
+                                                               name);
+    }
+
+    // The interface text `id` (declared in the spec).
+    std::string text(int id) { return textFor(id); }
+};
+
+template <class W>
+constexpr WidgetKind widgetKindOf() {
+    using namespace engine;
+    if constexpr (std::is_same_v<W, Layout>)
+        return WidgetKind::Layout;
+    else if constexpr (std::is_same_v<W, ImageView>)
+        return WidgetKind::ImageView;
+    else if constexpr (std::is_same_v<W, Button>)
+        return WidgetKind::Button;
+    else if constexpr (std::is_same_v<W, Label>)
+        return WidgetKind::Label;
+    else if constexpr (std::is_same_v<W, LabelAtlas>)
+        return WidgetKind::LabelAtlas;
+    else if constexpr (std::is_same_v<W, BitmapFontLabel>)
+        return WidgetKind::BitmapFontLabel;
+    else if constexpr (std::is_same_v<W, LoadingBar>)
+        return WidgetKind::LoadingBar;
+    else if constexpr (std::is_same_v<W, Slider>)
+        return WidgetKind::Slider;
+    else if constexpr (std::is_same_v<W, TextField>)
+        return WidgetKind::TextField;
+    else if constexpr (std::is_same_v<W, ListView>)
+        return WidgetKind::ListView;
+    else if constexpr (std::is_same_v<W, PageView>)
+        return WidgetKind::PageView;
+    else if constexpr (std::is_same_v<W, ScrollView>)
+        return WidgetKind::ScrollView;
+    else
+        return WidgetKind::Widget;
+}
+
+}  // namespace tova

@@ -39,11 +39,9 @@ private:
     // frame (or the last answer: the server's own time never counts against the client).
     void waitForFrames() {
         if (loggedIn()) {
-            auto idle = 3 * service_.deadlines_.heartbeat;
-            deadline(idle, "no frame for " + std::to_string(idle.count()) + " s");
+            deadline(3 * service_.deadlines_.heartbeat, service_.idle_);
         } else {
-            deadlineAt(linkBy_, "no first link within " +
-                                    std::to_string(service_.deadlines_.firstLink.count()) + " s");
+            deadlineAt(linkBy_, service_.linkMissed_);
         }
     }
 
@@ -104,9 +102,7 @@ private:
         if (frame.empty()) return closeNow("the request failed");
         if (session_.accountId != 0) markLoggedIn();
         out_ = std::move(frame);
-        deadline(service_.deadlines_.send, "the client took no answer for " +
-                                               std::to_string(service_.deadlines_.send.count()) +
-                                               " s");
+        deadline(service_.deadlines_.send, service_.sendStalled_);
         auto me = self();
         asio::async_write(socket_, asio::buffer(out_),
                           [me](const boost::system::error_code& ec, size_t) {
@@ -124,6 +120,15 @@ private:
     std::string out_;
     std::chrono::steady_clock::time_point linkBy_;
 };
+
+GameService::GameService(const Game& game, Workers& workers, Deadlines deadlines)
+    : game_(game),
+      workers_(workers),
+      deadlines_(deadlines),
+      linkMissed_("no first link within " + std::to_string(deadlines.firstLink.count()) + " s"),
+      idle_("no frame for " + std::to_string(3 * deadlines.heartbeat.count()) + " s"),
+      sendStalled_("the client took no answer for " + std::to_string(deadlines.send.count()) +
+                   " s") {}
 
 std::shared_ptr<Connection> GameService::connection(tcp::socket socket, std::string peer) const {
     return std::make_shared<GameConnection>(std::move(socket), std::move(peer), *this);

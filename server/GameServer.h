@@ -25,8 +25,7 @@ public:
         std::chrono::seconds send{30};
     };
 
-    GameService(const Game& game, Workers& workers, Deadlines deadlines)
-        : game_(game), workers_(workers), deadlines_(deadlines) {}
+    GameService(const Game& game, Workers& workers, Deadlines deadlines);
 
     std::shared_ptr<Connection> connection(tcp::socket socket, std::string peer) const;
 
@@ -36,6 +35,8 @@ private:
     const Game& game_;
     Workers& workers_;
     Deadlines deadlines_;
+    // What the log says of a connection closed at each deadline.
+    std::string linkMissed_, idle_, sendStalled_;
 };
 
 }  // namespace devserver

@@ -26,9 +26,7 @@ public:
           buffer_(HttpService::kMaxHeader + HttpService::kMaxBody + 4096) {}
 
     void start() override {
-        deadline(service_.deadlines_.request,
-                 "request not whole within " + std::to_string(service_.deadlines_.request.count()) +
-                     " s");
+        deadline(service_.deadlines_.request, service_.requestLate_);
         parser_.emplace();
         parser_->header_limit(HttpService::kMaxHeader);
         parser_->body_limit(HttpService::kMaxBody);
@@ -192,9 +190,7 @@ private:
 
     template <class Response, class Serializer>
     void write(std::shared_ptr<Response> res, std::shared_ptr<Serializer> sr, bool headOnly) {
-        deadline(service_.deadlines_.send, "the client took none of the reply for " +
-                                               std::to_string(service_.deadlines_.send.count()) +
-                                               " s");
+        deadline(service_.deadlines_.send, service_.sendStalled_);
         auto me = self();
         auto done = [me, res, sr, headOnly](const boost::system::error_code& ec, size_t) {
             if (me->closed_) return;
@@ -222,6 +218,16 @@ private:
     int status_ = 200;
     std::string summary_;
 };
+
+HttpService::HttpService(const Accounts& accounts, Workers& workers, const UpdatePackage* update,
+                         Deadlines deadlines)
+    : accounts_(accounts),
+      workers_(workers),
+      update_(update),
+      deadlines_(deadlines),
+      requestLate_("request not whole within " + std::to_string(deadlines.request.count()) + " s"),
+      sendStalled_("the client took none of the reply for " +
+                   std::to_string(deadlines.send.count()) + " s") {}
 
 std::shared_ptr<Connection> HttpService::connection(tcp::socket socket, std::string peer) const {
     return std::make_shared<HttpConnection>(std::move(socket), std::move(peer), *this);

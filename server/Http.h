@@ -28,8 +28,7 @@ public:
     };
 
     HttpService(const Accounts& accounts, Workers& workers, const UpdatePackage* update,
-                Deadlines deadlines)
-        : accounts_(accounts), workers_(workers), update_(update), deadlines_(deadlines) {}
+                Deadlines deadlines);
 
     std::shared_ptr<Connection> connection(tcp::socket socket, std::string peer) const;
 
@@ -40,6 +39,8 @@ private:
     Workers& workers_;
     const UpdatePackage* update_;
     Deadlines deadlines_;
+    // What the log says of a connection closed at each deadline.
+    std::string requestLate_, sendStalled_;
 };
 
 }  // namespace devserver

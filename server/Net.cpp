@@ -7,10 +7,7 @@
 namespace devserver {
 
 Connection::Connection(tcp::socket socket, std::string peer, const char* kind)
-    : socket_(std::move(socket)),
-      peer_(std::move(peer)),
-      kind_(kind),
-      timer_(socket_.get_executor()) {}
+    : socket_(std::move(socket)), peer_(std::move(peer)), kind_(kind) {}
 
 void Connection::close(std::string reason) {
     auto self = shared_from_this();
@@ -23,29 +20,19 @@ void Connection::closeNow(const std::string& reason) {
     boost::system::error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
-    timer_.cancel();
+    clearDeadline();
     if (listener_) listener_->remove(*this);
     logLine(std::string(kind_) + " " + peer_ + " closed: " + reason);
 }
 
-void Connection::deadline(std::chrono::steady_clock::duration after, const std::string& reason) {
-    deadlineAt(std::chrono::steady_clock::now() + after, reason);
-}
-
 void Connection::deadlineAt(std::chrono::steady_clock::time_point at, const std::string& reason) {
-    if (closed_) return;
-    deadlineReason_ = reason;
-    timer_.expires_at(at);
-    auto self = shared_from_this();
-    timer_.async_wait([self](const boost::system::error_code& ec) {
-        // A timer set again or cancelled reports operation_aborted; only a real expiry closes.
-        if (!ec && self->timer_.expiry() <= std::chrono::steady_clock::now())
-            self->closeNow(self->deadlineReason_);
-    });
+    deadlineReason_.store(&reason, std::memory_order_relaxed);
+    deadline_.store(ticks(at), std::memory_order_release);
 }
 
-void Connection::clearDeadline() {
-    timer_.cancel();
+void Connection::closeIfDue() {
+    const std::string* reason = deadlineReason_.load(std::memory_order_relaxed);
+    if (due(ticks(std::chrono::steady_clock::now())) && reason) closeNow(*reason);
 }
 
 void Connection::onStrand(std::function<void()> f) {
@@ -63,7 +50,8 @@ Listener::Listener(asio::io_context& io, const char* kind, size_t maxConnections
       kind_(kind),
       maxConnections_(maxConnections),
       acceptor_(asio::make_strand(io)),
-      retry_(acceptor_.get_executor()) {}
+      retry_(acceptor_.get_executor()),
+      sweep_(acceptor_.get_executor()) {}
 
 Listener::~Listener() {
     stop();
@@ -92,7 +80,27 @@ bool Listener::bind(const std::string& host, int port, std::string& error) {
 
 void Listener::run(Factory factory) {
     factory_ = std::move(factory);
-    asio::post(acceptor_.get_executor(), [this] { accept(); });
+    asio::post(acceptor_.get_executor(), [this] {
+        accept();
+        sweep();
+    });
+}
+
+void Listener::sweep() {
+    std::vector<std::shared_ptr<Connection>> due;
+    {
+        const int64_t now = Connection::ticks(std::chrono::steady_clock::now());
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& w : open_) {
+            std::shared_ptr<Connection> c = w.lock();
+            if (c && c->due(now)) due.push_back(std::move(c));
+        }
+    }
+    for (auto& c : due) asio::post(c->socket_.get_executor(), [c] { c->closeIfDue(); });
+    sweep_.expires_after(std::chrono::milliseconds(250));
+    sweep_.async_wait([this](const boost::system::error_code& ec) {
+        if (!ec && !stopped_) sweep();
+    });
 }
 
 void Listener::accept() {
@@ -201,6 +209,7 @@ void Listener::stop() {
         boost::system::error_code ignored;
         acceptor_.close(ignored);
         retry_.cancel();
+        sweep_.cancel();
     });
     for (auto& w : open) {
         if (auto c = w.lock()) c->close("server stopping");

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <boost/asio.hpp>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -16,8 +17,8 @@ using tcp = asio::ip::tcp;
 
 class Listener;
 
-// One client connection of either port. Its socket and its timer share a strand, so its handlers
-// never run at the same time; close() may be called from any thread.
+// One client connection of either port. Its handlers run on a strand of its own, so they never
+// run at the same time; close() may be called from any thread.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(tcp::socket socket, std::string peer, const char* kind);
@@ -34,10 +35,14 @@ public:
 protected:
     // These run on the strand.
     void closeNow(const std::string& reason);
-    // The connection's one deadline: when `after` passes first, it closes with `reason`.
-    void deadline(std::chrono::steady_clock::duration after, const std::string& reason);
+    // The connection's one deadline: once it has passed, the connection closes with `reason` (a
+    // text that outlives it). Setting one is a store; the listener looks for passed deadlines
+    // four times a second, so requests never re-arm a timer.
+    void deadline(std::chrono::steady_clock::duration after, const std::string& reason) {
+        deadlineAt(std::chrono::steady_clock::now() + after, reason);
+    }
     void deadlineAt(std::chrono::steady_clock::time_point at, const std::string& reason);
-    void clearDeadline();
+    void clearDeadline() { deadline_ = kNever; }
     // Runs `f` on the strand (from a worker thread).
     void onStrand(std::function<void()> f);
     void markLoggedIn() { loggedIn_ = true; }
@@ -52,8 +57,16 @@ protected:
 private:
     friend class Listener;
 
-    asio::steady_timer timer_;
-    std::string deadlineReason_;
+    static constexpr int64_t kNever = INT64_MAX;
+    static int64_t ticks(std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+    }
+    bool due(int64_t now) const { return deadline_.load(std::memory_order_acquire) <= now; }
+    // On the strand: closes when the deadline is still passed (it may have moved meanwhile).
+    void closeIfDue();
+
+    std::atomic<int64_t> deadline_{kNever};
+    std::atomic<const std::string*> deadlineReason_{nullptr};
     std::atomic<bool> loggedIn_{false};
     // The listener's record of it (guarded by the listener's mutex).
     Listener* listener_ = nullptr;
@@ -87,6 +100,8 @@ public:
 private:
     void accept();
     void accepted(tcp::socket socket);
+    // Closes the connections whose deadline has passed, then looks again a little later.
+    void sweep();
     // Closes the oldest connection not logged in yet; false when there is none.
     bool evictOne(const char* reason);
 
@@ -96,6 +111,7 @@ private:
     const size_t maxConnections_;
     tcp::acceptor acceptor_;
     asio::steady_timer retry_;
+    asio::steady_timer sweep_;
     int port_ = 0;
     Factory factory_;
     std::mutex mutex_;                           // guards open_ and the connections' slots

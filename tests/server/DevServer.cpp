@@ -76,9 +76,15 @@ DevServer::~DevServer() {
 bool DevServer::start(const std::string& db, const std::vector<std::string>& extra) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return false;
+    std::vector<std::string> args = {binary_.empty() ? binaryPath() : binary_,
+                                     "--http-port",
+                                     "0",
+                                     "--game-port",
+                                     "0",
+                                     "--db",
+                                     db};
     // Few hashing rounds keep the tests' many logins quick; `extra` may set them again.
-    std::vector<std::string> args = {
-        binaryPath(), "--http-port", "0", "--game-port", "0", "--db", db, "--hash-rounds", "1000"};
+    if (binary_.empty()) args.insert(args.end(), {"--hash-rounds", "1000"});
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = fork();
     if (pid_ == 0) {

@@ -34,6 +34,9 @@ public:
     int wait();
     bool running();
 
+    // Starts another build of the server (an older one side by side, in a benchmark): only the
+    // options every build knows are given, the ports and the database.
+    void useBinary(const std::string& path) { binary_ = path; }
     // Runs in the child between fork and exec (limits, user): async-signal-safe calls only.
     void beforeExec(void (*setup)()) { beforeExec_ = setup; }
 
@@ -41,11 +44,13 @@ public:
     int gamePort() const { return gamePort_; }
     // Every line the server printed so far.
     std::string log();
+    pid_t pid() const { return pid_; }
 
 private:
     void drain(int fd);
 
     void (*beforeExec_)() = nullptr;
+    std::string binary_;
     pid_t pid_ = -1;
     int httpPort_ = 0, gamePort_ = 0;
     std::thread reader_;

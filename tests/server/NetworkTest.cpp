@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -246,9 +247,19 @@ TEST(DevServerNetwork, AProcessLimitTooLowForThreadsLeavesTheServerServing) {
         ~Cleanup() { std::filesystem::remove_all(dir); }
     } cleanup{dir};
     ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    // A sanitizer build's leak check at exit needs a thread of its own: off for this child.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string kept = sanitizer ? sanitizer : "";
+    setenv("ASAN_OPTIONS", (kept + (kept.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
     DevServer server;
     server.beforeExec(noThreads);
-    ASSERT_TRUE(server.start(dir + "db.sqlite")) << server.log();
+    const bool started = server.start(dir + "db.sqlite");
+    if (sanitizer) {
+        setenv("ASAN_OPTIONS", kept.c_str(), 1);
+    } else {
+        unsetenv("ASAN_OPTIONS");
+    }
+    ASSERT_TRUE(started) << server.log();
     Player a, b;
     EXPECT_EQ(a.enter(server, "nothread1", "单线"), "") << server.log();
     EXPECT_EQ(b.enter(server, "nothread2", "单线二"), "") << server.log();

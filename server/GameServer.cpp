@@ -71,12 +71,50 @@ private:
         }
         clearDeadline();
         auto me = self();
-        service_.workers_.post(
-            [me, command, body = std::move(body)](Db& db) { return me->answer(db, command, body); },
-            [me](std::string frame) {
-                me->onStrand(
-                    [me, frame = std::move(frame)]() mutable { me->send(std::move(frame)); });
-            });
+        service_.workers_.post([me, command, body = std::move(body)](Db& db) mutable {
+            me->serve(db, command, std::move(body));
+        });
+    }
+
+    // On a worker thread, while the connection waits for it. The answer goes out from here when
+    // the socket takes it at once (the usual case), and while no other client waits for a worker
+    // this one's next request is looked for a moment and answered here too: a player's requests
+    // then cost no hand-over between threads at all.
+    void serve(Db& db, int32_t command, std::string body) {
+        auto me = self();
+        try {
+            while (true) {
+                std::string frame = answer(db, command, body);
+                if (!service_.workers_.fileStillThere()) return;
+                if (session_.accountId != 0) markLoggedIn();
+                const size_t sent = writeNow(frame);
+                if (sent < frame.size()) {
+                    frame.erase(0, sent);
+                    return onStrand(
+                        [me, frame = std::move(frame)]() mutable { me->send(std::move(frame)); });
+                }
+                if (!nextOnWorker(command, body)) break;
+            }
+        } catch (const std::exception& e) {
+            logLine("game " + peer_ + " request failed: " + e.what());
+            return onStrand([me] { me->closeNow("the request failed"); });
+        }
+        onStrand([me] {
+            if (me->closed_) return;
+            me->waitForFrames();
+            me->next();
+        });
+    }
+
+    // The next whole frame, from what was read already or from the socket within a moment;
+    // false leaves everything else (a broken header, the end of the stream) to the strand.
+    bool nextOnWorker(int32_t& command, std::string& body) {
+        if (reader_.next(command, body) == FrameReader::Next::Frame) return true;
+        if (!service_.workers_.idle() || !waitReadable(kLinger)) return false;
+        const size_t n = readNow(buffer_.data(), buffer_.size());
+        if (n == 0) return false;
+        reader_.feed(buffer_.data(), n);
+        return reader_.next(command, body) == FrameReader::Next::Frame;
     }
 
     // On a worker thread; the connection waits for it, so nothing else touches the session.
@@ -112,6 +150,8 @@ private:
                               me->next();
                           });
     }
+
+    static constexpr std::chrono::microseconds kLinger{500};
 
     const GameService& service_;
     Session session_;

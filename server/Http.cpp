@@ -117,15 +117,13 @@ private:
             if (std::find(std::begin(actions), std::end(actions), action) == std::end(actions))
                 return reply(404, "", kText, false, what() + " 404");
             auto me = self();
-            service_.workers_.post([me, action](Db& db) { return me->account(db, action); },
-                                   [me](std::string answer) {
-                                       me->onStrand([me, answer = std::move(answer)] {
-                                           if (answer.empty())
-                                               return me->closeNow("the request failed");
-                                           me->reply(me->status_, answer, kText, false,
-                                                     me->summary_);
-                                       });
-                                   });
+            service_.workers_.post([me, action](Db& db) {
+                std::string answer = me->account(db, action);
+                if (!me->service_.workers_.fileStillThere()) return;
+                me->onStrand([me, answer = std::move(answer)] {
+                    me->reply(me->status_, answer, kText, false, me->summary_);
+                });
+            });
             return;
         }
         if (p == "/versionAndroid.txt" || p == "/ResourcesAndroid.zip") {

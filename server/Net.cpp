@@ -1,5 +1,7 @@
 #include "Net.h"
 
+#include <poll.h>
+
 #include <cerrno>
 
 #include "Util.h"
@@ -7,7 +9,16 @@
 namespace devserver {
 
 Connection::Connection(tcp::socket socket, std::string peer, const char* kind)
-    : socket_(std::move(socket)), peer_(std::move(peer)), kind_(kind) {}
+    : socket_(std::move(socket)),
+      fd_(socket_.native_handle()),
+      peer_(std::move(peer)),
+      kind_(kind) {
+    // The synchronous reads and writes of writeNow() and readNow() must never wait; the
+    // asynchronous ones do not mind.
+    boost::system::error_code ec;
+    socket_.non_blocking(true, ec);
+    if (ec) throw boost::system::system_error(ec);
+}
 
 void Connection::close(std::string reason) {
     auto self = shared_from_this();
@@ -15,11 +26,14 @@ void Connection::close(std::string reason) {
 }
 
 void Connection::closeNow(const std::string& reason) {
-    if (closed_) return;
-    closed_ = true;
-    boost::system::error_code ignored;
-    socket_.shutdown(tcp::socket::shutdown_both, ignored);
-    socket_.close(ignored);
+    {
+        std::lock_guard<std::mutex> lock(socketMutex_);
+        if (closed_) return;
+        closed_ = true;
+        boost::system::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_both, ignored);
+        socket_.close(ignored);
+    }
     clearDeadline();
     if (listener_) listener_->remove(*this);
     logLine(std::string(kind_) + " " + peer_ + " closed: " + reason);
@@ -37,6 +51,29 @@ void Connection::closeIfDue() {
 
 void Connection::onStrand(std::function<void()> f) {
     asio::post(socket_.get_executor(), std::move(f));
+}
+
+size_t Connection::writeNow(const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(socketMutex_);
+    if (closed_) return 0;
+    boost::system::error_code ec;
+    size_t n = socket_.write_some(asio::buffer(bytes), ec);
+    return ec ? 0 : n;
+}
+
+size_t Connection::readNow(char* buffer, size_t size) {
+    std::lock_guard<std::mutex> lock(socketMutex_);
+    if (closed_) return 0;
+    boost::system::error_code ec;
+    size_t n = socket_.read_some(asio::buffer(buffer, size), ec);
+    return ec ? 0 : n;
+}
+
+bool Connection::waitReadable(std::chrono::microseconds most) const {
+    pollfd p{fd_, POLLIN, 0};
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(most).count();
+    timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    return ::ppoll(&p, 1, &wait, nullptr) > 0;
 }
 
 std::string Connection::why(const boost::system::error_code& ec) {

@@ -45,14 +45,25 @@ protected:
     void clearDeadline() { deadline_ = kNever; }
     // Runs `f` on the strand (from a worker thread).
     void onStrand(std::function<void()> f);
+    // From a worker while the connection waits for its answer (nothing but a close can touch the
+    // socket then): writes what the socket takes at once, and returns how much that was.
+    size_t writeNow(const std::string& bytes);
+    // Likewise: what can be read at once (0 when nothing is there, at the end or on an error,
+    // which the strand's next read then meets).
+    size_t readNow(char* buffer, size_t size);
+    // From a worker likewise: waits up to `most` for something to read (or the end).
+    bool waitReadable(std::chrono::microseconds most) const;
     void markLoggedIn() { loggedIn_ = true; }
     // A failed read or write, in words for the log.
     static std::string why(const boost::system::error_code& ec);
 
     tcp::socket socket_;
+    // Its descriptor, for waiting on it from a worker; a close meanwhile is harmless there, as
+    // readNow() looks under the socket's mutex.
+    const int fd_;
     const std::string peer_;
     const char* const kind_;  // "game" or "http", as the log names it
-    bool closed_ = false;
+    std::atomic<bool> closed_{false};
 
 private:
     friend class Listener;
@@ -65,6 +76,7 @@ private:
     // On the strand: closes when the deadline is still passed (it may have moved meanwhile).
     void closeIfDue();
 
+    std::mutex socketMutex_;  // a worker's writeNow() against a close
     std::atomic<int64_t> deadline_{kNever};
     std::atomic<const std::string*> deadlineReason_{nullptr};
     std::atomic<bool> loggedIn_{false};

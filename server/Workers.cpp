@@ -23,8 +23,7 @@ Workers::~Workers() {
     stop();
 }
 
-void Workers::post(Work work, Deliver deliver) {
-    Job job{std::move(work), std::move(deliver)};
+void Workers::post(Job job) {
     if (threads_.empty()) {
         std::lock_guard<std::mutex> lock(inlineMutex_);
         run(*connections_.front(), job);
@@ -34,6 +33,7 @@ void Workers::post(Work work, Deliver deliver) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopping_) return;
         queue_.push_back(std::move(job));
+        queued_.store(queue_.size(), std::memory_order_relaxed);
     }
     wake_.notify_one();
 }
@@ -47,22 +47,26 @@ void Workers::loop(Db& db) {
             if (stopping_) return;
             job = std::move(queue_.front());
             queue_.pop_front();
+            queued_.store(queue_.size(), std::memory_order_relaxed);
         }
         run(db, job);
     }
 }
 
 void Workers::run(Db& db, Job& job) {
-    if (!file_.unchanged()) return fileLost();
-    std::string answer;
+    if (!fileStillThere()) return;
     try {
-        answer = job.work(db);
+        job(db);
     } catch (const std::exception& e) {
-        // The work's transaction has rolled back; an empty answer closes the connection.
+        // Jobs answer their own failures; this is the last line, the transaction has rolled back.
         logLine(std::string("workers: request failed: ") + e.what());
     }
-    if (!file_.unchanged()) return fileLost();
-    job.deliver(std::move(answer));
+}
+
+bool Workers::fileStillThere() {
+    if (file_.unchanged()) return true;
+    fileLost();
+    return false;
 }
 
 void Workers::fileLost() {
@@ -78,6 +82,7 @@ void Workers::stop() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
         queue_.clear();
+        queued_ = 0;
     }
     wake_.notify_all();
     for (std::thread& t : threads_) {

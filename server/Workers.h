@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -19,10 +20,8 @@ namespace devserver {
 // so the queue is bounded by the number of connections.
 class Workers {
 public:
-    // The database part of a request, giving the bytes of its answer.
-    using Work = std::function<std::string(Db&)>;
-    // Takes that answer on to the client (called on the worker thread).
-    using Deliver = std::function<void(std::string answer)>;
+    // The database part of a request; it sends its answer on itself, and catches what it throws.
+    using Job = std::function<void(Db&)>;
 
     // Opens `threads` connections to `file` and starts a thread for each (throws DbError when the
     // database cannot be opened). A thread that cannot be started is noted in problem(); with
@@ -33,10 +32,15 @@ public:
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
 
-    // Queues `work`; its answer goes to `deliver` once the database file has been found still in
-    // place. When the file was deleted or replaced, `onFileLost` runs (once) and nothing is
-    // delivered: a write into a file nobody will read again is never acknowledged.
-    void post(Work work, Deliver deliver);
+    // Queues `job`. It runs only while the database file is in place.
+    void post(Job job);
+    // A job calls this after its database work and before its answer leaves: false when the
+    // database file was deleted or replaced meanwhile, and then `onFileLost` runs (once) and the
+    // job sends nothing, for a write into a file nobody will read again is never acknowledged.
+    bool fileStillThere();
+    // True when a job may keep its worker a moment longer (waiting for the same client's next
+    // request) without keeping anyone else waiting.
+    bool idle() const { return !threads_.empty() && queued_.load(std::memory_order_relaxed) == 0; }
     // Set before the first post: what happens when the database file is found gone.
     void onFileLost(std::function<void()> handler) { onFileLost_ = std::move(handler); }
     // Finishes the jobs that are running, drops the queued ones and joins the threads.
@@ -46,10 +50,6 @@ public:
     const std::string& problem() const { return problem_; }
 
 private:
-    struct Job {
-        Work work;
-        Deliver deliver;
-    };
     void loop(Db& db);
     void run(Db& db, Job& job);
     void fileLost();
@@ -62,7 +62,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> queue_;
-    bool stopping_ = false;
+    std::atomic<size_t> queued_{0};  // queue_.size(), for looking without the lock
+    std::atomic<bool> stopping_{false};
     std::function<void()> onFileLost_;
     std::once_flag lost_;
 };

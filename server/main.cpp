@@ -40,7 +40,7 @@ struct Options {
     std::string updateDir;
     int64_t timeOffset = 0;
     int hashRounds = kDefaultHashRounds;
-    int workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+    int workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 16u));
     int maxConnections = 1024;
     int firstLinkSeconds = 30;
     int heartbeatSeconds = 15;
@@ -67,7 +67,7 @@ void usage() {
                  "  --time-offset seconds added to the clock (0)\n"
                  "  --hash-rounds PBKDF2 rounds of new password hashes (100000)\n"
                  "  --workers     threads (and database connections) for the requests' database "
-                 "work (2..8 by the cores)\n"
+                 "work (2..16 by the cores)\n"
                  "  --max-connections  connections kept open on each port (1024)\n"
                  "  --first-link-seconds  time a game connection has for its first link (30)\n"
                  "  --heartbeat-seconds   the client's heartbeat period; a linked connection "

@@ -43,6 +43,12 @@ bool insertAccount(Db& db, const std::string& name, const std::string& hash, int
     return true;
 }
 
+bool accountExists(Db& db, const std::string& name) {
+    Stmt q = db.prepare("SELECT 1 FROM accounts WHERE username = ?");
+    q.bind(1, name);
+    return q.step();
+}
+
 }  // namespace
 
 std::string Accounts::handle(Db& db, const std::string& action, const std::string& body,
@@ -65,51 +71,35 @@ std::string Accounts::login(Db& db, const std::string& body, bool fast,
     }
     summary += " user=" + name;
     const std::string refusal = fast ? "-4" : "0";
-    int64_t id = 0, lockedUntil = 0;
-    std::string stored;
-    {
-        Stmt q = db.prepare("SELECT id, pass_hash, locked_until FROM accounts WHERE username = ?");
-        q.bind(1, name);
-        if (q.step()) {
-            id = q.integer(0);
-            stored = q.text(1);
-            lockedUntil = q.integer(2);
-        }
-    }
-    if (id == 0 && !fast) {
-        summary += " unknown";
-        return refusal;
-    }
-    if (id != 0 && lockedUntil > now()) {
-        summary += " locked";
-        return "-3";
-    }
-    // The slow hash runs outside any transaction, so logins do not queue behind each other.
-    if (id == 0) {
+    if (fast && !accountExists(db, name)) {
+        // The slow hash runs outside any transaction, so logins do not queue behind each other.
+        // Of fast logins racing for one new name one inserts; the others are checked below
+        // against the account it made, like any later login.
         std::string hash = hashPassword(password);
         Transaction tx(db, true);
-        if (!insertAccount(db, name, hash, id)) {
-            summary += " taken";
-            return refusal;
+        int64_t id = 0;
+        if (insertAccount(db, name, hash, id)) {
+            std::string reply = loggedIn(db, id);
+            tx.commit();
+            summary += " new account";
+            return reply;
         }
-        std::string reply = loggedIn(db, id);
-        tx.commit();
-        summary += " new account";
-        return reply;
+    }
+    int64_t id = 0;
+    std::string stored;
+    std::string locked = countAttempt(db, name, id, stored);
+    if (!locked.empty()) {
+        summary += locked;
+        return id == 0 ? refusal : "-3";
     }
     bool good = verifyPassword(password, stored);
     Transaction tx(db, true);
     if (!good) {
-        db.prepare(
-              "UPDATE accounts SET failed = failed + 1, locked_until = CASE WHEN failed + 1 >= ?"
-              " THEN ? ELSE locked_until END WHERE id = ?")
-            .bind(1, kMaxFailures)
-            .bind(2, now() + kLockSeconds)
-            .bind(3, id)
-            .run();
-        db.prepare("UPDATE accounts SET failed = 0 WHERE id = ? AND failed >= ?")
-            .bind(1, id)
-            .bind(2, kMaxFailures)
+        // This attempt is counted already: the tenth wrong one in a row locks the account.
+        db.prepare("UPDATE accounts SET locked_until = ?, failed = 0 WHERE id = ? AND failed >= ?")
+            .bind(1, now() + kLockSeconds)
+            .bind(2, id)
+            .bind(3, kMaxFailures)
             .run();
         tx.commit();
         summary += " wrong password";
@@ -120,6 +110,40 @@ std::string Accounts::login(Db& db, const std::string& body, bool fast,
     tx.commit();
     summary += " ok";
     return reply;
+}
+
+// The lock is checked and the attempt counted in one writing transaction, before the slow hash:
+// guesses sent at once cannot all pass a check that none of them has recorded yet. An attempt
+// finding kMaxFailures counted (wrong ones, or ones still being checked) locks the account.
+// Returns what refused the attempt for the log (`id` stays 0 for an unknown name), or nothing
+// when the password is to be checked against `stored`.
+std::string Accounts::countAttempt(Db& db, const std::string& name, int64_t& id,
+                                   std::string& stored) const {
+    const int64_t t = now();
+    Transaction tx(db, true);
+    int64_t failed = 0, lockedUntil = 0;
+    {
+        Stmt q = db.prepare(
+            "SELECT id, pass_hash, failed, locked_until FROM accounts WHERE username = ?");
+        q.bind(1, name);
+        if (!q.step()) return " unknown";
+        id = q.integer(0);
+        stored = q.text(1);
+        failed = q.integer(2);
+        lockedUntil = q.integer(3);
+    }
+    if (lockedUntil > t) return " locked";
+    if (failed >= kMaxFailures) {
+        db.prepare("UPDATE accounts SET locked_until = ?, failed = 0 WHERE id = ?")
+            .bind(1, t + kLockSeconds)
+            .bind(2, id)
+            .run();
+        tx.commit();
+        return " locked";
+    }
+    db.prepare("UPDATE accounts SET failed = failed + 1 WHERE id = ?").bind(1, id).run();
+    tx.commit();
+    return "";
 }
 
 // Counts the login day, hands out a login key and builds the accepted login answer.

@@ -35,6 +35,8 @@ private:
     std::string reg(Db& db, const std::string& body, std::string& summary) const;
     std::string channelReg(Db& db, const std::string& body, std::string& summary) const;
     std::string createPayOrder(Db& db, const std::string& body, std::string& summary) const;
+    std::string countAttempt(Db& db, const std::string& name, int64_t& id,
+                             std::string& stored) const;
     std::string loggedIn(Db& db, int64_t accountId) const;
 
     const Content& content_;

@@ -84,6 +84,21 @@ CREATE TABLE IF NOT EXISTS friend_requests (
   from_id INTEGER NOT NULL, to_id INTEGER NOT NULL, created INTEGER NOT NULL,
   PRIMARY KEY (from_id, to_id)
 );
+CREATE INDEX IF NOT EXISTS friend_requests_to ON friend_requests(to_id, created);
+-- Every character's number in the order characters were made (1, 2, ...): the battle-partner
+-- choice picks random strangers by number instead of reading the whole table. Characters are
+-- never removed, so the numbers stay dense; the trigger numbers new ones, the insert below the
+-- characters of a database made before this table.
+CREATE TABLE IF NOT EXISTS partner_slots (
+  slot INTEGER PRIMARY KEY,
+  player INTEGER NOT NULL UNIQUE REFERENCES characters(id)
+);
+CREATE TRIGGER IF NOT EXISTS partner_slot_of_new_character AFTER INSERT ON characters
+BEGIN
+  INSERT INTO partner_slots (player) VALUES (new.id);
+END;
+INSERT INTO partner_slots (player)
+  SELECT id FROM characters WHERE id NOT IN (SELECT player FROM partner_slots) ORDER BY id;
 CREATE TABLE IF NOT EXISTS battles (
   owner INTEGER PRIMARY KEY,
   diff INTEGER NOT NULL, zhang INTEGER NOT NULL, jie INTEGER NOT NULL, guan INTEGER NOT NULL,

@@ -161,24 +161,60 @@ bool readStage(const Json::Value& req, int64_t& zhang, int64_t& jie, int64_t& gu
     return true;
 }
 
-// A name other players will see: well-formed UTF-8 without control characters, within the
-// client's field size.
-bool readable(const std::string& text, size_t maxBytes) {
-    if (text.empty() || text.size() > maxBytes) return false;
+// Strict UTF-8: no overlong form, no surrogate, nothing past U+10FFFF. `accept` sees every code
+// point and may refuse it; false at the first malformed or refused one.
+template <typename Accept>
+bool utf8CodePoints(const std::string& text, Accept accept) {
     for (size_t i = 0; i < text.size();) {
-        unsigned char ch = static_cast<unsigned char>(text[i]);
-        size_t n = ch < 0x80         ? 1
-                   : (ch >> 5) == 6  ? 2
-                   : (ch >> 4) == 14 ? 3
-                   : (ch >> 3) == 30 ? 4
-                                     : 0;
-        if (n == 0 || i + n > text.size() || ch < 0x20 || ch == 0x7F) return false;
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        size_t n = 1;
+        uint32_t cp = lead, least = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            n = 2;
+            cp = lead & 0x1Fu;
+            least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            n = 3;
+            cp = lead & 0x0Fu;
+            least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            n = 4;
+            cp = lead & 0x07u;
+            least = 0x10000;
+        } else if (lead >= 0x80) {
+            return false;  // a continuation byte, C0, C1 or F5..FF as a lead
+        }
+        if (n > text.size() - i) return false;
         for (size_t k = 1; k < n; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0u) != 0x80u) return false;
+            cp = (cp << 6) | (next & 0x3Fu);
+        }
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || !accept(cp)) {
+            return false;
         }
         i += n;
     }
     return true;
+}
+
+// Fisher-Yates with the server's per-thread generator.
+void shuffle(std::vector<int64_t>& values) {
+    for (size_t i = values.size(); i > 1; --i) {
+        size_t j = static_cast<size_t>(randomBetween(0, static_cast<int64_t>(i) - 1));
+        std::swap(values[i - 1], values[j]);
+    }
+}
+
+bool validUtf8(const std::string& text) {
+    return utf8CodePoints(text, [](uint32_t) { return true; });
+}
+
+// A name other players will see: strict UTF-8 without control characters (C0, DEL, C1), within
+// the client's field size.
+bool readable(const std::string& text, size_t maxBytes) {
+    if (text.empty() || text.size() > maxBytes) return false;
+    return utf8CodePoints(text, [](uint32_t cp) { return cp >= 0x20 && (cp < 0x7F || cp > 0x9F); });
 }
 
 }  // namespace
@@ -324,7 +360,9 @@ Json::Value Game::createCharacter(Db& db, Session& s, const Json::Value& req) co
     }
     if (characterExists(db, s.accountId)) return refuse("你已经创建过角色了");
     if (!readable(nick, 19)) return refuse("角色名长度不合适");
-    if (icon.size() > 19 || desc.size() > 151) return refuse(kBadRequest);
+    if (icon.size() > 19 || desc.size() > 151 || !validUtf8(icon) || !validUtf8(desc)) {
+        return refuse(kBadRequest);
+    }
     {
         Stmt q = db.prepare("SELECT 1 FROM characters WHERE nick = ?");
         q.bind(1, nick);
@@ -1139,6 +1177,13 @@ Json::Value Game::friendRequest(Db& db, int64_t player, const Json::Value& req) 
         if (q.step()) return refuse("已经发送过好友申请了");
     }
     if (friendCount(db, player) >= kMaxFriends) return refuse("好友数量已达上限");
+    {
+        Stmt q = db.prepare("SELECT COUNT(*) FROM friend_requests WHERE to_id = ?");
+        q.bind(1, other);
+        if (q.step() && q.integer(0) >= kMaxFriendRequests) {
+            return refuse("对方的好友申请已满，请稍后再试");
+        }
+    }
     db.prepare("INSERT INTO friend_requests (from_id, to_id, created) VALUES (?, ?, ?)")
         .bind(1, player)
         .bind(2, other)
@@ -1211,37 +1256,87 @@ Json::Value Game::friendRequests(Db& db, int64_t player) const {
     std::vector<int64_t> ids;
     {
         Stmt q = db.prepare(
-            "SELECT from_id FROM friend_requests WHERE to_id = ? ORDER BY created, from_id");
-        q.bind(1, player);
+            "SELECT from_id FROM friend_requests WHERE to_id = ? ORDER BY created, from_id"
+            " LIMIT ?");
+        q.bind(1, player).bind(2, kMaxFriendRequests);
         while (q.step()) ids.push_back(q.integer(0));
     }
     return friendsAnswer(db, ids, "reqs");
 }
 
 Json::Value Game::randomPartners(Db& db, int64_t player) const {
-    // Up to ten partners: some friends first, strangers for the rest.
-    std::vector<std::pair<int64_t, int>> chosen;
+    // Friends first (a random few of them), then strangers, never the player itself.
+    std::vector<int64_t> friends;
     {
-        Stmt q = db.prepare("SELECT b FROM friends WHERE a = ? ORDER BY random() LIMIT 5");
+        Stmt q = db.prepare("SELECT b FROM friends WHERE a = ?");
         q.bind(1, player);
-        while (q.step()) chosen.emplace_back(q.integer(0), 1);
+        while (q.step()) friends.push_back(q.integer(0));
     }
-    {
-        Stmt q = db.prepare(
-            "SELECT id FROM characters WHERE id <> ? AND id NOT IN"
-            " (SELECT b FROM friends WHERE a = ?) ORDER BY random() LIMIT ?");
-        q.bind(1, player).bind(2, player).bind(3, 10 - static_cast<int64_t>(chosen.size()));
-        while (q.step()) chosen.emplace_back(q.integer(0), 0);
-    }
+    shuffle(friends);
+    std::set<int64_t> taken(friends.begin(), friends.end());
+    taken.insert(player);
+    friends.resize(std::min<size_t>(friends.size(), kMaxFriendPartners));
+    std::vector<int64_t> strangers =
+        pickStrangers(db, kMaxPartners - static_cast<int64_t>(friends.size()), taken);
     Json::Value list(Json::arrayValue);
-    for (const auto& c : chosen) {
-        Json::Value f = friendObject(db, c.first);
-        f["fis"] = c.second;
+    for (int64_t id : friends) {
+        Json::Value f = friendObject(db, id);
+        f["fis"] = 1;
+        list.append(f);
+    }
+    for (int64_t id : strangers) {
+        Json::Value f = friendObject(db, id);
+        f["fis"] = 0;
         list.append(f);
     }
     Json::Value a = ok();
     a["friends"] = list;
     return a;
+}
+
+// Up to `count` characters not in `taken`, at random, without reading the whole table: every
+// character has a slot number (1, 2, ... in the order they were made), so a random one is one
+// look-up by key. Random slots come first; should they keep hitting taken players (a small
+// table), a walk from a random slot round the table fills the rest.
+std::vector<int64_t> Game::pickStrangers(Db& db, int64_t count, std::set<int64_t>& taken) const {
+    std::vector<int64_t> picked;
+    if (count <= 0) return picked;
+    int64_t slots = 0;
+    {
+        Stmt q = db.prepare("SELECT COALESCE(MAX(slot), 0) FROM partner_slots");
+        if (q.step()) slots = q.integer(0);
+    }
+    if (slots == 0) return picked;
+    auto want = [&](int64_t id) {
+        if (static_cast<int64_t>(picked.size()) < count && taken.insert(id).second) {
+            picked.push_back(id);
+        }
+    };
+    for (int64_t tries = 0; tries < 3 * count && static_cast<int64_t>(picked.size()) < count;
+         ++tries) {
+        Stmt q =
+            db.prepare("SELECT player FROM partner_slots WHERE slot >= ? ORDER BY slot LIMIT 1");
+        q.bind(1, randomBetween(1, slots));
+        if (q.step()) want(q.integer(0));
+    }
+    if (static_cast<int64_t>(picked.size()) < count) {
+        // Enough rows that, after skipping every taken player, the rest is filled if it can be.
+        const int64_t start = randomBetween(1, slots);
+        const int64_t rows =
+            count - static_cast<int64_t>(picked.size()) + static_cast<int64_t>(taken.size());
+        {
+            Stmt q = db.prepare(
+                "SELECT player FROM partner_slots WHERE slot >= ? ORDER BY slot LIMIT ?");
+            q.bind(1, start).bind(2, rows);
+            while (q.step()) want(q.integer(0));
+        }
+        Stmt q =
+            db.prepare("SELECT player FROM partner_slots WHERE slot < ? ORDER BY slot LIMIT ?");
+        q.bind(1, start).bind(2, rows);
+        while (q.step()) want(q.integer(0));
+    }
+    shuffle(picked);
+    return picked;
 }
 
 // --- building blocks -------------------------------------------------------------------------

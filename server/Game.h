@@ -3,7 +3,9 @@
 #include <json/json.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "Content.h"
 #include "Db.h"
@@ -24,6 +26,10 @@ public:
     static constexpr int64_t kActionPointPeriod = 60;  // seconds per regenerated point
     static constexpr int64_t kMaxCards = 200;          // keeps the card list within one frame
     static constexpr int64_t kMaxFriends = 20;
+    // Requests waiting for one player's answer: keeps the request list within one frame.
+    static constexpr int64_t kMaxFriendRequests = 50;
+    static constexpr int64_t kMaxPartners = 10;       // players offered before a battle
+    static constexpr int64_t kMaxFriendPartners = 5;  // of them friends at most
 
     explicit Game(const Content& content) : content_(content) {}
 
@@ -68,6 +74,7 @@ private:
     Json::Value friendDelete(Db& db, int64_t player, const Json::Value& req) const;
     Json::Value friendRequests(Db& db, int64_t player) const;
     Json::Value randomPartners(Db& db, int64_t player) const;
+    std::vector<int64_t> pickStrangers(Db& db, int64_t count, std::set<int64_t>& taken) const;
 
     // Building blocks shared by the handlers above.
     int64_t addCard(Db& db, int64_t player, int64_t cardId) const;

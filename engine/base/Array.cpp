@@ -1,8 +1,14 @@
 #include "base/Array.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace engine {
+
+uint64_t Array::nextStamp() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 Array* Array::create() {
     auto* array = new Array();
@@ -27,6 +33,7 @@ void Array::addObject(Ref* object) {
     if (!object) return;
     object->retain();
     objects_.push_back(object);
+    changed();
 }
 
 void Array::insertObject(Ref* object, size_t index) {
@@ -34,6 +41,7 @@ void Array::insertObject(Ref* object, size_t index) {
     object->retain();
     index = std::min(index, objects_.size());
     objects_.insert(objects_.begin() + static_cast<long>(index), object);
+    changed();
 }
 
 void Array::addObjectsFromArray(const Array* other) {
@@ -47,6 +55,7 @@ void Array::removeObject(Ref* object) {
     auto it = std::find(objects_.begin(), objects_.end(), object);
     if (it == objects_.end()) return;
     objects_.erase(it);
+    changed();
     object->release();
 }
 
@@ -54,6 +63,7 @@ void Array::removeObjectAtIndex(size_t index) {
     if (index >= objects_.size()) return;
     Ref* object = objects_[index];
     objects_.erase(objects_.begin() + static_cast<long>(index));
+    changed();
     object->release();
 }
 
@@ -64,6 +74,7 @@ void Array::removeLastObject() {
 void Array::removeAllObjects() {
     std::vector<Ref*> old;
     old.swap(objects_);
+    changed();
     for (Ref* object : old) object->release();
 }
 

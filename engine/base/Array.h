@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "base/Ref.h"
@@ -43,8 +44,16 @@ public:
     std::vector<Ref*>::const_iterator end() const { return objects_.end(); }
     void reserve(size_t n) { objects_.reserve(n); }
 
+    // Changes whenever the contents change and is never the same for two arrays, so that what is
+    // derived from the contents (an index of a table's rows) knows when it is out of date.
+    uint64_t stamp() const { return stamp_; }
+
 private:
+    void changed() { stamp_ = nextStamp(); }
+    static uint64_t nextStamp();
+
     std::vector<Ref*> objects_;
+    uint64_t stamp_ = nextStamp();
 };
 
 }  // namespace engine

@@ -118,7 +118,15 @@ bool AssetsManager::checkUpdate() {
     fetch.setUp(versionFileUrl_, connectionTimeout_);
     curl_easy_setopt(fetch.curl, CURLOPT_WRITEFUNCTION, &appendLimited);
     curl_easy_setopt(fetch.curl, CURLOPT_WRITEDATA, &text);
-    if (curl_easy_perform(fetch.curl) != CURLE_OK) {
+    const CURLcode fetched = curl_easy_perform(fetch.curl);
+    long status = 0;
+    curl_easy_getinfo(fetch.curl, CURLINFO_RESPONSE_CODE, &status);
+    if (fetched == CURLE_HTTP_RETURNED_ERROR && status == 404) {
+        // A server that offers no update has no version file: nothing newer, not a failure.
+        fail(kNoNewVersion);
+        return false;
+    }
+    if (fetched != CURLE_OK) {
         fail(kNetwork);
         return false;
     }

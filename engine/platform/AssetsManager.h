@@ -36,7 +36,7 @@ public:
     void setConnectionTimeout(unsigned seconds) { connectionTimeout_ = seconds; }
 
     // True when the version file names a version other than the installed one; the package size
-    // is known afterwards.
+    // is known afterwards. A version file the server does not have (404) is no new version.
     bool checkUpdate();
     // Bytes of the package as the server announces it; 0 when unknown.
     int64_t getPackageSize() const { return packageSize_; }

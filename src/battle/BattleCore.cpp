@@ -63,6 +63,7 @@ void BattleCore::initData() {
     TovaData* data = TovaData::getCData();
     guide_ = data->isXinshou;
     deck_ = data->getKazuFromCardBag();
+    skills_.clear();
 
     // 1. The borrowed friend card.
     friend_ = data->playerInfo->battleFriend;
@@ -243,7 +244,7 @@ BattleCore::Mask BattleCore::kindCombo(int32_t slot, const Board& board, int32_t
 }
 
 BattleCore::Mask BattleCore::skill8001(int32_t slot, int32_t level, const Board& board) const {
-    const SkillCountryInfo row = TovaData::getCData()->getOneInfoFromSkillCountryArrayByType(level);
+    const SkillCountryInfo& row = skills_.country(level);
     if (row.type == -1) return noPartners();
     // Countries 1..9 in this order.
     return kindCombo(
@@ -253,7 +254,7 @@ BattleCore::Mask BattleCore::skill8001(int32_t slot, int32_t level, const Board&
 }
 
 BattleCore::Mask BattleCore::skill8002(int32_t slot, int32_t level, const Board& board) const {
-    const SkillSexInfo row = TovaData::getCData()->getOneInfoFromSkillSexArrayByType(level);
+    const SkillSexInfo& row = skills_.sex(level);
     if (row.type == -1) return noPartners();
     std::vector<int32_t> males, females;
     for (int32_t other : others(slot, board)) {
@@ -278,7 +279,7 @@ BattleCore::Mask BattleCore::skill8002(int32_t slot, int32_t level, const Board&
 }
 
 BattleCore::Mask BattleCore::skill8003(int32_t slot, int32_t level, const Board& board) const {
-    const SkillStarInfo row = TovaData::getCData()->getOneInfoFromSkillStarArrayByType(level);
+    const SkillStarInfo& row = skills_.star(level);
     Mask mask = noPartners();
     if (row.type == -1 || (row.is_need != 0 && row.is_need != 1) || row.need <= 0) return mask;
     std::vector<int32_t> qualified;
@@ -293,7 +294,7 @@ BattleCore::Mask BattleCore::skill8003(int32_t slot, int32_t level, const Board&
 }
 
 BattleCore::Mask BattleCore::skill8004(int32_t slot, int32_t level, const Board& board) const {
-    const SkillGroupInfo row = TovaData::getCData()->getOneInfoFromSkillGroupArrayByType(level);
+    const SkillGroupInfo& row = skills_.group(level);
     if (row.type == -1) return noPartners();
     // Groups 1..7 in this order.
     return kindCombo(slot, board, row.is_need,
@@ -302,13 +303,13 @@ BattleCore::Mask BattleCore::skill8004(int32_t slot, int32_t level, const Board&
 }
 
 BattleCore::Mask BattleCore::skill8005(int32_t slot, int32_t level, const Board& board) const {
-    const SkillPosInfo row = TovaData::getCData()->getOneInfoFromSkillPosArrayByType(level);
+    const SkillPosInfo& row = skills_.pos(level);
     if (row.type == -1 || slot != row.need_pos - 1) return noPartners();
     return allOthers(slot, board);
 }
 
 BattleCore::Mask BattleCore::skill8006(int32_t slot, int32_t level, const Board& board) const {
-    const SkillSpcBosInfo row = TovaData::getCData()->getOneInfoFromSkillSpcBosArrayByType(level);
+    const SkillSpcBosInfo& row = skills_.spcBos(level);
     if (row.type == -1 || std::strcmp(row.need_attribute, "group") != 0 ||
         row.attribute != leadMonsterGroup_)
         return noPartners();
@@ -320,7 +321,7 @@ BattleCore::Mask BattleCore::skill8007(int32_t, int32_t, const Board&) const {
 }
 
 BattleCore::Mask BattleCore::skill8008(int32_t slot, int32_t level, const Board& board) const {
-    const SkillSpcCardInfo row = TovaData::getCData()->getOneInfoFromSkillSpcCardArrayByType(level);
+    const SkillSpcCardInfo& row = skills_.spcCard(level);
     const int32_t wanted[4] = {row.card1, row.card2, row.card3, row.card4};
     // A row naming more cards than it has places for can never be met.
     if (row.type == -1 || row.need < 1 || row.need > 4) return noPartners();
@@ -343,7 +344,7 @@ BattleCore::Mask BattleCore::skill8008(int32_t slot, int32_t level, const Board&
 }
 
 BattleCore::Mask BattleCore::skill8009(int32_t slot, int32_t level, const Board& board) const {
-    const SkillHpInfo row = TovaData::getCData()->getOneInfoFromSkillHpArrayByType(level);
+    const SkillHpInfo& row = skills_.hp(level);
     if (row.type == -1) return noPartners();
     const int32_t percent = playerHpPercent();
     const bool holds = (row.is_need == 1 && percent >= row.need_hp) ||
@@ -352,7 +353,7 @@ BattleCore::Mask BattleCore::skill8009(int32_t slot, int32_t level, const Board&
 }
 
 BattleCore::Mask BattleCore::skill8010(int32_t slot, int32_t level, const Board& board) const {
-    const SkillLevelInfo row = TovaData::getCData()->getOneInfoFromSkillLevelArrayByType(level);
+    const SkillLevelInfo& row = skills_.level(level);
     if (row.type == -1 || board[static_cast<size_t>(slot)]->lv < row.need_level)
         return noPartners();
     return allOthers(slot, board);
@@ -413,9 +414,9 @@ int32_t BattleCore::cardDamage(int32_t slot) const {
     const CardInfo& card = *board_[static_cast<size_t>(slot)];
     const std::optional<Mask>& combo = combos_[static_cast<size_t>(slot)];
     if (!combo) return std::max(0, card.atk);
-    const std::vector<float> ratios = TovaData::getCData()->getSkillRatioBySkillId(card.skill);
-    const float main = ratios.size() == 2 ? ratios[0] : 0.0f;
-    const float second = ratios.size() == 2 ? ratios[1] : 0.0f;
+    const SkillInfoBase* skill = skills_.base(card.skill);
+    const float main = skill ? skill->skill_ratio_main : 0.0f;
+    const float second = skill ? skill->skill_ratio_second : 0.0f;
     float sum = 0.0f;
     for (size_t i = 0; i < combo->size(); ++i)
         if ((*combo)[i] == 1 && isOnBoard(static_cast<int32_t>(i)))

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "battle/BattleUnit.h"
+#include "battle/SkillRows.h"
 #include "data/TovaRecords.h"
 
 namespace tova {
@@ -186,6 +187,7 @@ private:
 
     TimeSource clock_;
     float screenWidth_ = 640.0f;
+    mutable SkillRows skills_;  // read once per battle; the rules that read them are const
 
     std::array<CardInfo, kBoardSlots> deck_{};
     Board board_{};

@@ -1,6 +1,7 @@
 #include "battle/BattleSim.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -19,13 +20,6 @@ std::string format(const char* pattern, ...) {
     std::vsnprintf(buffer, sizeof buffer, pattern, args);
     va_end(args);
     return buffer;
-}
-
-const engine::Ref* cardRow(int32_t id) {
-    const engine::Ref* found = nullptr;
-    for (const engine::Ref* row : *TovaData::getCData()->tables.card)
-        if (rowInt(row, "id") == id) found = row;
-    return found;
 }
 
 // Where the layer shows each monster: 1 in the left column, 0 in the middle, 2 on the right.
@@ -75,7 +69,7 @@ void aimAtWeakest(BattleCore& core, float width) {
 }  // namespace
 
 CardStats cardStatsAtLevel(int32_t id, int32_t lv) {
-    const engine::Ref* row = cardRow(id);
+    const engine::Ref* row = TovaData::getCData()->cardRow(id);
     if (!row) return {};
     const int32_t steps = std::max(0, lv - 1);
     if (rowField(row, "base_attack"))
@@ -184,7 +178,7 @@ BattleRecord playBattle(BattleCore& core, int32_t maxTurns) {
             else
                 core.quntixuetiaoReduce();
             for (size_t hit = 0; hit < core.attackTargets().size(); ++hit) core.hitShown();
-            record.damagePerTurn.push_back(static_cast<int32_t>(hpBefore - monstersHp(core)));
+            record.damagePerTurn.push_back(hpBefore - monstersHp(core));
             record.damageDealt += record.damagePerTurn.back();
             if (core.luojiPanding() == J::Win) {
                 record.outcome = BattleRecord::Outcome::Win;
@@ -211,13 +205,38 @@ BattleRecord playBattle(BattleCore& core, int32_t maxTurns) {
     return record;
 }
 
+namespace {
+
+// SplitMix64's finaliser: neighbouring seeds give unrelated values.
+uint64_t mix(uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+}  // namespace
+
+DealClock::DealClock(std::time_t seed, int32_t gapMin, int32_t gapMax)
+    : gaps_(mix(static_cast<uint64_t>(seed))),
+      gap_(std::max(1, gapMin), std::max({1, gapMin, gapMax})),
+      // A second of this century's first decades, as a phone's clock would read.
+      start_(static_cast<std::time_t>(1000000000 + mix(~static_cast<uint64_t>(seed)) % 1000000000)),
+      next_(start_) {}
+
+std::time_t DealClock::operator()() {
+    const std::time_t now = next_;
+    next_ += gap_(gaps_);
+    return now;
+}
+
 bool runSimulation(const SimConfig& config, SimReport& report, std::string& error,
                    const SimProgress& progress) {
     if (!prepareSimBattle(config, error)) return false;
     report = SimReport();
     report.config = config;
-    std::time_t second = config.seed;
-    BattleCore core([&second] { return second++; });
+    DealClock clock(config.seed, config.dealGapMin, config.dealGapMax);
+    BattleCore core([&clock] { return clock(); });
     for (int32_t b = 0; b < config.battles; ++b) {
         const BattleRecord record = playBattle(core, config.maxTurns);
         ++report.battles;
@@ -241,6 +260,16 @@ bool runSimulation(const SimConfig& config, SimReport& report, std::string& erro
         if (progress) progress(b + 1, config.battles);
     }
     return true;
+}
+
+Interval winRateInterval(int32_t wins, int32_t battles) {
+    if (battles <= 0) return {0.0, 1.0};
+    const double z = 1.959963984540054;  // the normal quantile of 97.5 %
+    const double n = battles;
+    const double p = static_cast<double>(std::clamp(wins, 0, battles)) / n;
+    const double centre = (p + z * z / (2 * n)) / (1 + z * z / n);
+    const double half = z / (1 + z * z / n) * std::sqrt(p * (1 - p) / n + z * z / (4 * n * n));
+    return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
 }
 
 void writeReport(const SimReport& report, std::ostream& out) {
@@ -269,14 +298,18 @@ void writeReport(const SimReport& report, std::ostream& out) {
     } else {
         out << "  friend card   none\n";
     }
-    out << format("  battles       %d (deals seeded from second %lld on)\n", report.battles,
-                  static_cast<long long>(c.seed));
+    out << format("  battles       %d (seed %lld: deals from second %lld on, %d to %d s apart)\n",
+                  report.battles, static_cast<long long>(c.seed),
+                  static_cast<long long>(DealClock(c.seed, c.dealGapMin, c.dealGapMax).start()),
+                  c.dealGapMin, c.dealGapMax);
 
     const double battles = std::max(1, report.battles);
     out << "Results\n";
-    out << format("  win rate      %.1f %%  (%d won, %d lost, %d unfinished after %d turns)\n",
-                  100.0 * report.wins / battles, report.wins, report.losses, report.unfinished,
-                  c.maxTurns);
+    const Interval interval = winRateInterval(report.wins, report.battles);
+    out << format("  win rate      %.1f %%  (95 %% confidence %.1f to %.1f %%)\n",
+                  100.0 * report.wins / battles, 100.0 * interval.low, 100.0 * interval.high);
+    out << format("                %d won, %d lost, %d unfinished after %d turns\n", report.wins,
+                  report.losses, report.unfinished, c.maxTurns);
     if (report.wins > 0) {
         int64_t turns = 0;
         for (const auto& [n, count] : report.turnsToWin) turns += int64_t{n} * count;

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,31 @@ struct SimConfig {
     bool guide = false;                  // as while the newbie guide runs
     int32_t battles = 1000;
     int32_t maxTurns = 200;  // a battle still going after this many player turns is unfinished
-    std::time_t seed = 0;    // the clock second of the first deal; each deal takes the next
+    std::time_t seed = 0;    // of the deal clock (see DealClock)
+    // Seconds between deals, drawn at random in [min, max] (see DealClock).
+    int32_t dealGapMin = 5;
+    int32_t dealGapMax = 15;
     float screenWidth = 640.0f;
+};
+
+// The clock the simulated deals read. A deal seeds the generator with the clock second, as the
+// game does, and deals one or two seconds apart are strongly correlated: with a fixed gap the
+// win rate would depend on its arbitrary length. A player's turns are several seconds apart,
+// by no fixed amount, so each deal comes a gap drawn at random from [gapMin, gapMax] after the
+// last. The first deal's second is a mix of the seed, so that runs of neighbouring seeds do not
+// replay each other's deals.
+class DealClock {
+public:
+    DealClock(std::time_t seed, int32_t gapMin, int32_t gapMax);
+    // The second of the next deal.
+    std::time_t operator()();
+    std::time_t start() const { return start_; }
+
+private:
+    std::mt19937_64 gaps_;
+    std::uniform_int_distribution<int32_t> gap_;
+    std::time_t start_;
+    std::time_t next_;
 };
 
 struct CardStats {
@@ -73,7 +97,7 @@ struct BattleRecord {
     int32_t friendUses = 0;
     int32_t timeouts = 0;                // turns without an attack (nothing on the board)
     std::map<int32_t, int32_t> combos;   // skill id -> combo attacks made with it
-    std::vector<int32_t> damagePerTurn;  // HP taken from the monsters in each player turn
+    std::vector<int64_t> damagePerTurn;  // HP taken from the monsters in each player turn
 };
 
 // Plays one battle through `core` on the data store as it stands (deck, stage, friend, guide
@@ -102,13 +126,22 @@ struct SimReport {
 
 using SimProgress = std::function<void(int32_t done, int32_t total)>;
 
-// Prepares the store and plays config.battles battles with a virtual clock starting at
-// config.seed. False with a message when the configuration cannot be prepared.
+// Prepares the store and plays config.battles battles, the deals reading a DealClock of the
+// configuration's seed and gaps. False with a message when the configuration cannot be prepared.
 bool runSimulation(const SimConfig& config, SimReport& report, std::string& error,
                    const SimProgress& progress = {});
 
-// The report for the designers: the stage, the deck, the friend, then win rate, turns to win,
-// damage per turn and the combos that fired.
+struct Interval {
+    double low = 0;
+    double high = 0;
+};
+
+// The 95 % confidence interval of a win rate of `wins` in `battles` (Wilson's score interval,
+// sound near 0 and 100 % too), as fractions; 0..1 for no battles.
+Interval winRateInterval(int32_t wins, int32_t battles);
+
+// The report for the designers: the stage, the deck, the friend, then win rate (with its 95 %
+// confidence interval), turns to win, damage per turn and the combos that fired.
 void writeReport(const SimReport& report, std::ostream& out);
 
 }  // namespace tova

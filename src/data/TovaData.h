@@ -7,6 +7,7 @@
 
 #include "base/Array.h"
 #include "base/Dictionary.h"
+#include "data/MessageMailbox.h"
 #include "data/TovaRecords.h"
 
 namespace engine {
@@ -111,7 +112,7 @@ public:
     std::vector<CardInfo> drawnCards;
     std::vector<GameServer> serverList;
     DiamondOrder diamondOrder;
-    engine::Dictionary* messageMailbox = nullptr;  // command id -> newest undelivered Message
+    MessageMailbox* messageMailbox = nullptr;  // command id -> newest undelivered Message
     float musicVolume = 0.3f;
     float effectsVolume = 0.3f;
     bool musicOn = false;
@@ -148,6 +149,10 @@ public:
     void saveMusicSettings();
 
     // --- configuration-table lookups (TovaTables.cpp) ------------------------------------------
+    // Record look-ups take the last row of the id, skill look-ups the first row of the type; both
+    // find it through an index of the table, not by walking it.
+    // The card table's row of that id (the last one); null when there is none.
+    const engine::Ref* cardRow(int32_t id) const;
     CardInfo addCardAnotherPropertiesById(int32_t id) const;
     PropInfo addPropAnotherPropertiesById(int32_t id) const;
     EquipInfo addEquipAnotherPropertiesById(int32_t id) const;

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <array>
 
 #include "base/Value.h"
+#include "data/RowIndex.h"
 #include "data/TableRow.h"
 #include "data/TextCopy.h"
 #include "data/TextUtils.h"
@@ -42,19 +44,51 @@ const TableFile kTableFiles[] = {
     {"xml/skill_level.xml", &TovaTables::skillLevel},
 };
 
-// The last row whose `field` reads as `id` (record lookups: a later row overrides an earlier one).
-const engine::Ref* lastRowWith(const engine::Array* table, const char* field, int32_t id) {
-    const engine::Ref* found = nullptr;
-    for (const engine::Ref* row : *table)
-        if (rowInt(row, field) == id) found = row;
-    return found;
+// The look-ups' indexes, one per table and key (see RowIndex for how they follow the tables).
+struct Indexes {
+    RowIndex<1> cardById{{"id"}};
+    RowIndex<1> itemsById{{"kit_id"}};
+    RowIndex<1> equipById{{"id"}};
+    RowIndex<1> libaoById{{"id"}};
+    RowIndex<1> materialById{{"id"}};
+    RowIndex<1> monsterById{{"id"}};
+    RowIndex<1> languageById{{"id"}};
+    RowIndex<3> ptfbByStage{{"zhang_id", "jie_id", "xiaoguan_id"}};
+    RowIndex<3> hdfbByStage{{"zhang_id", "jie_id", "xiaoguan_id"}};
+    // Skill families 8001..8010 by "type".
+    std::array<RowIndex<1>, 10> skillByType{byType(), byType(), byType(), byType(), byType(),
+                                            byType(), byType(), byType(), byType(), byType()};
+
+    static RowIndex<1> byType() { return RowIndex<1>({"type"}); }
+};
+
+Indexes& indexes() {
+    static Indexes all;
+    return all;
 }
 
-// The first row whose "type" reads as `type` (skill lookups stop at the first match).
-const engine::Ref* firstSkillRow(const engine::Array* table, int32_t type) {
-    for (const engine::Ref* row : *table)
-        if (rowInt(row, "type") == type) return row;
-    return nullptr;
+// The skill family tables 8001..8010 in order.
+engine::Array* TovaTables::*const kSkillFamilies[10] = {
+    &TovaTables::skillCountry, &TovaTables::skillSex,     &TovaTables::skillStar,
+    &TovaTables::skillGroup,   &TovaTables::skillPos,     &TovaTables::skillSpcBos,
+    &TovaTables::skillSpcGuan, &TovaTables::skillSpcCard, &TovaTables::skillHp,
+    &TovaTables::skillLevel};
+
+struct SkillTable {
+    const engine::Array* table = nullptr;
+    RowIndex<1>* byType = nullptr;
+};
+
+// The table of a skill family 8001..8010 with its index; a null table outside.
+SkillTable skillFamilyTable(const TovaTables& tables, int32_t family) {
+    if (family < 8001 || family > 8010) return {};
+    const size_t at = static_cast<size_t>(family - 8001);
+    return {tables.*kSkillFamilies[at], &indexes().skillByType[at]};
+}
+
+// The last row whose field reads as `id` (record look-ups: a later row overrides an earlier one).
+const engine::Ref* lastRowWith(RowIndex<1>& index, const engine::Array* table, int32_t id) {
+    return index.last(table, {id});
 }
 
 template <size_t N>
@@ -75,9 +109,10 @@ void fillSkillBase(SkillInfoBase& info, const engine::Ref* row) {
 // Family lookup: the record of the first row of that type, filled with the shared fields and the
 // family's own conditions; a default record (type -1) when no row has that type.
 template <class Info, class Conditions>
-Info findSkill(const engine::Array* table, int32_t type, Conditions fillConditions) {
+Info findSkill(const SkillTable& family, int32_t type, Conditions fillConditions) {
     Info info;
-    const engine::Ref* row = firstSkillRow(table, type);
+    // Skill look-ups stop at the first row of the type.
+    const engine::Ref* row = family.table ? family.byType->first(family.table, {type}) : nullptr;
     if (!row) return info;
     fillSkillBase(info, row);
     fillConditions(info, row);
@@ -120,9 +155,13 @@ std::vector<engine::Array*> TovaTables::all() const {
 
 // --- records ------------------------------------------------------------------------------------
 
+const engine::Ref* TovaData::cardRow(int32_t id) const {
+    return lastRowWith(indexes().cardById, tables.card, id);
+}
+
 CardInfo TovaData::addCardAnotherPropertiesById(int32_t id) const {
     CardInfo card;
-    const engine::Ref* row = lastRowWith(tables.card, "id", id);
+    const engine::Ref* row = cardRow(id);
     if (!row) return card;
     card.id = rowInt(row, "id");
     copyField(card.name, row, "name");
@@ -138,7 +177,7 @@ CardInfo TovaData::addCardAnotherPropertiesById(int32_t id) const {
 
 PropInfo TovaData::addPropAnotherPropertiesById(int32_t id) const {
     PropInfo prop;
-    const engine::Ref* row = lastRowWith(tables.items, "kit_id", id);
+    const engine::Ref* row = lastRowWith(indexes().itemsById, tables.items, id);
     if (!row) return prop;
     copyField(prop.name, row, "kit_name");
     copyField(prop.desc, row, "kit_desc");
@@ -152,7 +191,7 @@ PropInfo TovaData::addPropAnotherPropertiesById(int32_t id) const {
 
 EquipInfo TovaData::addEquipAnotherPropertiesById(int32_t id) const {
     EquipInfo equip;
-    const engine::Ref* row = lastRowWith(tables.equip, "id", id);
+    const engine::Ref* row = lastRowWith(indexes().equipById, tables.equip, id);
     if (!row) return equip;
     copyField(equip.name, row, "name");
     copyField(equip.desc, row, "desc");
@@ -165,7 +204,7 @@ EquipInfo TovaData::addEquipAnotherPropertiesById(int32_t id) const {
 
 LibaoInfo TovaData::addLibaoAnotherPropertiesById(int32_t id) const {
     LibaoInfo libao;
-    const engine::Ref* row = lastRowWith(tables.libao, "id", id);
+    const engine::Ref* row = lastRowWith(indexes().libaoById, tables.libao, id);
     if (!row) return libao;
     copyField(libao.name, row, "name");
     copyField(libao.desc, row, "desc");
@@ -186,14 +225,14 @@ LibaoInfo TovaData::addLibaoAnotherPropertiesById(int32_t id) const {
 
 MaterialInfo TovaData::addMaterialAnotherPropertiesById(int32_t id) const {
     MaterialInfo material;
-    const engine::Ref* row = lastRowWith(tables.material, "id", id);
+    const engine::Ref* row = lastRowWith(indexes().materialById, tables.material, id);
     if (row) copyField(material.name, row, "name");
     return material;
 }
 
 MonsterInfo TovaData::getOneMonsterInfoById(int32_t id) const {
     MonsterInfo monster;
-    const engine::Ref* row = lastRowWith(tables.monster, "id", id);
+    const engine::Ref* row = lastRowWith(indexes().monsterById, tables.monster, id);
     if (!row) return monster;
     monster.id = rowInt(row, "id");
     copyField(monster.name, row, "name");
@@ -210,7 +249,7 @@ MonsterInfo TovaData::getOneMonsterInfoById(int32_t id) const {
 // --- texts --------------------------------------------------------------------------------------
 
 std::string TovaData::getTextById(int32_t id) const {
-    const engine::Ref* row = lastRowWith(tables.language, "id", id);
+    const engine::Ref* row = lastRowWith(indexes().languageById, tables.language, id);
     return row ? rowText(row, language.c_str()) : std::string();
 }
 
@@ -247,7 +286,7 @@ const char* TovaData::getNameBySign(const std::string& sign) const {
 // --- skills -------------------------------------------------------------------------------------
 
 SkillCountryInfo TovaData::getOneInfoFromSkillCountryArrayByType(int32_t type) const {
-    return findSkill<SkillCountryInfo>(tables.skillCountry, type,
+    return findSkill<SkillCountryInfo>(skillFamilyTable(tables, 8001), type,
                                        [](SkillCountryInfo& info, const engine::Ref* row) {
                                            info.is_need = rowInt(row, "is_need");
                                            info.need = rowInt(row, "need");
@@ -264,7 +303,7 @@ SkillCountryInfo TovaData::getOneInfoFromSkillCountryArrayByType(int32_t type) c
 }
 
 SkillSexInfo TovaData::getOneInfoFromSkillSexArrayByType(int32_t type) const {
-    return findSkill<SkillSexInfo>(tables.skillSex, type,
+    return findSkill<SkillSexInfo>(skillFamilyTable(tables, 8002), type,
                                    [](SkillSexInfo& info, const engine::Ref* row) {
                                        info.is_need = rowInt(row, "is_need");
                                        info.need = rowInt(row, "need");
@@ -274,7 +313,7 @@ SkillSexInfo TovaData::getOneInfoFromSkillSexArrayByType(int32_t type) const {
 }
 
 SkillStarInfo TovaData::getOneInfoFromSkillStarArrayByType(int32_t type) const {
-    return findSkill<SkillStarInfo>(tables.skillStar, type,
+    return findSkill<SkillStarInfo>(skillFamilyTable(tables, 8003), type,
                                     [](SkillStarInfo& info, const engine::Ref* row) {
                                         info.is_need = rowInt(row, "is_need");
                                         info.left = rowInt(row, "left");
@@ -284,7 +323,7 @@ SkillStarInfo TovaData::getOneInfoFromSkillStarArrayByType(int32_t type) const {
 }
 
 SkillGroupInfo TovaData::getOneInfoFromSkillGroupArrayByType(int32_t type) const {
-    return findSkill<SkillGroupInfo>(tables.skillGroup, type,
+    return findSkill<SkillGroupInfo>(skillFamilyTable(tables, 8004), type,
                                      [](SkillGroupInfo& info, const engine::Ref* row) {
                                          info.is_need = rowInt(row, "is_need");
                                          info.need = rowInt(row, "need");
@@ -299,14 +338,14 @@ SkillGroupInfo TovaData::getOneInfoFromSkillGroupArrayByType(int32_t type) const
 }
 
 SkillPosInfo TovaData::getOneInfoFromSkillPosArrayByType(int32_t type) const {
-    return findSkill<SkillPosInfo>(tables.skillPos, type,
+    return findSkill<SkillPosInfo>(skillFamilyTable(tables, 8005), type,
                                    [](SkillPosInfo& info, const engine::Ref* row) {
                                        info.need_pos = rowInt(row, "need_pos");
                                    });
 }
 
 SkillSpcBosInfo TovaData::getOneInfoFromSkillSpcBosArrayByType(int32_t type) const {
-    return findSkill<SkillSpcBosInfo>(tables.skillSpcBos, type,
+    return findSkill<SkillSpcBosInfo>(skillFamilyTable(tables, 8006), type,
                                       [](SkillSpcBosInfo& info, const engine::Ref* row) {
                                           info.attribute = rowInt(row, "attribute");
                                           copyField(info.need_attribute, row, "need_attribute");
@@ -314,7 +353,7 @@ SkillSpcBosInfo TovaData::getOneInfoFromSkillSpcBosArrayByType(int32_t type) con
 }
 
 SkillSpcGuanInfo TovaData::getOneInfoFromSkillSpcGuanArrayByType(int32_t type) const {
-    return findSkill<SkillSpcGuanInfo>(tables.skillSpcGuan, type,
+    return findSkill<SkillSpcGuanInfo>(skillFamilyTable(tables, 8007), type,
                                        [](SkillSpcGuanInfo& info, const engine::Ref* row) {
                                            info.need_zhang = rowInt(row, "need_zhang");
                                            info.need_jie = rowInt(row, "need_jie");
@@ -323,7 +362,7 @@ SkillSpcGuanInfo TovaData::getOneInfoFromSkillSpcGuanArrayByType(int32_t type) c
 }
 
 SkillSpcCardInfo TovaData::getOneInfoFromSkillSpcCardArrayByType(int32_t type) const {
-    return findSkill<SkillSpcCardInfo>(tables.skillSpcCard, type,
+    return findSkill<SkillSpcCardInfo>(skillFamilyTable(tables, 8008), type,
                                        [](SkillSpcCardInfo& info, const engine::Ref* row) {
                                            info.need = rowInt(row, "need");
                                            info.card1 = rowInt(row, "card1");
@@ -334,7 +373,7 @@ SkillSpcCardInfo TovaData::getOneInfoFromSkillSpcCardArrayByType(int32_t type) c
 }
 
 SkillHpInfo TovaData::getOneInfoFromSkillHpArrayByType(int32_t type) const {
-    return findSkill<SkillHpInfo>(tables.skillHp, type,
+    return findSkill<SkillHpInfo>(skillFamilyTable(tables, 8009), type,
                                   [](SkillHpInfo& info, const engine::Ref* row) {
                                       info.need_hp = rowInt(row, "need_hp");
                                       info.is_need = rowInt(row, "is_need");
@@ -342,7 +381,7 @@ SkillHpInfo TovaData::getOneInfoFromSkillHpArrayByType(int32_t type) const {
 }
 
 SkillLevelInfo TovaData::getOneInfoFromSkillLevelArrayByType(int32_t type) const {
-    return findSkill<SkillLevelInfo>(tables.skillLevel, type,
+    return findSkill<SkillLevelInfo>(skillFamilyTable(tables, 8010), type,
                                      [](SkillLevelInfo& info, const engine::Ref* row) {
                                          info.need_level = rowInt(row, "need_level");
                                      });
@@ -350,40 +389,12 @@ SkillLevelInfo TovaData::getOneInfoFromSkillLevelArrayByType(int32_t type) const
 
 namespace {
 
-// The table of a skill family 8001..8010; null outside.
-const engine::Array* skillFamilyTable(const TovaTables& tables, int32_t family) {
-    switch (family) {
-        case 8001:
-            return tables.skillCountry;
-        case 8002:
-            return tables.skillSex;
-        case 8003:
-            return tables.skillStar;
-        case 8004:
-            return tables.skillGroup;
-        case 8005:
-            return tables.skillPos;
-        case 8006:
-            return tables.skillSpcBos;
-        case 8007:
-            return tables.skillSpcGuan;
-        case 8008:
-            return tables.skillSpcCard;
-        case 8009:
-            return tables.skillHp;
-        case 8010:
-            return tables.skillLevel;
-        default:
-            return nullptr;
-    }
-}
-
 // The shared fields of a skill id (family * 100 + type); false for a family outside 8001..8010.
 bool findSkillById(const TovaTables& tables, int32_t skillId, SkillInfoBase& info) {
-    const engine::Array* table = skillFamilyTable(tables, skillId / 100);
-    if (!table) return false;
+    const SkillTable family = skillFamilyTable(tables, skillId / 100);
+    if (!family.table) return false;
     info =
-        findSkill<SkillInfoBase>(table, skillId % 100, [](SkillInfoBase&, const engine::Ref*) {});
+        findSkill<SkillInfoBase>(family, skillId % 100, [](SkillInfoBase&, const engine::Ref*) {});
     return true;
 }
 
@@ -449,11 +460,10 @@ engine::Array* TovaData::getFbJieInfoById(int32_t zhang, int32_t jie, int32_t mo
 FbInfo TovaData::getFbGuanInfoById(int32_t zhang, int32_t jie, int32_t xiaoguan,
                                    int32_t mode) const {
     FbInfo info;
-    const engine::Ref* row = nullptr;
-    for (const engine::Ref* candidate : *(mode == 0 ? tables.ptfb : tables.hdfb))
-        if (rowInt(candidate, "zhang_id") == zhang && rowInt(candidate, "jie_id") == jie &&
-            rowInt(candidate, "xiaoguan_id") == xiaoguan)
-            row = candidate;
+    // The last row of that stage.
+    const engine::Ref* row = mode == 0
+                                 ? indexes().ptfbByStage.last(tables.ptfb, {zhang, jie, xiaoguan})
+                                 : indexes().hdfbByStage.last(tables.hdfb, {zhang, jie, xiaoguan});
     if (!row) return info;
     info.zhang_id = rowInt(row, "zhang_id");
     info.jie_id = rowInt(row, "jie_id");

@@ -14,8 +14,8 @@
 #include "data/TovaData.h"
 #include "net/JsonRead.h"
 #include "net/SocketProtocolManager.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
-#include "shell/CustomPop.h"
 
 namespace tova {
 
@@ -527,15 +527,47 @@ bool handleAnswer(int id, const Json::Value& a) {
 
 }  // namespace
 
+namespace {
+
+SocketProtocolManager::PopUpHook& popUpHook() {
+    static SocketProtocolManager::PopUpHook hook;
+    return hook;
+}
+
+SocketProtocolManager::AnswerObserver& answerObserver() {
+    static SocketProtocolManager::AnswerObserver observer;
+    return observer;
+}
+
+void showPopUp(const char* text, long code) {
+    if (popUpHook())
+        popUpHook()(text, code);
+    else
+        engine::log("dispatcher: no pop-up to show \"%s\" (code %ld)", text, code);
+}
+
+}  // namespace
+
+void SocketProtocolManager::setPopUpHook(PopUpHook hook) {
+    popUpHook() = std::move(hook);
+}
+
+void SocketProtocolManager::setAnswerObserver(AnswerObserver observer) {
+    answerObserver() = std::move(observer);
+}
+
 bool SocketProtocolManager::handleEntry(int id, const std::string& body) {
     if (id >= -1999 && id <= -1001) {
-        CustomPop::show("", id);
+        if (answerObserver()) answerObserver()(id, 0);
+        showPopUp("", id);
         return false;
     }
     Json::Value answer;
-    if (!json::parseObject(body, answer)) return false;
+    const bool parsed = json::parseObject(body, answer);
+    if (answerObserver()) answerObserver()(id, parsed ? json::intAt(answer, "result") : 0);
+    if (!parsed) return false;
     if (json::intAt(answer, "result") <= 0) {
-        CustomPop::show(json::textAt(answer, "message").c_str(), 0);
+        showPopUp(json::textAt(answer, "message").c_str(), 0);
         return false;
     }
     return handleAnswer(id, answer);

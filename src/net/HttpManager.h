@@ -42,9 +42,11 @@ public:
     // The updater of the version check: "<accountServerUrl>/ResourcesAndroid.zip" and
     // "/versionAndroid.txt", no storage path, a connection time-out of 3 seconds. Created once.
     engine::AssetsManager* getAssetsManager();
-    // 1 when a newer package waits, 0 when not but its size is known, -1 otherwise; stores the
-    // package size in kilobytes (rounded up) in updatePackageSize.
+    // 1 when a newer package waits, 0 when there is none (or its size is known), -1 when the
+    // check failed; stores the package size in kilobytes (rounded up) in updatePackageSize.
     int checkUpdate();
+    // The version check's updater reports here.
+    void onError(int errorCode) override { lastUpdateError_ = errorCode; }
 
 private:
     HttpManager();
@@ -54,6 +56,7 @@ private:
 
     void* curl_;  // CURL*
     engine::AssetsManager* assetsManager_ = nullptr;
+    int lastUpdateError_ = -1;  // of the last version check; -1 when it reported none
     Json::Reader reader_;
     Json::FastWriter writer_;
     std::string body_;  // kept alive for the transfer

@@ -21,6 +21,9 @@ public:
     // connection is already up (normally it is still being opened by the send thread).
     bool startSocket(const std::string& host, int port);
     void stopSocket();
+    // A wait layer saw no answer within the answer time-out: the connection fails with -1007,
+    // which the dispatcher shows as a connection error.
+    void answerOverdue();
     // Queues a request; the wait layer covers the running scene until the next answer arrives.
     void sendMessage(const char* body, int commandId);
     void sendMessageNoWaitingLayer(const char* body, int commandId);
@@ -29,6 +32,9 @@ public:
     // and tag 9999). Without a hook no wait layer is shown.
     using WaitLayerHook = std::function<void()>;
     void setWaitLayerHook(WaitLayerHook hook) { waitLayerHook_ = std::move(hook); }
+    // Told the command id of every request that is queued (the headless player's events).
+    using SendObserver = std::function<void(int commandId)>;
+    void setSendObserver(SendObserver observer) { sendObserver_ = std::move(observer); }
 
     // Takes every mailbox entry out under the queue mutex, in mailbox order. The dispatcher works
     // on them afterwards without the lock.
@@ -44,6 +50,7 @@ private:
 
     std::unique_ptr<SocketClient> client_;
     WaitLayerHook waitLayerHook_;
+    SendObserver sendObserver_;
 };
 
 }  // namespace tova

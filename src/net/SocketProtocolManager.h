@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <functional>
 #include <string>
 
 #include "data/TovaRecords.h"
@@ -25,6 +26,16 @@ public:
     // is not a JSON object is dropped; a failed "result" shows its "message"; otherwise the
     // command's handler runs. Returns true when a handler ran.
     static bool handleEntry(int id, const std::string& body);
+    // Told every mailbox entry handled: its command id and the answer's "result" (0 for a local
+    // error or a body that is not a JSON object). The headless player's events.
+    using AnswerObserver = std::function<void(int id, int result)>;
+    static void setAnswerObserver(AnswerObserver observer);
+
+    // Shows the message pop-up: `text` for a refusal (code 0), or the connection error `code`
+    // (-1999 ... -1001), whose text the pop-up chooses. The shell installs CustomPop::show; with
+    // no hook the message is logged.
+    using PopUpHook = std::function<void(const char* text, long code)>;
+    static void setPopUpHook(PopUpHook hook);
 
     static CardInfo assembleCardInfo(const Json::Value& card);
     static PropInfo assemblePropInfo(int32_t id, int32_t price, int32_t count);

@@ -56,6 +56,7 @@ void CustomPop::show(const char* text, long code) {
         currentPop = pop;
     }
     currentCode = code;
+    currentPop->code_ = code;
     const std::string shown = isConnectionError(code)
                                   ? TovaData::getCData()->getTextById(textIdForCode(code))
                                   : std::string(text ? text : "");
@@ -88,6 +89,13 @@ CustomPop::~CustomPop() {
     if (touchGroup_) touchGroup_->clear();
 }
 
+void CustomPop::onEnter() {
+    GlobeLayer::onEnter();
+    // Back on the screen (the scene pushed over ours was popped): unless another pop-up has been
+    // shown since, this one takes the next message again instead of a second pop-up over it.
+    if (!currentPop) currentPop = this;
+}
+
 void CustomPop::onExit() {
     // The pop-up leaves with its scene (a replace or a push): the next show() builds a new one on
     // the scene that then runs, instead of writing into a pop-up nobody sees.
@@ -98,15 +106,14 @@ void CustomPop::onExit() {
 void CustomPop::close(engine::Ref* /*sender*/, engine::TouchEventType type) {
     if (type != engine::TouchEventType::Ended) return;
     touchGroup_->setTouchEnabled(false);
-    if (isConnectionError(currentCode)) {
+    if (isConnectionError(code_)) {
         SocketManager::getInstance()->stopSocket();
         engine::NotificationCenter::getInstance()->postNotification("to_root_scene");
     }
-    if (currentPop) {
-        CustomPop* pop = currentPop;
-        currentPop = nullptr;
-        pop->removeFromParentAndCleanup(true);
-    }
+    // The pop-up that was tapped goes, whichever is current; the touch dispatch keeps it alive
+    // until this handler returns.
+    if (currentPop == this) currentPop = nullptr;
+    removeFromParentAndCleanup(true);
 }
 
 std::string CustomPop::shownText() const {

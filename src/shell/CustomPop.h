@@ -15,7 +15,9 @@ class TouchGroup;
 namespace tova {
 
 // The one message pop-up: server refusals, connection errors and screen messages. At most one
-// exists; a second show() replaces its text and code.
+// is current, the one on the running scene; a second show() replaces its text and code. A pop-up
+// left on a scene that another was pushed over becomes current again when that scene runs again,
+// so its button still closes it and the next show() writes into it.
 class CustomPop : public GlobeLayer {
 public:
     static constexpr int kZOrder = 999;
@@ -31,9 +33,11 @@ public:
     static CustomPop* create();
     bool init() override;
     ~CustomPop() override;
+    void onEnter() override;
     void onExit() override;
 
-    // The confirm button: a connection error also stops the socket and posts "to_root_scene".
+    // The confirm button closes this pop-up; for a connection error shown on it, it also stops
+    // the socket and posts "to_root_scene".
     void close(engine::Ref* sender, engine::TouchEventType type);
     // What the pop-up shows.
     std::string shownText() const;
@@ -48,6 +52,7 @@ private:
     engine::Button* confirm_ = nullptr;
     engine::ImageView* background_ = nullptr;
     engine::Label* content_ = nullptr;
+    long code_ = 0;  // the code of the last show() on this pop-up
 };
 
 }  // namespace tova

@@ -4,10 +4,12 @@
 #include "data/TovaData.h"
 #include "data/TovaDes.h"
 #include "net/SocketManager.h"
+#include "net/SocketProtocolManager.h"
 #include "net/WaitLayer.h"
 #include "platform/Audio.h"
 #include "platform/TextureKey.h"
 #include "scene/Director.h"
+#include "shell/CustomPop.h"
 #include "shell/StartScene.h"
 
 namespace tova {
@@ -19,6 +21,7 @@ bool GameApp::applicationDidFinishLaunching() {
     settings.applyToEngine();
     installProtectedResourceDecoder();
     SocketManager::getInstance()->setWaitLayerHook(&WaitLayer::addToRunningScene);
+    SocketProtocolManager::setPopUpHook(&CustomPop::show);
 
     engine::Director* director = engine::Director::getInstance();
     director->setDepthTest(false);

@@ -93,6 +93,8 @@ Journey::Journey(Printer print, double waitSeconds)
     scene_ = engine::Scene::create();
     scene_->retain();
     scene_->addChild(SocketProtocolManager::create());
+    // As the launch does: the refusals it reports are read off the pop-up.
+    SocketProtocolManager::setPopUpHook(&CustomPop::show);
     engine::Director* director = engine::Director::getInstance();
     if (director->getRunningScene())
         director->replaceScene(scene_);

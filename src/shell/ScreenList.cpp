@@ -1,14 +1,38 @@
+#include "guide/NewGuide.h"
 #include "guide/Xinshouyindao.h"
+#include "shell/CreateChar.h"
+#include "shell/Gonggao.h"
+#include "shell/HotUpdateLayer.h"
+#include "shell/Login.h"
+#include "shell/MainScene.h"
 #include "shell/MotaiDialog.h"
+#include "shell/Register.h"
 #include "shell/Screen.h"
+#include "shell/StartScene.h"
+#include "shell/Xuanfu.h"
 
 namespace tova {
 
 // One line per screen: the content test holds each declaration against content/.
 const std::vector<const ScreenSpec*>& screenSpecs() {
     static const std::vector<const ScreenSpec*> specs = {
+        // clang-format off
         &MotaiDialog::kSpec,
+        &StartScene::kSpec,
+        &HotUpdateLayer::kSpec,
+        &Login::kSpec,
+        &Register::kSpec,
+        &Xuanfu::kSpec,
+        &CreateChar::kSpec,
+        &Gonggao::kSpec,
+        &MainScene::kSpec,
         &Xinshouyindao::kSpec,
+        &NewGuide::kSpec,
+        &NewGuideTwo::kSpec,
+        &NewGuideThree::kSpec,
+        &NewGuideFour::kSpec,
+        &NewGuideFive::kSpec,
+        // clang-format on
     };
     return specs;
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "battle/BattleFixture.h"
@@ -53,7 +56,7 @@ TEST_F(SimTest, AWholeBattleMatchesTheHandComputedOutcome) {
     const BattleRecord won = playBattle(core, 200);
     EXPECT_EQ(won.outcome, Outcome::Win);
     EXPECT_EQ(won.playerTurns, 6);
-    EXPECT_EQ(won.damagePerTurn, (std::vector<int32_t>{100, 100, 50, 100, 100, 50}));
+    EXPECT_EQ(won.damagePerTurn, (std::vector<int64_t>{100, 100, 50, 100, 100, 50}));
     EXPECT_EQ(won.damageDealt, 500);
     EXPECT_EQ(won.playerHpLeft, 10);
     EXPECT_TRUE(won.combos.empty());
@@ -64,7 +67,7 @@ TEST_F(SimTest, AWholeBattleMatchesTheHandComputedOutcome) {
     const BattleRecord lost = playBattle(core, 200);
     EXPECT_EQ(lost.outcome, Outcome::Loss);
     EXPECT_EQ(lost.playerTurns, 4);
-    EXPECT_EQ(lost.damagePerTurn, (std::vector<int32_t>{100, 100, 50, 100}));
+    EXPECT_EQ(lost.damagePerTurn, (std::vector<int64_t>{100, 100, 50, 100}));
     EXPECT_EQ(lost.playerHpLeft, 0);
     EXPECT_EQ(data->battleWin, 0);
 
@@ -82,9 +85,73 @@ TEST_F(SimTest, CombosStrikeEveryLivingMonster) {
     threeMonsters(40, 801001, 1000);
     const BattleRecord record = playBattle(core, 200);
     EXPECT_EQ(record.outcome, Outcome::Win);
-    EXPECT_EQ(record.damagePerTurn, (std::vector<int32_t>{550, 300, 300, 100}));
+    EXPECT_EQ(record.damagePerTurn, (std::vector<int64_t>{550, 300, 300, 100}));
     EXPECT_EQ(record.combos, (std::map<int32_t, int32_t>{{801001, 4}}));
     EXPECT_EQ(record.playerHpLeft, 110);
+}
+
+// Three monsters at the largest HP all fall to one combo: the turn takes three times 2^31 - 1.
+TEST_F(SimTest, DamageOfATurnIsCountedBeyondTwoToTheThirtyFirst) {
+    addSkillRow(data->tables.skillLevel, 1, {});
+    CardSpec spec;
+    spec.atk = 1 << 30;  // the combo's 5 x 2^30 is held at 2^31 - 1 per target
+    spec.hp = 100;
+    spec.skill = 801001;
+    setDeck(std::vector<std::optional<CardSpec>>(5, spec));
+    const int32_t most = 2147483647;
+    setMonsters({{901, most, 1}, {902, most, 1}, {903, most, 1}});
+    const BattleRecord record = playBattle(core, 10);
+    EXPECT_EQ(record.outcome, Outcome::Win);
+    EXPECT_EQ(record.damagePerTurn, (std::vector<int64_t>{int64_t{3} * most}));
+    EXPECT_EQ(record.damageDealt, int64_t{3} * most);
+}
+
+// The deals' seconds: gaps drawn over the whole range and nothing outside it; runs of
+// neighbouring seeds share no second, so their deals are unrelated.
+TEST(DealClockTest, GapsSpanTheirRangeAndNeighbouringSeedsShareNoSecond) {
+    DealClock clock(1700000000, 5, 15);
+    std::map<std::time_t, int> gaps;
+    std::set<std::time_t> seconds;
+    std::time_t last = clock();
+    seconds.insert(last);
+    for (int deal = 0; deal < 2000; ++deal) {
+        const std::time_t now = clock();
+        ++gaps[now - last];
+        seconds.insert(now);
+        last = now;
+    }
+    ASSERT_EQ(gaps.size(), 11u);  // every gap of 5..15 s
+    EXPECT_EQ(gaps.begin()->first, 5);
+    EXPECT_EQ(gaps.rbegin()->first, 15);
+    for (const auto& [gap, count] : gaps) EXPECT_GT(count, 100) << gap;  // about 182 each
+
+    DealClock neighbour(1700000001, 5, 15);
+    int shared = 0;
+    for (int deal = 0; deal < 2000; ++deal) shared += static_cast<int>(seconds.count(neighbour()));
+    EXPECT_EQ(shared, 0);
+    EXPECT_GT(std::llabs(static_cast<long long>(neighbour.start() - clock.start())), 100000);
+
+    DealClock fixed(3, 1, 1);  // a fixed gap is still to be had
+    const std::time_t first = fixed();
+    EXPECT_EQ(fixed(), first + 1);
+    EXPECT_EQ(DealClock(3, 1, 1)(), first);  // a seed replays its run
+}
+
+TEST(WinRateIntervalTest, WilsonScoreInterval) {
+    struct Case {
+        int32_t wins, battles;
+        double low, high;
+    };
+    for (const Case& c : std::vector<Case>{{50, 100, 0.4038, 0.5962},
+                                           {0, 10, 0.0, 0.2775},
+                                           {10, 10, 0.7225, 1.0},
+                                           {575, 1000, 0.5441, 0.6053},
+                                           {0, 0, 0.0, 1.0}}) {
+        SCOPED_TRACE(std::to_string(c.wins) + " of " + std::to_string(c.battles));
+        const Interval interval = winRateInterval(c.wins, c.battles);
+        EXPECT_NEAR(interval.low, c.low, 5e-5);
+        EXPECT_NEAR(interval.high, c.high, 5e-5);
+    }
 }
 
 TEST_F(SimTest, SampleContentSimulationIsRepeatableAndReports) {
@@ -123,8 +190,9 @@ TEST_F(SimTest, SampleContentSimulationIsRepeatableAndReports) {
     writeReport(first, out);
     const std::string text = out.str();
     for (const char* part :
-         {"stage         1-1-1 normal", "win rate", "turns to win", "damage/turn",
-          "friend card   level 35, multiplier 7.00", "deck slot 5"})
+         {"stage         1-1-1 normal", "win rate", "95 % confidence", "turns to win",
+          "damage/turn", "friend card   level 35, multiplier 7.00", "deck slot 5",
+          "battles       40 (seed 12345: deals from second", "5 to 15 s apart"})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
 
     SimConfig wrong = config;
@@ -172,6 +240,15 @@ TEST(TovaSim, RunsOnTheSampleContentAndPrintsItsReport) {
     EXPECT_NE(out.find("stage 9-9-9 is not in the normal stage table"), std::string::npos) << out;
     EXPECT_NE(runTool("--card x", out), 0);
     EXPECT_NE(out.find("--card wants"), std::string::npos) << out;
+
+    ASSERT_EQ(runTool("--battles 5 --seed 7 --deal-gap 2-9", out), 0) << out;
+    EXPECT_NE(out.find("2 to 9 s apart"), std::string::npos) << out;
+    ASSERT_EQ(runTool("--battles 5 --seed 7 --deal-gap 4", out), 0) << out;
+    EXPECT_NE(out.find("4 to 4 s apart"), std::string::npos) << out;
+    for (const char* gap : {"0", "9-2", "x", "1-2-3", "-3", ""}) {
+        EXPECT_NE(runTool(std::string("--deal-gap '") + gap + "'", out), 0) << gap;
+        EXPECT_NE(out.find("--deal-gap wants"), std::string::npos) << gap << ": " << out;
+    }
 }
 
 TEST(DeckFromBagTest, StrongestFiveOrTheNamedSeqs) {

@@ -10,7 +10,6 @@
 #include "platform/NotificationCenter.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
-#include "shell/CustomPop.h"
 #include "support/TestEnv.h"
 
 using namespace tova;
@@ -54,7 +53,9 @@ protected:
     void SetUp() override {
         engine::Director::getInstance()->reset();
         engine::Director::getInstance()->runWithScene(engine::Scene::create());
-        engine::Director::getInstance()->stepFrames(1);  // the pop-up needs a running scene
+        engine::Director::getInstance()->stepFrames(1);
+        SocketProtocolManager::setPopUpHook(
+            [this](const char* text, long code) { popUps.emplace_back(text, code); });
         test::TestEnv::freshUserDefaults("dispatch");
         data = TovaDataTestAccess::rebuild();
         auto* base = new BaseInfo();
@@ -64,6 +65,7 @@ protected:
         data->playerInfo->setBaseInfo(base);
     }
     void TearDown() override {
+        SocketProtocolManager::setPopUpHook(nullptr);
         engine::Director::getInstance()->reset();
         engine::AutoreleasePool::getInstance()->clear();
     }
@@ -77,6 +79,7 @@ protected:
 
     TovaData* data = nullptr;
     Recorder recorder;
+    std::vector<std::pair<std::string, long>> popUps;  // what the pop-up hook was asked to show
 };
 
 }  // namespace
@@ -102,9 +105,7 @@ TEST_F(DispatcherTest, FailedResultShowsTheMessageAndChangesNothing) {
         SocketProtocolManager::handleEntry(302, "{\"result\":0,\"message\":\"x\",\"diamond\":99}"));
     EXPECT_TRUE(recorder.posts.empty());
     EXPECT_EQ(base()->diamond, 50);
-    ASSERT_NE(CustomPop::currentPop, nullptr);
-    EXPECT_EQ(CustomPop::currentCode, 0);
-    EXPECT_EQ(CustomPop::currentPop->shownText(), "x");
+    EXPECT_EQ(popUps, (std::vector<std::pair<std::string, long>>{{"x", 0}}));
 }
 
 TEST_F(DispatcherTest, BodiesThatAreNotObjectsAreDropped) {
@@ -117,7 +118,7 @@ TEST_F(DispatcherTest, BodiesThatAreNotObjectsAreDropped) {
 
 TEST_F(DispatcherTest, LocalErrorsShowThePopUpWithTheirCode) {
     EXPECT_FALSE(SocketProtocolManager::handleEntry(-1010, ""));
-    EXPECT_EQ(CustomPop::currentCode, -1010);
+    EXPECT_EQ(popUps, (std::vector<std::pair<std::string, long>>{{"", -1010}}));
     EXPECT_TRUE(recorder.posts.empty());
 }
 

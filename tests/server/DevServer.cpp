@@ -271,8 +271,7 @@ Json::Value GameClient::request(int32_t command, const Json::Value& body) {
     return answer;
 }
 
-std::string Player::enter(DevServer& server, const std::string& accountName,
-                          const std::string& nick) {
+std::string Player::link(DevServer& server, const std::string& accountName) {
     name = accountName;
     Json::Value creds;
     creds["username"] = name;
@@ -288,15 +287,23 @@ std::string Player::enter(DevServer& server, const std::string& accountName,
         return "server list does not point at the game port";
     }
     if (!game.connect(srv["socketPort"].asInt())) return "cannot connect";
-    Json::Value link;
-    link["skey"] = skey;
-    Json::Value a = game.request(999, link);
+    Json::Value first;
+    first["skey"] = skey;
+    Json::Value a = game.request(999, first);
     if (a["result"].asInt() != 1) return "999: " + compact(a);
     id = a["playerId"].asInt64();
+    hadCharacter = a["hadrole"].asInt() == 1;
     Json::Value g;
     g["gonggaoid"] = 1;
     if (game.request(218, g)["result"].asInt() != 1) return "218 failed";
-    if (a["hadrole"].asInt() == 0) {
+    return "";
+}
+
+std::string Player::enter(DevServer& server, const std::string& accountName,
+                          const std::string& nick) {
+    std::string error = link(server, accountName);
+    if (!error.empty()) return error;
+    if (!hadCharacter) {
         Json::Value c;
         c["nick"] = nick;
         c["sex"] = 1;
@@ -376,6 +383,26 @@ bool dbExec(const std::string& path, const std::string& sql) {
     }
     sqlite3_close(db);
     return ok;
+}
+
+bool seedPlayers(const std::string& db, int64_t model, int64_t first, int64_t count, int64_t step) {
+    const std::string n =
+        "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < " +
+        std::to_string(count - 1) + ") ";
+    const std::string id = std::to_string(first) + " + k * " + std::to_string(step);
+    return dbExec(db, n + "INSERT INTO accounts (id, username, pass_hash, created) SELECT " + id +
+                          ", 'seed' || (" + id + "), 'none', 0 FROM n") &&
+           dbExec(db, n +
+                          "INSERT INTO characters (id, nick, sex, party, icon, descr, money, "
+                          "diamond, friendcoin, ap, ap_time, lv, exp, deck0, deck1, deck2, deck3, "
+                          "deck4, social_seq, pt_zhang, pt_jie, pt_guan, hd_zhang, hd_jie, "
+                          "hd_guan, created) SELECT " +
+                          id + ", '种子' || (" + id +
+                          "), sex, party, icon, descr, money, diamond, friendcoin, ap, ap_time, "
+                          "lv, exp, deck0, deck1, deck2, deck3, deck4, social_seq, pt_zhang, "
+                          "pt_jie, pt_guan, hd_zhang, hd_jie, hd_guan, created FROM n, characters"
+                          " WHERE characters.id = " +
+                          std::to_string(model));
 }
 
 }  // namespace devtest

@@ -103,7 +103,13 @@ struct Player {
     std::string skey;
     int64_t id = 0;
     GameClient game;
+    bool hadCharacter = false;
     Json::Value loaded[10];  // the answers of the loading chain, in chain order
+
+    // Fast login under `name` (the password is the name), first link and announcement, as the
+    // client does before it creates a character or loads. Returns an empty text on success or
+    // what went wrong.
+    std::string link(DevServer& server, const std::string& name);
 
     // Fast login under `name`, first link, a character named `nick` if it has none, loading.
     // Returns an empty text on success or what went wrong.
@@ -122,6 +128,10 @@ Json::Value stage(int zhang, int jie, int guan, int diff);
 int64_t dbInt(const std::string& path, const std::string& sql, int64_t param);
 // Runs test-made SQL on the database (fixtures the game has no request for).
 bool dbExec(const std::string& path, const std::string& sql);
+// Players made in bulk (the game has no request that makes many at once): `count` accounts with
+// characters copied from `model`'s, with the ids first, first + step, ...
+bool seedPlayers(const std::string& db, int64_t model, int64_t first, int64_t count,
+                 int64_t step = 1);
 
 }  // namespace devtest
 

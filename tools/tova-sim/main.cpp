@@ -45,8 +45,12 @@ const char* const kUsage =
     "                           600 extra HP for the lead monster)\n"
     "  --battles N              battles to play (default 1000)\n"
     "  --max-turns N            player turns before a battle counts as unfinished (default 200)\n"
-    "  --seed S                 clock second of the first deal; each deal takes the next second\n"
-    "                           (default: now)\n"
+    "  --seed S                 seed of the deal clock (default: now). A deal seeds the game's\n"
+    "                           generator with the clock second, as the game does; the first\n"
+    "                           deal's second is a mix of S, so neighbouring seeds are unrelated\n"
+    "  --deal-gap G | MIN-MAX   seconds from one deal to the next: G, or at random from MIN to\n"
+    "                           MAX (default 5-15, a player's turn; deals a second or two apart\n"
+    "                           are strongly correlated)\n"
     "  --help                   this text\n";
 
 bool parseInt(const char* text, long lo, long hi, int32_t& value) {
@@ -167,10 +171,17 @@ int main(int argc, char** argv) {
         } else if (arg == "--max-turns") {
             if (!needsValue() || !parseInt(value, 1, 100000, config.maxTurns))
                 return fail("--max-turns wants a number from 1");
+        } else if (arg == "--deal-gap") {
+            const std::vector<std::string> parts =
+                needsValue() ? split(value, '-') : std::vector<std::string>{};
+            if ((parts.size() != 1 && parts.size() != 2) ||
+                !parseInt(parts[0].c_str(), 1, 86400, config.dealGapMin) ||
+                !parseInt(parts.back().c_str(), config.dealGapMin, 86400, config.dealGapMax))
+                return fail("--deal-gap wants seconds, G or MIN-MAX with 1 <= MIN <= MAX");
         } else if (arg == "--seed") {
             int32_t seed = 0;
             if (!needsValue() || !parseInt(value, 0, 2147483647, seed))
-                return fail("--seed wants a number of seconds");
+                return fail("--seed wants a number from 0");
             config.seed = seed;
         } else {
             return fail("unknown option " + arg + " (see --help)");

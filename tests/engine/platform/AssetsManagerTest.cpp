@@ -160,6 +160,13 @@ TEST_F(AssetsManagerTest, ChecksTheVersionThenDownloadsAndUnpacks) {
     AssetsManager again = updater(server);
     EXPECT_FALSE(again.checkUpdate());
     EXPECT_EQ(recorder_.errors, (std::vector<int>{AssetsManager::kNoNewVersion}));
+
+    // A server that offers no update at all.
+    recorder_ = Recorder();
+    Server none(files({}));
+    AssetsManager nothing = updater(none);
+    EXPECT_FALSE(nothing.checkUpdate());
+    EXPECT_EQ(recorder_.errors, (std::vector<int>{AssetsManager::kNoNewVersion}));
 }
 
 TEST_F(AssetsManagerTest, EntryLeavingTheStorageFailsThePackageWhole) {

@@ -1,0 +1,86 @@
+#include "shell/CreateChar.h"
+
+#include "actions/IntervalActions.h"
+#include "data/TovaData.h"
+#include "net/TovaRequests.h"
+#include "net/WaitLayer.h"
+#include "scene/Director.h"
+#include "scene/Transition.h"
+#include "shell/CustomPop.h"
+#include "shell/Gonggao.h"
+#include "shell/Login.h"
+#include "ui/ImageView.h"
+#include "ui/TextField.h"
+
+namespace tova {
+
+bool isValidCharacterName(const std::string& name) {
+    for (unsigned char c : name)
+        if (c == 0x21 || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+            (c >= 0x7B && c <= 0x7E))
+            return false;
+    return true;
+}
+
+const ScreenSpec CreateChar::kSpec = {
+    "CreateChar",
+    "tovaui/chuangjianjuese.csb",
+    {
+        {"img_zhong/TextField_jueseming", WidgetKind::TextField},
+        {"img_zhong/Btn_chuangjianjuese", WidgetKind::Button},
+        {"img_zhong/Img_fazhen", WidgetKind::ImageView},
+        {"img_zhong/Img_juese", WidgetKind::ImageView},
+    },
+    {1017, 1018, 1019},
+    {},
+};
+
+CreateChar* CreateChar::create() {
+    return engine::createAutoreleased<CreateChar>();
+}
+
+CreateChar::CreateChar() : Screen(kSpec) {
+    observe("MSG_CREATECHAR_201", &CreateChar::receiveCreateCharData);
+}
+
+bool CreateChar::init() {
+    if (!Screen::init()) return false;
+    buildLayout();
+    name_ = bind<engine::TextField>("img_zhong/TextField_jueseming");
+    onTouchEnded("img_zhong/Btn_chuangjianjuese", &CreateChar::createCharCallback);
+    engine::ImageView* circle = bind<engine::ImageView>("img_zhong/Img_fazhen");
+    engine::ImageView* character = bind<engine::ImageView>("img_zhong/Img_juese");
+    if (circle && character) {
+        const engine::Vec2 at = character->getPosition();
+        circle->setPosition(engine::Vec2(at.x, at.y + 0.4f * character->getSize().height));
+    }
+    if (circle)
+        circle->runAction(engine::RepeatForever::create(engine::RotateBy::create(1.2f, -15.0f)));
+    shiftWithKeyboard(this, name_, kKeyboardShift);
+    return true;
+}
+
+void CreateChar::createCharCallback(engine::Ref* /*sender*/) {
+    sendCreateCharData();
+}
+
+void CreateChar::sendCreateCharData() {
+    const std::string name = name_ ? name_->getText() : "";
+    if (name.empty()) {
+        CustomPop::show(text(1019).c_str(), 0);
+        return;
+    }
+    if (!isValidCharacterName(name)) {
+        CustomPop::show(text(1017).c_str(), 0);
+        return;
+    }
+    if (WaitLayer* wait = WaitLayer::create()) addChild(wait, 9999);
+    TovaRequests::send(TovaRequests::createChar(name, text(1018)));
+}
+
+void CreateChar::receiveCreateCharData(engine::Ref* /*object*/) {
+    engine::Director::getInstance()->replaceScene(
+        engine::TransitionCrossFade::create(1.0f, Gonggao::scene()));
+}
+
+}  // namespace tova

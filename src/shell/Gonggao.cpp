@@ -1,0 +1,172 @@
+#include "shell/Gonggao.h"
+
+#include "actions/IntervalActions.h"
+#include "data/TableLoader.h"
+#include "data/TextCopy.h"
+#include "data/TextUtils.h"
+#include "data/TovaData.h"
+#include "net/SocketProtocolManager.h"
+#include "net/TovaRequests.h"
+#include "platform/FileUtils.h"
+#include "scene/Director.h"
+#include "scene/Scene.h"
+#include "scene/Transition.h"
+#include "shell/MainScene.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+
+namespace tova {
+
+namespace {
+
+// One link of the loading chain: the request that follows an answer, and the progress it sets.
+void nextLink(Gonggao* screen, int percent, Request (*next)()) {
+    // The next request goes out before the bar moves: at 100 the bar hands over at once.
+    if (next) {
+        Request request = next();
+        request.withWaitLayer = false;
+        TovaRequests::send(request);
+    }
+    screen->sendNotificationPercent(percent);
+}
+
+}  // namespace
+
+const ScreenSpec Gonggao::kSpec = {
+    "Gonggao",
+    "tovaui/gonggao.csb",
+    {
+        {"img_zhong/Label_gonggao", WidgetKind::Label},
+        {"img_zhong/Btn_ok", WidgetKind::Button},
+        {"Image_gonggaobg", WidgetKind::ImageView},
+        {"Image_gonggaobg/Label_gonggaotitle", WidgetKind::Label},
+        {"Image_prgbg", WidgetKind::ImageView},
+        {"Image_prgbg/Image_prg", WidgetKind::ImageView},
+        {"Image_baidi", WidgetKind::ImageView},
+        {"Label_loading", WidgetKind::Label},
+    },
+    {},
+    {},
+};
+
+engine::Scene* Gonggao::scene() {
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(SocketProtocolManager::create());
+    if (Gonggao* layer = create()) scene->addChild(layer);
+    return scene;
+}
+
+Gonggao* Gonggao::create() {
+    return engine::createAutoreleased<Gonggao>();
+}
+
+Gonggao::Gonggao() : Screen(kSpec) {
+    observe("MSG_GETPROPINFO_212", &Gonggao::receiveGetPropInfoData);
+    observe("MSG_GETMATERIAL_217", &Gonggao::receiveGetMaterialInfoData);
+    observe("MSG_GETEQUIPINFO_213", &Gonggao::receiveGetEquipInfoData);
+    observe("MSG_GETALLCARD_214", &Gonggao::receiveGetAllCardData);
+    observe("MSG_GETJINDU_215", &Gonggao::receiveGetJinduData);
+    observe("MSG_GETCHARINFO_211", &Gonggao::receiveGetCharInfoData);
+    observe("MSG_STORELIST_301", &Gonggao::receiveGetStoreListData);
+    observe("MSG_GETTRANSITINFO_219", &Gonggao::receiveGetTransitInfoData);
+    observe("MSG_GETSOCIALCARDINFO_220", &Gonggao::receiveGetSocialCardData);
+    observe("MSG_GETDIAMONDLIST_304", &Gonggao::receiveGetDiamondListData);
+}
+
+bool Gonggao::init() {
+    if (!Screen::init()) return false;
+    TovaData* data = TovaData::getCData();
+    copyText(resourceDir_, data->resourceDir);
+
+    // A file of the resource update overrides the packaged one of the same name.
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    std::vector<std::string> paths = files->getSearchPaths();
+    const std::string updates = files->getWritablePath() + "resources/";
+    if (paths.empty() || paths.front() != updates) paths.insert(paths.begin(), updates);
+    files->setSearchPaths(paths);
+
+    tables_ = tableLoadList();
+    readAllXmls();
+
+    buildLayout();
+    announcement_ = bind<engine::Label>("img_zhong/Label_gonggao");
+    if (announcement_) announcement_->setText(transformStrWithPattern(data->gonggaoContent, '.'));
+    ok_ = static_cast<engine::Button*>(onTouchEnded("img_zhong/Btn_ok", &Gonggao::okCallback));
+    noticeBackground_ = bind<engine::ImageView>("Image_gonggaobg");
+    bind<engine::Label>("Image_gonggaobg/Label_gonggaotitle");
+    progressBackground_ = bind<engine::ImageView>("Image_prgbg");
+    progressBar_ = bind<engine::ImageView>("Image_prgbg/Image_prg");
+    base_ = bind<engine::ImageView>("Image_baidi");
+    loading_ = bind<engine::Label>("Label_loading");
+    return true;
+}
+
+void Gonggao::readAllXmls() {
+    loadAllTables();
+}
+
+void Gonggao::okCallback(engine::Ref* /*sender*/) {
+    // The button is disabled by the first tap; a second one on the same frame changes nothing.
+    if (ok_ && !ok_->isEnabled()) return;
+    showLoadingPanel();
+    Request first = TovaRequests::getPropInfo();
+    first.withWaitLayer = false;
+    TovaRequests::send(first);
+}
+
+void Gonggao::showLoadingPanel() {
+    if (progressBackground_) progressBackground_->setVisible(true);
+    if (loading_) loading_->setVisible(true);
+    if (base_) base_->setScaleY(0.4f);
+    if (noticeBackground_) noticeBackground_->setVisible(false);
+    if (announcement_) announcement_->setVisible(false);
+    if (ok_) ok_->setEnabled(false);
+}
+
+void Gonggao::sendNotificationPercent(int percent) {
+    progress_ = percent;
+    if (progressBar_)
+        progressBar_->runAction(engine::ScaleTo::create(0.2f, percent / 100.0f, 1.0f));
+    if (percent == 100) jumpIntoShouyeScene();
+}
+
+void Gonggao::jumpIntoShouyeScene() {
+    if (left_) return;
+    left_ = true;
+    engine::Director::getInstance()->replaceScene(
+        engine::TransitionFade::create(1.5f, MainScene::scene()));
+}
+
+void Gonggao::receiveGetPropInfoData(engine::Ref*) {
+    nextLink(this, 10, &TovaRequests::getMaterialInfo);
+}
+void Gonggao::receiveGetMaterialInfoData(engine::Ref*) {
+    nextLink(this, 20, &TovaRequests::getEquipInfo);
+}
+void Gonggao::receiveGetEquipInfoData(engine::Ref*) {
+    nextLink(this, 30, &TovaRequests::getAllCard);
+}
+void Gonggao::receiveGetAllCardData(engine::Ref*) {
+    nextLink(this, 40, &TovaRequests::getJindu);
+}
+void Gonggao::receiveGetJinduData(engine::Ref*) {
+    nextLink(this, 50, &TovaRequests::getCharInfo);
+}
+void Gonggao::receiveGetCharInfoData(engine::Ref*) {
+    nextLink(this, 60, &TovaRequests::getStoreList);
+}
+void Gonggao::receiveGetStoreListData(engine::Ref*) {
+    nextLink(this, 70, &TovaRequests::getTransitInfo);
+}
+void Gonggao::receiveGetTransitInfoData(engine::Ref*) {
+    nextLink(this, 80, &TovaRequests::getSocialCard);
+}
+void Gonggao::receiveGetSocialCardData(engine::Ref*) {
+    nextLink(this, 90, &TovaRequests::getDiamondList);
+}
+void Gonggao::receiveGetDiamondListData(engine::Ref*) {
+    nextLink(this, 100, nullptr);
+}
+
+}  // namespace tova

@@ -1,0 +1,87 @@
+#include "shell/Register.h"
+
+#include <json/json.h>
+
+#include "data/TextCopy.h"
+#include "data/TovaData.h"
+#include "net/HttpManager.h"
+#include "net/WaitLayer.h"
+#include "platform/NotificationCenter.h"
+#include "shell/CustomPop.h"
+#include "shell/Login.h"
+#include "ui/TextField.h"
+
+namespace tova {
+
+const ScreenSpec Register::kSpec = {
+    "Register",
+    "tovaui/zhuce.csb",
+    {
+        {"img_zhong/TextField_username", WidgetKind::TextField},
+        {"img_zhong/TextField_password", WidgetKind::TextField},
+        {"img_zhong/TextField_confirm_password", WidgetKind::TextField},
+        {"img_zhong/Btn_cancel", WidgetKind::Button},
+        {"img_zhong/Btn_reg", WidgetKind::Button},
+    },
+    {1028, 1029, 1030, 1031, 1032, 1033},
+    {},
+};
+
+Register* Register::create() {
+    return engine::createAutoreleased<Register>();
+}
+
+bool Register::init() {
+    if (!Screen::init()) return false;
+    buildLayout();
+    username_ = bind<engine::TextField>("img_zhong/TextField_username");
+    password_ = bind<engine::TextField>("img_zhong/TextField_password");
+    confirm_ = bind<engine::TextField>("img_zhong/TextField_confirm_password");
+    onTouchEnded("img_zhong/Btn_cancel", &Register::cancelCallback);
+    onTouchEnded("img_zhong/Btn_reg", &Register::regCallback);
+    for (engine::TextField* field : {username_, password_, confirm_})
+        shiftWithKeyboard(this, field, Login::kKeyboardShift);
+    return true;
+}
+
+void Register::regCallback(engine::Ref* /*sender*/) {
+    sendRegData();
+}
+
+void Register::cancelCallback(engine::Ref* /*sender*/) {
+    removeFromParentAndCleanup(true);
+}
+
+void Register::sendRegData() {
+    const std::string name = username_ ? username_->getText() : "";
+    const std::string password = password_ ? password_->getText() : "";
+    const std::string confirm = confirm_ ? confirm_->getText() : "";
+    if (name.empty() || password.empty() || confirm.empty() || confirm != password) {
+        CustomPop::show(text(confirm != password ? 1033 : 1032).c_str(), 0);
+        return;
+    }
+    if (!isValidAccountText(name) || !isValidAccountText(password)) {
+        CustomPop::show(text(1028).c_str(), 0);
+        return;
+    }
+    WaitLayer* wait = WaitLayer::create();
+    if (wait) addChild(wait, 9999);
+    Json::Value body(Json::objectValue);
+    body["username"] = name;
+    body["password"] = password;
+    const int result = HttpManager::getInstance()->messageSend("reg", body);
+    if (result == HttpManager::kAccepted) {
+        CustomPop::show(text(1029).c_str(), 0);
+        TovaData* data = TovaData::getCData();
+        copyText(data->regUsername, name);
+        copyText(data->regPassword, password);
+        engine::NotificationCenter::getInstance()->postNotification("refresh_logininfo");
+        removeFromParentAndCleanup(true);  // the wait layer goes with the dialog
+        return;
+    }
+    if (result == HttpManager::kRefused) CustomPop::show(text(1030).c_str(), 0);
+    if (result == HttpManager::kEmptyReply) CustomPop::show(text(1031).c_str(), 0);
+    if (wait) wait->removeFromParentAndCleanup(true);
+}
+
+}  // namespace tova

@@ -1,0 +1,393 @@
+#include <string>
+#include <vector>
+
+#include "base/Dictionary.h"
+#include "base/Value.h"
+#include "data/TextCopy.h"
+#include "platform/ChannelSdkStandIn.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ProtectedStorage.h"
+#include "platform/UserDefault.h"
+#include "shell/CreateChar.h"
+#include "shell/Gonggao.h"
+#include "shell/HotUpdateLayer.h"
+#include "shell/Login.h"
+#include "shell/Register.h"
+#include "shell/ScreenFixture.h"
+#include "shell/StartScene.h"
+#include "shell/Xuanfu.h"
+#include "support/NetFixtures.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/ListView.h"
+#include "ui/LoadingBar.h"
+
+using namespace tova;
+
+namespace {
+
+#if __has_include("guide/NewGuide.h")
+const char* const kOpeningScreen = "NewGuide";
+#else
+const char* const kOpeningScreen = "CreateChar";
+#endif
+
+const char* const kLoginReply =
+    "1{\"skey\":\"key1\",\"loginTime\":\"2026-01-01 08:00:00\",\"isGetLoginPrize\":1,"
+    "\"serverList\":[{\"name\":\"一区\",\"ip\":\"127.0.0.1\",\"socketPort\":1,\"state\":1,"
+    "\"recommend\":1}]}";
+
+class EntryScreensTest : public test::ScreenFixture {
+protected:
+    template <class T>
+    T* show() {
+        T* screen = T::create();
+        EXPECT_NE(screen, nullptr);
+        if (!screen) return nullptr;
+        scene->addChild(screen);
+        step(1);
+        EXPECT_EQ(screen->problems(), 0);
+        return screen;
+    }
+    template <class W>
+    W* widget(const std::string& path) {
+        return dynamic_cast<W*>(engine::TouchDispatcher::getInstance()->findWidget(path));
+    }
+};
+
+}  // namespace
+
+TEST_F(EntryScreensTest, StartSceneAsksTheChannelFirstAndRegistersOnTheNextTap) {
+    ChannelSdkStandIn::install("token-1");
+    StartScene* start = show<StartScene>();
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(widget<engine::Label>("Button_tap/Label_tap")->getText(), text(1001));
+    seconds(1.1);  // the button fades in before it takes touches
+
+    // Before the channel login: the platform's login starts, nothing goes to the service.
+    ASSERT_TRUE(tap("Button_tap"));
+    EXPECT_EQ(ChannelSdkStandIn::loginRequests(), 1);
+    EXPECT_TRUE(actions().empty());
+    step(1);  // the token reaches the main thread
+    EXPECT_TRUE(data->channelLoggedIn);
+    EXPECT_EQ(start->channelToken(), "token-1");
+    // A later login replaces the token.
+    engine::NotificationCenter::getInstance()->postNotification("opopopopopopop",
+                                                                engine::String::create("token-2"));
+    EXPECT_EQ(start->channelToken(), "token-2");
+
+    // Each refusal of the registration shows its text; the player can tap again.
+    const struct {
+        const char* reply;
+        int status;
+        int textId;
+    } refusals[] = {{"-4", 200, 1040}, {"-3", 200, 1043}, {"0", 200, 1040}, {"", 500, 1044}};
+    for (const auto& r : refusals) {
+        answer("channelreg", r.reply, r.status);
+        ASSERT_TRUE(tap("Button_tap")) << r.reply;
+        EXPECT_EQ(actions(), std::vector<std::string>{"channelreg"});
+        EXPECT_EQ(popUp(), text(r.textId)) << r.reply;
+        closePopUp();
+    }
+
+    // Accepted: the channel user goes to the platform, the update check finds nothing and the
+    // login scene follows through the 1 s cross-fade.
+    answer("channelreg", "1{\"qId\":\"q1\",\"uId\":\"7\",\"uName\":\"n\",\"uSex\":\"m\"}");
+    ASSERT_TRUE(tap("Button_tap"));
+    EXPECT_EQ(ChannelSdkStandIn::channelUserId(), "7");
+    EXPECT_EQ(actions(), (std::vector<std::string>{"channelreg", "/versionAndroid.txt", "login"}));
+    EXPECT_EQ(popUp(), "none");
+    settle();
+    EXPECT_EQ(runningScreen(), "Login");
+    ChannelSdkStandIn::uninstall();
+}
+
+TEST_F(EntryScreensTest, UpdateScreenShowsSizeProgressSuccessAndNetworkError) {
+    data->updatePackageSize = 0;
+    HotUpdateLayer* update = show<HotUpdateLayer>();
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(widget<engine::Label>("img_zhong/Label_gonggao")->getText(),
+              data->getTextByIdWithIntValue(1003, 0));
+    auto* bar = widget<engine::LoadingBar>("img_zhong/Prg_jindu");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(update->downloadDir().size() > std::string("resources").size());
+
+    // A network failure during the download (nothing offered here): its text, no retry.
+    ASSERT_TRUE(tap("img_zhong/Btn_update"));
+    EXPECT_TRUE(update->isUpdating());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(widget<engine::Button>("img_zhong/Btn_update")->isVisible());
+    update->onError(engine::AssetsManager::kNetwork);
+    EXPECT_EQ(widget<engine::Label>("img_zhong/Label_jindu")->getText(), "network error");
+    update->onError(engine::AssetsManager::kUncompress);  // other codes change nothing
+    EXPECT_EQ(widget<engine::Label>("img_zhong/Label_jindu")->getText(), "network error");
+
+    update->onProgress(100);
+    EXPECT_EQ(bar->getPercent(), 100);
+    EXPECT_EQ(widget<engine::Label>("img_zhong/Label_jindu")->getText(), "downloading 100%");
+    update->onSuccess();
+    EXPECT_EQ(widget<engine::Label>("img_zhong/Label_jindu")->getText(), "download ok");
+    seconds(1.9);
+    EXPECT_EQ(runningScreen(), "");  // the 2 s fade still plays
+    settle();
+    EXPECT_EQ(runningScreen(), "Login");
+}
+
+TEST_F(EntryScreensTest, LoginChecksItsFieldsAndNamesEachRefusal) {
+    show<Login>();
+    EXPECT_EQ(widget<engine::Label>("img_zhong/img_ver/Lab_ver")->getText(),
+              data->getTextByIdWithStrValue(1037, "1.2.3"));
+    struct Case {
+        const char* name;
+        const char* password;
+        const char* reply;
+        int textId;
+        bool asked;
+    } cases[] = {
+        {"", "abc", "", 1045, false},     {"ab_c", "abc", "", 1042, false},
+        {"abc", "p w", "", 1042, false},  {"abc", "abc", "-4", 1040, true},
+        {"abc", "abc", "-3", 1043, true}, {"abc", "abc", "0", 1040, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "/" + c.password + " " + c.reply);
+        answer("login", c.reply);
+        type("img_zhong/TextField_username", c.name);
+        type("img_zhong/TextField_password", c.password);
+        ASSERT_TRUE(tap("img_zhong/Btn_login"));
+        EXPECT_EQ(actions().size(), c.asked ? 1u : 0u);
+        EXPECT_EQ(popUp(), text(c.textId));
+        closePopUp();
+        seconds(0.5);  // the keyboard shifts are over
+    }
+    // Remembered as typed, the password only in the protected storage.
+    EXPECT_EQ(RememberedAccount::name(), "abc");
+    EXPECT_EQ(RememberedAccount::password(), "abc");
+    EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey("password"), "");
+
+    answer("login", kLoginReply);
+    ASSERT_TRUE(tap("img_zhong/Btn_login"));
+    EXPECT_EQ(popUp(), "none");
+    EXPECT_EQ(runningScreen(), "Login");
+    EXPECT_NE(widget<engine::Button>("img_zhong/Btn_lianjie"), nullptr);  // the server selection
+}
+
+TEST_F(EntryScreensTest, RememberedAccountLogsInAloneAndOnlyWithBothParts) {
+    RememberedAccount::remember("saved1", "");
+    show<Login>();
+    EXPECT_EQ(widget<engine::TextField>("img_zhong/TextField_username")->getText(), "saved1");
+    EXPECT_TRUE(actions().empty());  // a name without a password: no automatic login
+
+    RememberedAccount::remember("saved1", "pw1");
+    answer("login", "0");
+    scene->removeAllChildren();
+    show<Login>();
+    EXPECT_EQ(actions(), std::vector<std::string>{"login"});
+    EXPECT_EQ(popUp(), "none");  // a failed automatic login is silent
+
+    answer("login", kLoginReply);
+    scene->removeAllChildren();
+    show<Login>();
+    EXPECT_EQ(actions(), std::vector<std::string>{"login"});
+    EXPECT_NE(widget<engine::Button>("img_zhong/Btn_lianjie"), nullptr);
+}
+
+TEST_F(EntryScreensTest, FastLoginInventsOneAccountPerSecondAndNamesItsRefusals) {
+    EXPECT_EQ(Login::fastLoginAccount(1000), Login::fastLoginAccount(1000));
+    EXPECT_NE(Login::fastLoginAccount(1000), Login::fastLoginAccount(1001));
+    const std::string account = Login::fastLoginAccount(1000);
+    EXPECT_EQ(account.size(), 8u);
+    EXPECT_TRUE(isValidAccountText(account));
+
+    show<Login>();
+    for (const auto& [reply, textId] :
+         std::vector<std::pair<std::string, int>>{{"-4", 1040}, {"", 1041}}) {
+        answer("fastlogin", reply, reply.empty() ? 500 : 200);
+        ASSERT_TRUE(tap("img_zhong/Btn_fastlogin"));
+        EXPECT_EQ(popUp(), text(textId)) << reply;
+        closePopUp();
+    }
+    EXPECT_EQ(RememberedAccount::name(), RememberedAccount::password());
+    EXPECT_EQ(RememberedAccount::name().size(), 8u);
+}
+
+TEST_F(EntryScreensTest, RegistrationRulesAndAnAcceptedAccountFillTheLogin) {
+    show<Login>();
+    ASSERT_TRUE(tap("img_zhong/Btn_reg"));
+    step(1);
+    struct Case {
+        const char* name;
+        const char* password;
+        const char* confirm;
+        int textId;
+    } cases[] = {
+        {"abc", "abcd", "abce", 1033},  // the confirmation differs in one character
+        {"abc", "abcd", "", 1033},      // an empty confirmation differs too
+        {"", "", "", 1032},
+        {"a_b", "abcd", "abcd", 1028},
+    };
+    for (const Case& c : cases) {
+        type("img_zhong/TextField_username", c.name);
+        type("img_zhong/TextField_password", c.password);
+        type("img_zhong/TextField_confirm_password", c.confirm);
+        ASSERT_TRUE(tap("img_zhong/Btn_reg"));
+        EXPECT_EQ(popUp(), text(c.textId)) << c.name << "/" << c.confirm;
+        closePopUp();
+        seconds(0.5);
+    }
+    EXPECT_TRUE(actions().empty());
+
+    answer("reg", "0");
+    type("img_zhong/TextField_confirm_password", "abcd");
+    type("img_zhong/TextField_username", "newname");
+    ASSERT_TRUE(tap("img_zhong/Btn_reg"));
+    EXPECT_EQ(popUp(), text(1030));
+    closePopUp();
+    seconds(0.5);
+
+    answer("reg", "1");
+    ASSERT_TRUE(tap("img_zhong/Btn_reg"));
+    EXPECT_EQ(popUp(), text(1029));
+    closePopUp();
+    step(1);
+    // The dialog went; the login took the account.
+    EXPECT_EQ(widget<engine::TextField>("img_zhong/TextField_confirm_password"), nullptr);
+    EXPECT_EQ(widget<engine::TextField>("img_zhong/TextField_username")->getText(), "newname");
+    EXPECT_EQ(RememberedAccount::password(), "abcd");
+}
+
+TEST_F(EntryScreensTest, OneServerCarriesTheBadgeAndTheListSwitchesViews) {
+    GameServer only;
+    copyText(only.name, "一区");
+    copyText(only.ip, "127.0.0.1");
+    only.socketPort = 1;
+    data->serverList = {only};
+    data->curServer = only;
+    Xuanfu* selection = show<Xuanfu>();
+    ASSERT_NE(selection, nullptr);
+    auto* list = widget<engine::ListView>("Panel_serverlist/List_server");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getItems().size(), 1u);
+    engine::Widget* entry = list->getItem(0)->getChildByName("0");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_NE(entry->getChildByName("new"), nullptr);
+    EXPECT_EQ(widget<engine::Label>("img_zhong/Btn_xuanfu/Lab_servername")->getText(), "一区");
+
+    ASSERT_TRUE(tap("img_zhong/Btn_xuanfu"));
+    EXPECT_FALSE(widget<engine::Widget>("img_zhong/Btn_lianjie")->isVisible());
+    EXPECT_EQ(widget<engine::Label>("Panel_serverlist/Btn_tuijian/Lab_servername")->getText(),
+              "一区");
+    ASSERT_TRUE(engine::TouchDispatcher::getInstance()->tapWidget(entry));
+    EXPECT_TRUE(widget<engine::Widget>("img_zhong/Btn_lianjie")->isVisible());
+    EXPECT_FALSE(widget<engine::Widget>("Panel_serverlist")->isVisible());
+}
+
+TEST_F(EntryScreensTest, FirstLinkLeadsAPlayerWithACharacterToTheAnnouncementAndANewOneAway) {
+    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
+    for (int hadRole : {1, 0}) {
+        SCOPED_TRACE(hadRole);
+        scene = engine::Scene::create();
+        engine::Director::getInstance()->replaceScene(scene);
+        step(1);
+        show<Xuanfu>();
+        engine::Dictionary* firstLink = engine::Dictionary::create();
+        firstLink->setObject(engine::Integer::create(hadRole), "hadrole");
+        centre->postNotification("MSG_FIRSTLINK_999", firstLink);
+        centre->postNotification("MSG_GETGONGGAO_218");
+        EXPECT_EQ(data->isXinshou, hadRole == 0);
+        settle();
+        EXPECT_EQ(runningScreen(), hadRole ? "Gonggao" : kOpeningScreen);
+    }
+}
+
+TEST_F(EntryScreensTest, CharacterNameRules) {
+    for (const char* name : {"a_b", "a!b", "名字:", "x@y", "[k]", "{k}", "~"})
+        EXPECT_FALSE(isValidCharacterName(name)) << name;
+    for (const char* name : {"有 空格", "旅行者", "abc123", "a#b", "a-b.c/d", "\"q\""})
+        EXPECT_TRUE(isValidCharacterName(name)) << name;
+
+    show<CreateChar>();
+    const struct {
+        const char* name;
+        int textId;
+    } refused[] = {{"", 1019}, {"旅_人", 1017}};
+    for (const auto& r : refused) {
+        type("img_zhong/TextField_jueseming", r.name);
+        ASSERT_TRUE(tap("img_zhong/Btn_chuangjianjuese"));
+        EXPECT_EQ(popUp(), text(r.textId)) << r.name;
+        closePopUp();
+        seconds(0.5);
+    }
+    // An accepted name goes out as 201 (on a connection to a peer).
+    test::TcpPeer peer;
+    SocketManager::getInstance()->startSocket("127.0.0.1", peer.port());
+    ASSERT_TRUE(peer.accept());
+    type("img_zhong/TextField_jueseming", "旅 人");
+    ASSERT_TRUE(tap("img_zhong/Btn_chuangjianjuese"));
+    EXPECT_EQ(popUp(), "none");
+    EXPECT_EQ(sent, std::vector<int>{201});
+    engine::NotificationCenter::getInstance()->postNotification("MSG_CREATECHAR_201");
+    settle();
+    EXPECT_EQ(runningScreen(), "Gonggao");
+}
+
+TEST_F(EntryScreensTest, AnnouncementBreaksLinesAtFullStops) {
+    const struct {
+        const char* content;
+        const char* shown;
+    } cases[] = {
+        {"First news. Second news.", "First news.\n Second news.\n"},
+        {"First news. Second news", "First news.\n"},
+        {"One.. Two.", "One.\n\n Two.\n"},  // an empty line between
+        {"no stop", ""},
+    };
+    for (const auto& c : cases) {
+        data->gonggaoContent = c.content;
+        scene->removeAllChildren();
+        show<Gonggao>();
+        EXPECT_EQ(widget<engine::Label>("img_zhong/Label_gonggao")->getText(), c.shown)
+            << c.content;
+    }
+}
+
+TEST_F(EntryScreensTest, LoadingChainRunsInItsOrderWithItsProgressAndOkActsOnce) {
+    test::TcpPeer peer;
+    SocketManager::getInstance()->startSocket("127.0.0.1", peer.port());
+    ASSERT_TRUE(peer.accept());
+    Gonggao* loading = show<Gonggao>();
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->tableList().size(), 23u);
+    EXPECT_FALSE(widget<engine::Widget>("Image_prgbg")->isVisible());
+    ASSERT_TRUE(tap("img_zhong/Btn_ok"));
+    tap("img_zhong/Btn_ok");  // the second tap finds the button disabled
+    EXPECT_EQ(sent, std::vector<int>{212});
+    EXPECT_TRUE(widget<engine::Widget>("Image_prgbg")->isVisible());
+    EXPECT_FALSE(widget<engine::Widget>("Image_gonggaobg")->isVisible());
+
+    const struct {
+        const char* answer;
+        int next;
+    } chain[] = {
+        {"MSG_GETPROPINFO_212", 217},       {"MSG_GETMATERIAL_217", 213},
+        {"MSG_GETEQUIPINFO_213", 214},      {"MSG_GETALLCARD_214", 215},
+        {"MSG_GETJINDU_215", 211},          {"MSG_GETCHARINFO_211", 301},
+        {"MSG_STORELIST_301", 219},         {"MSG_GETTRANSITINFO_219", 220},
+        {"MSG_GETSOCIALCARDINFO_220", 304}, {"MSG_GETDIAMONDLIST_304", 0},
+    };
+    engine::Widget* bar = widget<engine::Widget>("Image_prgbg/Image_prg");
+    int percent = 0;
+    for (const auto& link : chain) {
+        sent.clear();
+        engine::NotificationCenter::getInstance()->postNotification(link.answer);
+        percent += 10;
+        EXPECT_EQ(loading->progress(), percent) << link.answer;
+        EXPECT_EQ(sent, link.next ? std::vector<int>{link.next} : std::vector<int>{})
+            << link.answer;
+        if (percent == 100) break;
+        step(13);  // the bar's 0.2 s
+        EXPECT_FLOAT_EQ(bar->getScaleX(), percent / 100.0f);
+    }
+    settle();
+    EXPECT_EQ(runningScreen(), "MainScene");
+}

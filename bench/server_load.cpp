@@ -22,7 +22,7 @@
 
 #include "server/DevServer.h"
 #include "support/RatioReporter.h"
-#include "support/Scratch.h"
+#include "support/ServerBench.h"
 
 namespace {
 
@@ -98,11 +98,6 @@ EchoServer& echoServer() {
 
 // --- the servers under test ------------------------------------------------------------------
 
-tova::bench::Scratch& scratch() {
-    static tova::bench::Scratch s;
-    return s;
-}
-
 struct Target {
     std::string dir;
     DevServer server;                                             // stops before the folder goes
@@ -115,15 +110,8 @@ Target* target(bool baseline) {
     auto& t = targets[baseline];
     if (t) return t.get();
     t = std::make_unique<Target>();
-    t->dir = scratch().dir(baseline ? "load-baseline" : "load");
-    if (baseline) t->server.useBinary(std::getenv("TOVA_BASELINE_DEVSERVER"));
-    // Both servers hash passwords with their default rounds, as a player meets them.
-    if (!t->server.start(t->dir + "db.sqlite",
-                         baseline ? std::vector<std::string>{}
-                                  : std::vector<std::string>{"--hash-rounds", "100000"})) {
-        std::fprintf(stderr, "server did not start: %s\n", t->server.log().c_str());
-        std::abort();
-    }
+    t->dir = tova::bench::scratch().dir(baseline ? "load-baseline" : "load");
+    tova::bench::startServer(t->server, t->dir + "db.sqlite", baseline);
     return t.get();
 }
 

@@ -17,7 +17,7 @@
 
 #include "server/DevServer.h"
 #include "support/RatioReporter.h"
-#include "support/Scratch.h"
+#include "support/ServerBench.h"
 
 namespace {
 
@@ -27,11 +27,6 @@ using devtest::Player;
 constexpr int kPlayers = 1000;
 constexpr int64_t kDatabaseBytes = 17 << 20;
 constexpr int kEntering = 16;  // players logging in at once while the load builds up
-
-tova::bench::Scratch& scratch() {
-    static tova::bench::Scratch s;
-    return s;
-}
 
 bool exec(sqlite3* db, const std::string& sql) {
     char* error = nullptr;
@@ -46,7 +41,7 @@ bool exec(sqlite3* db, const std::string& sql) {
 const std::string& filledDatabase() {
     static std::string path;
     if (!path.empty()) return path;
-    path = scratch().dir("db") + "filled.sqlite";
+    path = tova::bench::scratch().dir("db") + "filled.sqlite";
     {
         DevServer schema;
         if (!schema.start(path) || schema.stop() != 0) std::abort();
@@ -100,12 +95,9 @@ Target* target(bool baseline) {
     auto& t = targets[baseline];
     if (t) return t.get();
     t = std::make_unique<Target>();
-    t->dir = scratch().dir(baseline ? "baseline" : "server");
+    t->dir = tova::bench::scratch().dir(baseline ? "baseline" : "server");
     std::filesystem::copy_file(filledDatabase(), t->dir + "db.sqlite");
-    if (baseline) t->server.useBinary(std::getenv("TOVA_BASELINE_DEVSERVER"));
-    const std::vector<std::string> rounds = {"--hash-rounds", "100000"};
-    if (!t->server.start(t->dir + "db.sqlite", baseline ? std::vector<std::string>{} : rounds))
-        std::abort();
+    tova::bench::startServer(t->server, t->dir + "db.sqlite", baseline);
     t->players.resize(kPlayers);
     std::atomic<int> next{0};
     std::mutex failures;

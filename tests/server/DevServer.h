@@ -61,6 +61,10 @@ private:
 // The server binary of this build, or the one named by TOVA_DEVSERVER_BINARY.
 std::string binaryPath();
 
+// A loopback connection to `port` with the tests' time-outs on its reads and writes; -1 when
+// refused.
+int connectTo(int port);
+
 struct HttpReply {
     int status = 0;
     std::string body;

@@ -19,21 +19,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A plain loopback connection that the test keeps open without speaking the protocol.
-int openSocket(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 struct Sockets {
     std::vector<int> fds;
     ~Sockets() {
@@ -56,7 +41,7 @@ bool closedWithin(int fd, double seconds) {
 
 // Raw bytes to the HTTP port; everything the server sent back until it closed.
 std::string rawHttp(int port, const std::string& bytes) {
-    int fd = openSocket(port);
+    int fd = connectTo(port);
     if (fd < 0) return "";
     std::string out;
     if (send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size())) {
@@ -108,7 +93,7 @@ TEST_F(ServerTest, TheAccountServiceKeepsItsHttpLimits) {
 
     // A client that waits for "100 Continue" gets it, then the answer to its body.
     const std::string body = R"({"username":"cont1","password":"pw1"})";
-    int fd = openSocket(port);
+    int fd = connectTo(port);
     ASSERT_GE(fd, 0);
     std::string head =
         "POST /tova-account/fastlogin HTTP/1.1\r\nExpect: 100-continue\r\n"
@@ -152,10 +137,10 @@ TEST(DevServerNetwork, DeadlinesCloseSilentAndSlowClients) {
                                                  "1", "--request-seconds", "1"}))
         << server.log();
 
-    int silent = openSocket(server.gamePort());
+    int silent = connectTo(server.gamePort());
     ASSERT_GE(silent, 0);
     // An HTTP request that trickles in a byte at a time never completes.
-    int slow = openSocket(server.httpPort());
+    int slow = connectTo(server.httpPort());
     ASSERT_GE(slow, 0);
     Player p;
     ASSERT_EQ(p.enter(server, "deadline1", "守时"), "");
@@ -203,12 +188,12 @@ TEST(DevServerNetwork, IdleAndSlowClientsNeverKeepANewPlayerOut) {
     ASSERT_TRUE(server.start(dir + "db.sqlite")) << server.log();
     Sockets held;
     for (int i = 0; i < idleGame; ++i) {
-        int fd = openSocket(server.gamePort());
+        int fd = connectTo(server.gamePort());
         ASSERT_GE(fd, 0) << "game connection " << i;
         held.fds.push_back(fd);
     }
     for (int i = 0; i < slowHttp; ++i) {
-        int fd = openSocket(server.httpPort());
+        int fd = connectTo(server.httpPort());
         ASSERT_GE(fd, 0) << "http connection " << i;
         ASSERT_EQ(send(fd, "P", 1, MSG_NOSIGNAL), 1);
         held.fds.push_back(fd);

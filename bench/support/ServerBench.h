@@ -1,12 +1,17 @@
 #pragma once
 
-// A scratch folder for a benchmark's files (databases, logs), removed when the process ends.
+// What the server benchmarks share: a scratch folder for their databases, removed when the
+// process ends, and the servers they measure.
 
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "server/DevServer.h"
 
 namespace tova::bench {
 
@@ -42,6 +47,24 @@ inline void raiseDescriptorLimit() {
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+// The process's one scratch folder.
+inline Scratch& scratch() {
+    static Scratch s;
+    return s;
+}
+
+// Starts the server of this build on `db`, or with `baseline` the build that
+// TOVA_BASELINE_DEVSERVER names (an older one, built side by side); both hash passwords with their
+// default rounds, as a player meets them. Aborts when it does not start: no figure without it.
+inline void startServer(devtest::DevServer& server, const std::string& db, bool baseline) {
+    if (baseline) server.useBinary(std::getenv("TOVA_BASELINE_DEVSERVER"));
+    const std::vector<std::string> rounds = {"--hash-rounds", "100000"};
+    if (!server.start(db, baseline ? std::vector<std::string>{} : rounds)) {
+        std::fprintf(stderr, "the server did not start: %s\n", server.log().c_str());
+        std::abort();
     }
 }
 

@@ -178,6 +178,18 @@ protected:
         XTestFakeButtonEvent(x_, 1, down ? True : False, CurrentTime);
         XSync(x_, False);
     }
+    // Presses and releases the keys of `text` (letters and digits).
+    void type(const std::string& text) const {
+        for (char c : text) {
+            const KeySym symbol = XStringToKeysym(std::string(1, c).c_str());
+            const KeyCode code = XKeysymToKeycode(x_, symbol);
+            if (!code) continue;
+            XTestFakeKeyEvent(x_, code, True, CurrentTime);
+            XTestFakeKeyEvent(x_, code, False, CurrentTime);
+            XSync(x_, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+    }
     void click(engine::Vec2 design) const {
         mouse(design, true);
         std::this_thread::sleep_for(std::chrono::milliseconds(60));

@@ -32,3 +32,27 @@ TEST_F(WindowTest, TheMouseIsTheFingerAndTheWindowRepaintsWhatChanges) {
     EXPECT_TRUE(program_.running());
     EXPECT_EQ(program_.stop(), 0) << tova::test::readFile(log_);
 }
+
+TEST_F(WindowTest, TheKeyboardTypesIntoTheFieldThatWasClicked) {
+    const engine::Rect field = widgetRect("tovaui/denglu.csb", "TextField_username");
+    const engine::Rect other = widgetRect("tovaui/denglu.csb", "TextField_password");
+    ASSERT_GT(field.size.width, 0);
+    launch({"--layout", "tovaui/denglu.csb"});
+    Grab before;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            before = grab();
+            return before.changed(Grab{}, field) > 0;
+        },
+        10));
+    click(engine::Vec2(field.getMidX(), field.getMidY()));
+    type("tester7");
+    Grab typed;
+    EXPECT_TRUE(waitFor([&] { return (typed = grab()).changed(before, field) > 200; }, 10))
+        << "the typed name never showed";
+    EXPECT_EQ(typed.changed(before, other), 0);
+    // Escape closes the keyboard: the caret goes, the text stays.
+    type("\x1b");
+    EXPECT_TRUE(waitFor([&] { return grab().changed(typed, field) > 0; }, 10));
+    EXPECT_GT(grab().changed(before, field), 200);
+}

@@ -161,6 +161,7 @@ void Host::handle(const SDL_Event& event, Window& window) {
                         mouseDown_ = false;
                     }
                     break;
+                case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     mustPaint_ = true;

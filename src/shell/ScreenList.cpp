@@ -1,3 +1,6 @@
+#include "cards/CardDetail.h"
+#include "draw/ChoukaNei.h"
+#include "draw/ChoukaWai.h"
 #include "guide/NewGuide.h"
 #include "guide/Xinshouyindao.h"
 #include "shell/CreateChar.h"
@@ -10,6 +13,7 @@
 #include "shell/Screen.h"
 #include "shell/StartScene.h"
 #include "shell/Xuanfu.h"
+#include "story/ConversationLayer.h"
 
 namespace tova {
 
@@ -32,6 +36,10 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &NewGuideThree::kSpec,
         &NewGuideFour::kSpec,
         &NewGuideFive::kSpec,
+        &CardDetail::kSpec,
+        &ChoukaWai::kSpec,
+        &ChoukaNei::kSpec,
+        &ConversationLayer::kSpec,
         // clang-format on
     };
     return specs;

@@ -1,4 +1,6 @@
 #include "cards/CardDetail.h"
+#include "draw/ChoukaNei.h"
+#include "draw/ChoukaWai.h"
 #include "friends/FriendTabs.h"
 #include "friends/Shejiao.h"
 #include "guide/NewGuide.h"
@@ -19,6 +21,7 @@
 #include "shell/Screen.h"
 #include "shell/StartScene.h"
 #include "shell/Xuanfu.h"
+#include "story/ConversationLayer.h"
 
 namespace tova {
 
@@ -52,6 +55,9 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &Zhongzhuanzhan::kSpec,
         &Xuanxiang::kSpec,
         &Shezhi::kSpec,
+        &ChoukaWai::kSpec,
+        &ChoukaNei::kSpec,
+        &ConversationLayer::kSpec,
         // clang-format on
     };
     return specs;

@@ -9,14 +9,11 @@
 #include "base/Array.h"
 #include "base/Value.h"
 #include "data/TovaData.h"
-<<<<<<< HEAD
+#include "draw/ChoukaWai.h"
 #include "home/Qiandao.h"
 #include "home/Shangcheng.h"
 #include "home/Shouye.h"
 #include "home/Xuanxiang.h"
-    =======
-#include "draw/ChoukaWai.h"
-    >>>>>>> main
 #include "net/SocketProtocolManager.h"
 #include "platform/Audio.h"
 #include "scene/Director.h"

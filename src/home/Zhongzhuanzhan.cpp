@@ -20,6 +20,7 @@ namespace tova {
 namespace {
 
 const float kFade = 0.2f;
+const float kRowHeight = 96.0f;
 
 std::string countText(size_t count) {
     char text[32];
@@ -97,6 +98,9 @@ void Zhongzhuanzhan::initPrizeListView() {
         row->setTouchEnabled(true);
         row->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
         row->addTouchEventListener(this, &Zhongzhuanzhan::touchEvent);
+        // Without its banner picture a row keeps a size to tap: the list's width.
+        if (row->getContentSize().width <= 0 || row->getContentSize().height <= 0)
+            row->setSize(engine::Size(list_->getContentSize().width, kRowHeight));
         const engine::Size size = row->getContentSize();
         engine::ImageView* icon = engine::ImageView::create();
         icon->loadTexture("money.png", engine::TextureSource::Frame);

@@ -96,7 +96,7 @@ TEST_F(SignInTest, TheClaimStampsTodayShowsThePrizeAndASecondTapSendsNothing) {
     tapWidget(prize);
     EXPECT_EQ(sent, std::vector<int>{401});
     // The close button takes the layer away.
-    ASSERT_TRUE(tap("img_zhong/img_compent/btn_guanbi"));
+    ASSERT_TRUE(tapUnder(signIn, "img_zhong/img_compent/btn_guanbi"));
     step(1);
     EXPECT_EQ(signIn->getParent(), nullptr);
 }
@@ -115,8 +115,9 @@ protected:
             data->playerInfo->transits.push_back(item);
         }
     }
-    std::string count() {
-        return widget<engine::Label>("Image_bg/Image_heidi/Label_num")->getText();
+    static std::string count(Zhongzhuanzhan* station) {
+        auto* label = under<engine::Label>(station, "Image_bg/Image_heidi/Label_num");
+        return label ? label->getText() : "missing";
     }
     std::vector<int> storeIds() const {
         std::vector<int> ids;
@@ -130,9 +131,9 @@ protected:
 TEST_F(TransitTest, AnEmptyStationShowsZeroAndCollectAllSendsNothing) {
     Zhongzhuanzhan* station = show<Zhongzhuanzhan>();
     ASSERT_NE(station, nullptr);
-    EXPECT_EQ(count(), "0 / 200 ");
+    EXPECT_EQ(count(station), "0 / 200 ");
     EXPECT_TRUE(station->list()->getItems().empty());
-    ASSERT_TRUE(tap("Image_bg/Button_onekey"));
+    ASSERT_TRUE(tapUnder(station, "Image_bg/Button_onekey"));
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(station->chargeMode(), 0);
 }
@@ -141,19 +142,19 @@ TEST_F(TransitTest, CollectAllSendsTheIdsJoinedByCommasAndEmptiesTheStation) {
     give({7, 9, 12});
     Zhongzhuanzhan* station = show<Zhongzhuanzhan>();
     ASSERT_NE(station, nullptr);
-    EXPECT_EQ(count(), "3 / 200 ");
+    EXPECT_EQ(count(station), "3 / 200 ");
     ASSERT_EQ(station->list()->getItems().size(), 3u);
     engine::Widget* second = station->list()->getItem(1);
     EXPECT_EQ(second->getTag(), 9);
     EXPECT_EQ(second->getName(), "1");
-    ASSERT_TRUE(tap("Image_bg/Button_onekey"));
+    ASSERT_TRUE(tapUnder(station, "Image_bg/Button_onekey"));
     EXPECT_EQ(sent, std::vector<int>{402});
     EXPECT_TRUE(nextOnWire(TovaRequests::chargeTransit("7,9,12")));
     engine::NotificationCenter::getInstance()->postNotification(
         "MSG_CHARGETRANSIT_402", engine::String::create("gold +300"));
     seconds(0.3);
     EXPECT_TRUE(data->playerInfo->transits.empty());
-    EXPECT_EQ(count(), "0 / 200 ");
+    EXPECT_EQ(count(station), "0 / 200 ");
     EXPECT_EQ(popUp(), "gold +300");
     for (engine::Widget* row : station->list()->getItems()) EXPECT_EQ(row->getOpacity(), 0);
 }
@@ -171,7 +172,7 @@ TEST_F(TransitTest, CollectingOneRemovesEveryItemOfItsIdAndMovesTheLaterRowsUp) 
                                                                 engine::String::create("done"));
     seconds(0.5);
     EXPECT_EQ(storeIds(), (std::vector<int>{8, 6}));
-    EXPECT_EQ(count(), "2 / 200 ");
+    EXPECT_EQ(count(station), "2 / 200 ");
     EXPECT_EQ(rows[0]->getOpacity(), 0);
     EXPECT_FLOAT_EQ(rows[1]->getPosition().y, before + rows[1]->getContentSize().height);
     // The collected row takes no second tap.

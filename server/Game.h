@@ -40,6 +40,9 @@ public:
     void grantDailyTransit(Db& db, int64_t accountId) const;
     // Diamond packages of the content, kept in the database for the orders.
     void storeDiamondPackages(Db& db) const;
+    // A new card of the card table's type (level 1, its base figures) in the player's bag; its seq.
+    int64_t addCard(Db& db, int64_t player, int64_t cardId) const;
+    void addProp(Db& db, int64_t player, int64_t id, int64_t n) const;
 
 private:
     Json::Value dispatch(Db& db, Session& session, int32_t command, const Json::Value& req) const;
@@ -77,9 +80,7 @@ private:
     std::vector<int64_t> pickStrangers(Db& db, int64_t count, std::set<int64_t>& taken) const;
 
     // Building blocks shared by the handlers above.
-    int64_t addCard(Db& db, int64_t player, int64_t cardId) const;
     Json::Value cardObject(Db& db, int64_t seq) const;
-    void addProp(Db& db, int64_t player, int64_t id, int64_t n) const;
     void addMaterial(Db& db, int64_t player, int64_t id, int64_t n) const;
     int64_t addEquip(Db& db, int64_t player, int64_t id) const;
     int64_t cardCount(Db& db, int64_t player) const;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Account.h"
+#include "Admin.h"
 #include "Content.h"
 #include "Crypto.h"
 #include "Db.h"
@@ -139,6 +140,8 @@ void raiseDescriptorLimit() {
 }
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "admin")
+        return runAdmin(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     Options opt;
     if (!parse(argc, argv, opt)) {
         usage();

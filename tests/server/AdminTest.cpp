@@ -1,0 +1,119 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "server/ServerFixture.h"
+
+using namespace devtest;
+
+namespace {
+
+struct AdminRun {
+    int code = -1;
+    std::string out;
+};
+
+// "tova-devserver admin --db DB ARGS..." as a tester runs it (no shell between), its exit code
+// and what it printed on either stream.
+AdminRun admin(const std::string& db, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {binaryPath(), "admin", "--db", db};
+    all.insert(all.end(), args.begin(), args.end());
+    int pipeFds[2];
+    AdminRun run;
+    if (pipe(pipeFds) != 0) return run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], 1);
+        dup2(pipeFds[1], 2);
+        close(pipeFds[0]);
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, size_t(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+}  // namespace
+
+TEST_F(ServerTest, AdminGivesFiguresCardsAndItemsToAPlayerByName) {
+    Player p;
+    enter(p, "tester1", "试玩员");
+    const int64_t gold = character(p)["money"].asInt64();
+    const int64_t friendship = dbInt(db, "SELECT friendcoin FROM characters WHERE id = ?", p.id);
+    const int64_t cardsBefore = dbInt(db, "SELECT COUNT(*) FROM cards WHERE owner = ?", p.id);
+    const int64_t card = num(contentTable("xml/card_dt.xml").front(), "id");
+    const int64_t prop = num(contentTable("xml/items_dt.xml").front(), "kit_id");
+    for (const std::vector<std::string>& c : std::vector<std::vector<std::string>>{
+             {"give", "试玩员", "gold", "500"},
+             {"give", "试玩员", "diamonds", "1000"},
+             {"give", "试玩员", "friendship", "30"},
+             {"give", "试玩员", "ap", "7"},
+             {"give", "试玩员", "card", std::to_string(card), "2"},
+             {"give", "试玩员", "item", std::to_string(prop), "3"},
+         }) {
+        const AdminRun run = admin(db, c);
+        EXPECT_EQ(run.code, 0) << c[2] << ": " << run.out;
+    }
+    EXPECT_EQ(dbInt(db, "SELECT money FROM characters WHERE id = ?", p.id), gold + 500);
+    EXPECT_EQ(dbInt(db, "SELECT friendcoin FROM characters WHERE id = ?", p.id), friendship + 30);
+    EXPECT_EQ(dbInt(db, "SELECT ap FROM characters WHERE id = ?", p.id), 7);
+    EXPECT_EQ(dbInt(db, "SELECT COUNT(*) FROM cards WHERE owner = ?", p.id), cardsBefore + 2);
+    EXPECT_EQ(
+        dbInt(db, "SELECT count FROM props WHERE owner = ? AND prop_id = " + std::to_string(prop),
+              p.id),
+        3);
+    // The running server sees it: the character answer carries the new diamonds.
+    Json::Value info = p.game.request(211, Json::Value(Json::objectValue));
+    EXPECT_EQ(info["diamond"].asInt64(), character(p)["diamond"].asInt64() + 1000);
+
+    // Refusals change nothing and say why.
+    const struct {
+        std::vector<std::string> command;
+        int code;
+    } refused[] = {
+        {{"give", "nobody", "gold", "5"}, 1},
+        {{"give", "试玩员' OR '1'='1", "gold", "5"}, 1},
+        {{"give", "试玩员", "card", "999999"}, 1},
+        {{"give", "试玩员", "gold", "lots"}, 2},
+        {{"give", "试玩员", "ap", "500"}, 2},
+        {{"give", "试玩员", "hats", "1"}, 2},
+        {{"dance", "试玩员"}, 2},
+    };
+    for (const auto& r : refused) {
+        const AdminRun run = admin(db, r.command);
+        EXPECT_EQ(run.code, r.code) << r.command[0] << " " << r.command[1] << ": " << run.out;
+        EXPECT_FALSE(run.out.empty());
+    }
+    EXPECT_EQ(dbInt(db, "SELECT money FROM characters WHERE id = ?", p.id), gold + 500);
+}
+
+TEST_F(ServerTest, AdminNextDayMakesTheNextLoginTheNextSignInDay) {
+    Player first;
+    enter(first, "daily1", "每日");
+    EXPECT_EQ(first.game.request(401, Json::Value(Json::objectValue))["result"].asInt(), 1);
+    EXPECT_LE(first.game.request(401, Json::Value(Json::objectValue))["result"].asInt(), 0);
+    const int64_t streak = dbInt(db, "SELECT streak FROM accounts WHERE id = ?", first.id);
+    const int64_t transits = dbInt(db, "SELECT COUNT(*) FROM transits WHERE owner = ?", first.id);
+    first.game.close();
+
+    const AdminRun run = admin(db, {"next-day", "每日"});
+    ASSERT_EQ(run.code, 0) << run.out;
+    Player again;
+    enter(again, "daily1", "每日");
+    EXPECT_EQ(dbInt(db, "SELECT streak FROM accounts WHERE id = ?", again.id), streak + 1);
+    EXPECT_EQ(dbInt(db, "SELECT COUNT(*) FROM transits WHERE owner = ?", again.id), transits + 1);
+    EXPECT_EQ(again.game.request(401, Json::Value(Json::objectValue))["result"].asInt(), 1);
+    EXPECT_LE(again.game.request(401, Json::Value(Json::objectValue))["result"].asInt(), 0);
+}

@@ -68,6 +68,8 @@ void Xuanxiang::changeToMainScene(engine::Node* button) {
     }
     RememberedAccount::remember("", "");
     SocketManager::getInstance()->stopSocket();
+    // Answers of the old connection still waiting for the dispatcher are not the next player's.
+    SocketManager::getInstance()->takeMessages();
     TovaData::getCData()->forgetPlayer();
     engine::NotificationCenter::getInstance()->postNotification("to_root_scene");
 }

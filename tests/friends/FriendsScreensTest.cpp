@@ -213,7 +213,9 @@ TEST_F(FriendsTest, SearchAskAndSearchAgain) {
     EXPECT_TRUE(under(search, "img_zhong/Panel_shuru")->isVisible());
     EXPECT_FALSE(under(search, "img_zhong/Panel_jieguo")->isVisible());
 
+    social->retain();  // to see it leave
     ASSERT_TRUE(tapUnder(social, "img_zhong/Image_lanhengtiao/Button_fanhui"));
     step(1);
     EXPECT_EQ(social->getParent(), nullptr);
+    social->release();
 }

@@ -338,7 +338,9 @@ TEST_F(OptionsTest, MusicOffThenOnStartsTheTrackAndTheSliderStoresTheVolume) {
     EXPECT_FLOAT_EQ(data->musicVolume, 0.4f);
     EXPECT_FLOAT_EQ(engine::UserDefault::getInstance()->getFloatForKey("MusicVol"), 0.4f);
 
+    settings->retain();  // to see it leave
     ASSERT_TRUE(tap("Image_bg/btn_close"));
     step(1);
     EXPECT_EQ(settings->getParent(), nullptr);
+    settings->release();
 }

@@ -96,9 +96,11 @@ TEST_F(SignInTest, TheClaimStampsTodayShowsThePrizeAndASecondTapSendsNothing) {
     tapWidget(prize);
     EXPECT_EQ(sent, std::vector<int>{401});
     // The close button takes the layer away.
+    signIn->retain();  // to see it leave
     ASSERT_TRUE(tapUnder(signIn, "img_zhong/img_compent/btn_guanbi"));
     step(1);
     EXPECT_EQ(signIn->getParent(), nullptr);
+    signIn->release();
 }
 
 namespace {

@@ -1,4 +1,7 @@
+#include "battle/Zhandou.h"
+#include "battle/Zhandoujieguo.h"
 #include "cards/CardDetail.h"
+#include "friends/Jiahaoyou.h"
 #include "guide/NewGuide.h"
 #include "guide/Xinshouyindao.h"
 #include "shell/CreateChar.h"
@@ -35,6 +38,9 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &NewGuideFour::kSpec,
         &NewGuideFive::kSpec,
         &CardDetail::kSpec,
+        &Zhandou::kSpec,
+        &Zhandoujieguo::kSpec,
+        &Jiahaoyou::kSpec,
         &ConversationLayer::kSpec,
         // clang-format on
     };

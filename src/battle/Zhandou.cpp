@@ -763,9 +763,10 @@ void Zhandou::removeHintArrows() {
 void Zhandou::guideCard(engine::Ref* object) {
     auto* number = dynamic_cast<engine::Integer*>(object);
     const int step = number ? number->getValue() : 13;
+    // Without a card in board slot 2 there is nothing to point at: the turn is played freely.
     TovaCardBtn* card = cardButton(2);
-    for (const Card& placed : placed_) placed.button->setTouchEnabled(placed.button == card);
     if (!card || getChildByTag(Xinshouyindao::kTag)) return;
+    for (const Card& placed : placed_) placed.button->setTouchEnabled(placed.button == card);
     if (Xinshouyindao* overlay = Xinshouyindao::create(
             card, [this](engine::Ref* s, engine::TouchEventType t) { btnTouchEvent(s, t); }, step))
         addChild(overlay, Xinshouyindao::kBattleZOrder, Xinshouyindao::kTag);

@@ -1,3 +1,4 @@
+#include "cards/CardDetail.h"
 #include "guide/NewGuide.h"
 #include "guide/Xinshouyindao.h"
 #include "shell/CreateChar.h"
@@ -32,6 +33,7 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &NewGuideThree::kSpec,
         &NewGuideFour::kSpec,
         &NewGuideFive::kSpec,
+        &CardDetail::kSpec,
         // clang-format on
     };
     return specs;

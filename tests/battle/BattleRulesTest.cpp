@@ -55,6 +55,18 @@ protected:
         EXPECT_TRUE(core.hitShown());
         return core.luojiPanding();
     }
+
+    // The guide battle's deck: X, the 300-attack card, has a star skill that takes the two 5-star
+    // cards (the second of them of `fiveStarAtk`) as partners, at 1.5 for X and 0.5 for each.
+    void setGuideComboDeck(int32_t fiveStarAtk) {
+        data->isXinshou = true;
+        addSkillRow(data->tables.skillStar, 1, {{"is_need", "1"}, {"star", "5"}, {"need", "2"}});
+        auto* row = static_cast<engine::Dictionary*>(data->tables.skillStar->lastObject());
+        row->setObject(engine::String::create("1.5"), "skill_ratio_main");
+        row->setObject(engine::String::create("0.5"), "skill_ratio_second");
+        setDeck({card(1011, 50), card(1021, fiveStarAtk, 5), card(1031, 300, 1, 800301),
+                 card(1041, 50), card(1051, 200, 5)});
+    }
 };
 
 }  // namespace
@@ -62,13 +74,7 @@ protected:
 // The guide deals fixed picks: turn 1 gives [X, 100, 200, 50, X], turn 2 [X, 100, 50, X, 200],
 // X being a 300-attack card whose skill takes the two 5-star cards as partners.
 TEST_F(RulesTest, GuideBattleDealsFixedCardsAndTheComboHitsEveryLivingMonster) {
-    data->isXinshou = true;
-    addSkillRow(data->tables.skillStar, 1, {{"is_need", "1"}, {"star", "5"}, {"need", "2"}});
-    auto* row = static_cast<engine::Dictionary*>(data->tables.skillStar->lastObject());
-    row->setObject(engine::String::create("1.5"), "skill_ratio_main");
-    row->setObject(engine::String::create("0.5"), "skill_ratio_second");
-    setDeck({card(1011, 50), card(1021, 100, 5), card(1031, 300, 1, 800301), card(1041, 50),
-             card(1051, 200, 5)});
+    setGuideComboDeck(100);
     setMonsters({{901, 1000, 10}, {902, 1000, 10}, {903, 40, 10}});
     core.initData();
 
@@ -118,13 +124,7 @@ TEST_F(RulesTest, GuideBattleDealsFixedCardsAndTheComboHitsEveryLivingMonster) {
 }
 
 TEST_F(RulesTest, AComboDamageWithAFractionIsTruncated) {
-    data->isXinshou = true;  // the guide's fixed deal
-    addSkillRow(data->tables.skillStar, 1, {{"is_need", "1"}, {"star", "5"}, {"need", "2"}});
-    auto* row = static_cast<engine::Dictionary*>(data->tables.skillStar->lastObject());
-    row->setObject(engine::String::create("1.5"), "skill_ratio_main");
-    row->setObject(engine::String::create("0.5"), "skill_ratio_second");
-    setDeck({card(1011, 50), card(1021, 101, 5), card(1031, 300, 1, 800301), card(1041, 50),
-             card(1051, 200, 5)});
+    setGuideComboDeck(101);
     setMonsters({{901, 1000, 10}, {902, 1000, 10}, {903, 1000, 10}});
     core.initData();
     core.shengchengCard();

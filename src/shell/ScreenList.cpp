@@ -11,6 +11,7 @@
 #include "shell/Screen.h"
 #include "shell/StartScene.h"
 #include "shell/Xuanfu.h"
+#include "story/ConversationLayer.h"
 
 namespace tova {
 
@@ -34,6 +35,7 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &NewGuideFour::kSpec,
         &NewGuideFive::kSpec,
         &CardDetail::kSpec,
+        &ConversationLayer::kSpec,
         // clang-format on
     };
     return specs;

@@ -1,6 +1,8 @@
 #include "battle/Zhandou.h"
 #include "battle/Zhandoujieguo.h"
 #include "cards/CardDetail.h"
+#include "draw/ChoukaNei.h"
+#include "draw/ChoukaWai.h"
 #include "friends/Jiahaoyou.h"
 #include "guide/NewGuide.h"
 #include "guide/Xinshouyindao.h"
@@ -38,6 +40,8 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &NewGuideFour::kSpec,
         &NewGuideFive::kSpec,
         &CardDetail::kSpec,
+        &ChoukaWai::kSpec,
+        &ChoukaNei::kSpec,
         &Zhandou::kSpec,
         &Zhandoujieguo::kSpec,
         &Jiahaoyou::kSpec,

@@ -18,6 +18,7 @@
 #include "scene/Sprite.h"
 #include "scene/Transition.h"
 #include "shell/StartScene.h"
+#include "story/GushiWaiNew.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -41,7 +42,10 @@ const char* const kHighlights[MainScene::kTabCount] = {
 // The body screen of each tab (home, story map, enhancement, card draw, shop, options). A tab
 // whose screen is not built yet shows no body.
 using TabScreen = engine::Layer* (*)();
-const TabScreen kTabScreens[MainScene::kTabCount] = {};
+const TabScreen kTabScreens[MainScene::kTabCount] = {
+    nullptr, []() -> engine::Layer* { return GushiWaiNew::create(); }, nullptr, nullptr, nullptr,
+    nullptr,
+};
 // The daily sign-in pop-up, once its screen exists.
 const TabScreen kSignInScreen = nullptr;
 

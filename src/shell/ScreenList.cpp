@@ -1,4 +1,6 @@
+#include "battle/Zhunbei.h"
 #include "cards/CardDetail.h"
+#include "friends/Haoyouxuanze.h"
 #include "guide/NewGuide.h"
 #include "guide/Xinshouyindao.h"
 #include "shell/CreateChar.h"
@@ -12,6 +14,8 @@
 #include "shell/StartScene.h"
 #include "shell/Xuanfu.h"
 #include "story/ConversationLayer.h"
+#include "story/GushiNei.h"
+#include "story/GushiWaiNew.h"
 
 namespace tova {
 
@@ -36,6 +40,10 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &NewGuideFive::kSpec,
         &CardDetail::kSpec,
         &ConversationLayer::kSpec,
+        &GushiWaiNew::kSpec,
+        &GushiNei::kSpec,
+        &Zhunbei::kSpec,
+        &Haoyouxuanze::kSpec,
         // clang-format on
     };
     return specs;

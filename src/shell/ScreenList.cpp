@@ -1,5 +1,7 @@
 #include "battle/Zhunbei.h"
 #include "cards/CardDetail.h"
+#include "draw/ChoukaNei.h"
+#include "draw/ChoukaWai.h"
 #include "friends/Haoyouxuanze.h"
 #include "guide/NewGuide.h"
 #include "guide/Xinshouyindao.h"
@@ -39,6 +41,8 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &NewGuideFour::kSpec,
         &NewGuideFive::kSpec,
         &CardDetail::kSpec,
+        &ChoukaWai::kSpec,
+        &ChoukaNei::kSpec,
         &ConversationLayer::kSpec,
         &GushiWaiNew::kSpec,
         &GushiNei::kSpec,

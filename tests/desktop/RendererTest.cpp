@@ -22,7 +22,9 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Layout.h"
+#include "ui/ListView.h"
 #include "ui/LoadingBar.h"
+#include "ui/PageView.h"
 #include "ui/ScrollView.h"
 #include "ui/TextField.h"
 #include "ui/TouchGroup.h"
@@ -381,4 +383,31 @@ TEST_F(RendererTest, TheGuidesMaskDarkensAllButTheHoleOverItsButton) {
     paintScreen();
     EXPECT_EQ(pixel(200, 300), bare);
     EXPECT_NE(pixel(600, 40), bareFar);
+}
+
+TEST_F(RendererTest, ListAndPageViewsShowTheItemsAndThePageTheyAreAt) {
+    ListView* list = ListView::create();
+    list->setSize(Size(100, 100));
+    list->setPosition(0, 100);
+    for (Color3B colour : {Color3B(255, 0, 0), Color3B(0, 255, 0), Color3B(0, 0, 255)})
+        list->pushBackCustomItem(panel(0, 0, 100, 60, colour));
+    draw(list);
+    // Top to bottom from the top of the list; the third item is out of view below.
+    EXPECT_EQ(at(50, 190), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(at(50, 120), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(at(50, 95), kBlack);
+    list->jumpToBottom();
+    draw(list);
+    EXPECT_EQ(at(50, 105), (Rgba{0, 0, 255, 255}));
+
+    PageView* pages = PageView::create();
+    pages->setSize(Size(100, 80));
+    for (Color3B colour : {Color3B(255, 0, 0), Color3B(0, 0, 255)})
+        pages->addPage(panel(0, 0, 100, 80, colour));
+    draw(pages);
+    EXPECT_EQ(at(50, 40), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(at(150, 40), kBlack);  // the next page waits outside the view
+    pages->scrollToPage(1);
+    draw(pages);
+    EXPECT_EQ(at(50, 40), (Rgba{0, 0, 255, 255}));
 }

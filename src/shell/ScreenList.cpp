@@ -1,4 +1,6 @@
 #include "cards/CardDetail.h"
+#include "cards/Qianghua.h"
+#include "cards/Xuanka.h"
 #include "draw/ChoukaNei.h"
 #include "draw/ChoukaWai.h"
 #include "guide/NewGuide.h"
@@ -37,6 +39,8 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &NewGuideFour::kSpec,
         &NewGuideFive::kSpec,
         &CardDetail::kSpec,
+        &Qianghua::kSpec,
+        &Xuanka::kSpec,
         &ChoukaWai::kSpec,
         &ChoukaNei::kSpec,
         &ConversationLayer::kSpec,

@@ -8,6 +8,7 @@
 #include "actions/IntervalActions.h"
 #include "base/Array.h"
 #include "base/Value.h"
+#include "cards/Qianghua.h"
 #include "data/TovaData.h"
 #include "draw/ChoukaWai.h"
 #include "net/SocketProtocolManager.h"
@@ -46,10 +47,13 @@ using TabScreen = engine::Layer* (*)();
 engine::Layer* storyScreen() {
     return GushiWaiNew::create();
 }
+engine::Layer* enhanceScreen() {
+    return Qianghua::create();
+}
 engine::Layer* drawScreen() {
     return ChoukaWai::create();
 }
-const TabScreen kTabScreens[MainScene::kTabCount] = {nullptr,     &storyScreen, nullptr,
+const TabScreen kTabScreens[MainScene::kTabCount] = {nullptr,     &storyScreen, &enhanceScreen,
                                                      &drawScreen, nullptr,      nullptr};
 // The daily sign-in pop-up, once its screen exists.
 const TabScreen kSignInScreen = nullptr;

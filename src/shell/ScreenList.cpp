@@ -1,5 +1,7 @@
 #include "battle/Zhunbei.h"
 #include "cards/CardDetail.h"
+#include "cards/Qianghua.h"
+#include "cards/Xuanka.h"
 #include "draw/ChoukaNei.h"
 #include "draw/ChoukaWai.h"
 #include "friends/Haoyouxuanze.h"
@@ -41,6 +43,8 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &NewGuideFour::kSpec,
         &NewGuideFive::kSpec,
         &CardDetail::kSpec,
+        &Qianghua::kSpec,
+        &Xuanka::kSpec,
         &ChoukaWai::kSpec,
         &ChoukaNei::kSpec,
         &ConversationLayer::kSpec,

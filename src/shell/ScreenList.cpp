@@ -1,8 +1,10 @@
+#include "battle/Zhunbei.h"
 #include "cards/CardDetail.h"
 #include "cards/Qianghua.h"
 #include "cards/Xuanka.h"
 #include "draw/ChoukaNei.h"
 #include "draw/ChoukaWai.h"
+#include "friends/Haoyouxuanze.h"
 #include "guide/NewGuide.h"
 #include "guide/Xinshouyindao.h"
 #include "shell/CreateChar.h"
@@ -16,6 +18,8 @@
 #include "shell/StartScene.h"
 #include "shell/Xuanfu.h"
 #include "story/ConversationLayer.h"
+#include "story/GushiNei.h"
+#include "story/GushiWaiNew.h"
 
 namespace tova {
 
@@ -44,6 +48,10 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &ChoukaWai::kSpec,
         &ChoukaNei::kSpec,
         &ConversationLayer::kSpec,
+        &GushiWaiNew::kSpec,
+        &GushiNei::kSpec,
+        &Zhunbei::kSpec,
+        &Haoyouxuanze::kSpec,
         // clang-format on
     };
     return specs;

@@ -8,6 +8,7 @@
 #include "actions/IntervalActions.h"
 #include "base/Array.h"
 #include "base/Value.h"
+#include "cards/Qianghua.h"
 #include "data/TovaData.h"
 #include "draw/ChoukaWai.h"
 #include "home/Qiandao.h"
@@ -23,6 +24,7 @@
 #include "scene/Sprite.h"
 #include "scene/Transition.h"
 #include "shell/StartScene.h"
+#include "story/GushiWaiNew.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -30,318 +32,314 @@
 #include "guide/Xinshouyindao.h"
 #endif
 
-    namespace tova {
+namespace tova {
 
-    namespace {
+namespace {
 
-    const char* const kTabButtons[MainScene::kTabCount] = {
-        "Img_xiadi/Btn_shouye", "Img_xiadi/Btn_gushi",      "Img_xiadi/Btn_qianghua",
-        "Img_xiadi/Btn_chouka", "Img_xiadi/Btn_shangcheng", "Img_xiadi/Btn_xuanxiang",
+const char* const kTabButtons[MainScene::kTabCount] = {
+    "Img_xiadi/Btn_shouye", "Img_xiadi/Btn_gushi",      "Img_xiadi/Btn_qianghua",
+    "Img_xiadi/Btn_chouka", "Img_xiadi/Btn_shangcheng", "Img_xiadi/Btn_xuanxiang",
+};
+const char* const kHighlights[MainScene::kTabCount] = {
+    "Img_xiadi/Image_xuanzhong_0", "Img_xiadi/Image_xuanzhong_1", "Img_xiadi/Image_xuanzhong_2",
+    "Img_xiadi/Image_xuanzhong_3", "Img_xiadi/Image_xuanzhong_4", "Img_xiadi/Image_xuanzhong_5",
+};
+
+// The body screen of each tab (home, story map, enhancement, card draw, shop, options).
+using TabScreen = engine::Layer* (*)();
+template <class S>
+engine::Layer* makeScreen() {
+    return S::create();
+}
+const TabScreen kTabScreens[MainScene::kTabCount] = {
+    &makeScreen<Shouye>,    &makeScreen<GushiWaiNew>, &makeScreen<Qianghua>,
+    &makeScreen<ChoukaWai>, &makeScreen<Shangcheng>,  &makeScreen<Xuanxiang>,
+};
+// The daily sign-in pop-up.
+const TabScreen kSignInScreen = &makeScreen<Qiandao>;
+
+std::string number(int value) {
+    return std::to_string(value);
+}
+
+}  // namespace
+
+const ScreenSpec MainScene::kSpec = {
+    "MainScene",
+    "gongyong/gongyong.csb",
+    {
+        {"Img_xiadi/Btn_shouye", WidgetKind::Button},
+        {"Img_xiadi/Btn_gushi", WidgetKind::Button},
+        {"Img_xiadi/Btn_qianghua", WidgetKind::Button},
+        {"Img_xiadi/Btn_chouka", WidgetKind::Button},
+        {"Img_xiadi/Btn_shangcheng", WidgetKind::Button},
+        {"Img_xiadi/Btn_xuanxiang", WidgetKind::Button},
+        {"Img_xiadi/Image_xuanzhong_0", WidgetKind::ImageView},
+        {"Img_xiadi/Image_xuanzhong_1", WidgetKind::ImageView},
+        {"Img_xiadi/Image_xuanzhong_2", WidgetKind::ImageView},
+        {"Img_xiadi/Image_xuanzhong_3", WidgetKind::ImageView},
+        {"Img_xiadi/Image_xuanzhong_4", WidgetKind::ImageView},
+        {"Img_xiadi/Image_xuanzhong_5", WidgetKind::ImageView},
+        {"Img_title", WidgetKind::ImageView},
+        {"Img_title/Lab_name", WidgetKind::Label},
+        {"Img_title/atlas_zhandouli", WidgetKind::LabelAtlas},
+        {"Img_title/atlas_shengming", WidgetKind::LabelAtlas},
+        {"Img_title/Lab_xingdongli", WidgetKind::Label},
+        {"Img_title/Img_xingdongli", WidgetKind::ImageView},
+        {"Img_title/Lab_shijian", WidgetKind::Label},
+        {"Img_title/Lab_jinbi", WidgetKind::Label},
+        {"Img_title/Lab_zuanshi", WidgetKind::Label},
+        {"Img_title/Image_lv/Label_lv", WidgetKind::Label},
+        {"Img_title/Image_exp", WidgetKind::ImageView},
+    },
+    {},
+    {},
+};
+
+engine::Scene* MainScene::scene() {
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(SocketProtocolManager::create());
+    if (MainScene* layer = create()) scene->addChild(layer, -11);
+    return scene;
+}
+
+MainScene* MainScene::create() {
+    return engine::createAutoreleased<MainScene>();
+}
+
+MainScene::MainScene() : Screen(kSpec) {
+    observe("add_buydiamond_ani", &MainScene::addBuyDiamondAni);
+    observe("MSG_XSYD_1", &MainScene::guanbixinshou1);
+    observe("MSG_XSYD_7", &MainScene::guanbixinshou7);
+    observe("MSG_XSYD_8", &MainScene::guanbixinshou8);
+    observe("MSG_XSYD_20", &MainScene::guanbixinshou20);
+    observe("MSG_XSYD_21", &MainScene::guanbixinshou21);
+    observe("MSG_XSYD_31", &MainScene::guanbixinshou31);
+    observe("MSG_XSYD_32", &MainScene::guanbixinshou32);
+    observe("to_root_scene", &MainScene::changerToRootScene);
+}
+
+MainScene::~MainScene() {
+    if (highlights_) highlights_->release();
+}
+
+bool MainScene::init() {
+    if (!Screen::init()) return false;
+    buildLayout();
+    using Handler = void (MainScene::*)(engine::Ref*, engine::TouchEventType);
+    const Handler handlers[kTabCount] = {
+        &MainScene::shouyeCallback, &MainScene::gushiCallback,      &MainScene::qianghuaCallback,
+        &MainScene::choukaCallback, &MainScene::shangchengCallback, &MainScene::xuanxiangCallback,
     };
-    const char* const kHighlights[MainScene::kTabCount] = {
-        "Img_xiadi/Image_xuanzhong_0", "Img_xiadi/Image_xuanzhong_1", "Img_xiadi/Image_xuanzhong_2",
-        "Img_xiadi/Image_xuanzhong_3", "Img_xiadi/Image_xuanzhong_4", "Img_xiadi/Image_xuanzhong_5",
-    };
-
-    // The body screen of each tab (home, story map, enhancement, card draw, shop, options). A tab
-    // whose screen is not built yet shows no body.
-    using TabScreen = engine::Layer* (*)();
-    template <class S>
-    engine::Layer* makeScreen() {
-        return S::create();
+    highlights_ = engine::Array::create();
+    highlights_->retain();
+    for (int tab = 0; tab < kTabCount; ++tab) {
+        tabs_[tab] = bind<engine::Button>(kTabButtons[tab]);
+        if (tabs_[tab]) tabs_[tab]->addTouchEventListener(this, handlers[tab]);
+        // A missing highlight keeps its slot, so the index stays the tab number.
+        engine::ImageView* highlight = bind<engine::ImageView>(kHighlights[tab]);
+        highlights_->addObject(highlight ? static_cast<engine::Ref*>(highlight)
+                                         : engine::Integer::create(tab));
     }
-    const TabScreen kTabScreens[MainScene::kTabCount] = {
-        &makeScreen<Shouye>,    nullptr, nullptr, &makeScreen<ChoukaWai>, &makeScreen<Shangcheng>,
-        &makeScreen<Xuanxiang>,
-    };
-    // The daily sign-in pop-up.
-    const TabScreen kSignInScreen = &makeScreen<Qiandao>;
+    engine::ImageView* title = bind<engine::ImageView>("Img_title");
+    name_ = bind<engine::Label>("Img_title/Lab_name");
+    attack_ = bind<engine::LabelAtlas>("Img_title/atlas_zhandouli");
+    hp_ = bind<engine::LabelAtlas>("Img_title/atlas_shengming");
+    actionPoints_ = bind<engine::Label>("Img_title/Lab_xingdongli");
+    actionBar_ = bind<engine::ImageView>("Img_title/Img_xingdongli");
+    timer_ = bind<engine::Label>("Img_title/Lab_shijian");
+    gold_ = bind<engine::Label>("Img_title/Lab_jinbi");
+    diamonds_ = bind<engine::Label>("Img_title/Lab_zuanshi");
+    level_ = bind<engine::Label>("Img_title/Image_lv/Label_lv");
 
-    std::string number(int value) {
-        return std::to_string(value);
-    }
-
-    }  // namespace
-
-    const ScreenSpec MainScene::kSpec = {
-        "MainScene",
-        "gongyong/gongyong.csb",
-        {
-            {"Img_xiadi/Btn_shouye", WidgetKind::Button},
-            {"Img_xiadi/Btn_gushi", WidgetKind::Button},
-            {"Img_xiadi/Btn_qianghua", WidgetKind::Button},
-            {"Img_xiadi/Btn_chouka", WidgetKind::Button},
-            {"Img_xiadi/Btn_shangcheng", WidgetKind::Button},
-            {"Img_xiadi/Btn_xuanxiang", WidgetKind::Button},
-            {"Img_xiadi/Image_xuanzhong_0", WidgetKind::ImageView},
-            {"Img_xiadi/Image_xuanzhong_1", WidgetKind::ImageView},
-            {"Img_xiadi/Image_xuanzhong_2", WidgetKind::ImageView},
-            {"Img_xiadi/Image_xuanzhong_3", WidgetKind::ImageView},
-            {"Img_xiadi/Image_xuanzhong_4", WidgetKind::ImageView},
-            {"Img_xiadi/Image_xuanzhong_5", WidgetKind::ImageView},
-            {"Img_title", WidgetKind::ImageView},
-            {"Img_title/Lab_name", WidgetKind::Label},
-            {"Img_title/atlas_zhandouli", WidgetKind::LabelAtlas},
-            {"Img_title/atlas_shengming", WidgetKind::LabelAtlas},
-            {"Img_title/Lab_xingdongli", WidgetKind::Label},
-            {"Img_title/Img_xingdongli", WidgetKind::ImageView},
-            {"Img_title/Lab_shijian", WidgetKind::Label},
-            {"Img_title/Lab_jinbi", WidgetKind::Label},
-            {"Img_title/Lab_zuanshi", WidgetKind::Label},
-            {"Img_title/Image_lv/Label_lv", WidgetKind::Label},
-            {"Img_title/Image_exp", WidgetKind::ImageView},
-        },
-        {},
-        {},
-    };
-
-    engine::Scene* MainScene::scene() {
-        engine::Scene* scene = engine::Scene::create();
-        scene->addChild(SocketProtocolManager::create());
-        if (MainScene* layer = create()) scene->addChild(layer, -11);
-        return scene;
-    }
-
-    MainScene* MainScene::create() {
-        return engine::createAutoreleased<MainScene>();
-    }
-
-    MainScene::MainScene() : Screen(kSpec) {
-        observe("add_buydiamond_ani", &MainScene::addBuyDiamondAni);
-        observe("MSG_XSYD_1", &MainScene::guanbixinshou1);
-        observe("MSG_XSYD_7", &MainScene::guanbixinshou7);
-        observe("MSG_XSYD_8", &MainScene::guanbixinshou8);
-        observe("MSG_XSYD_20", &MainScene::guanbixinshou20);
-        observe("MSG_XSYD_21", &MainScene::guanbixinshou21);
-        observe("MSG_XSYD_31", &MainScene::guanbixinshou31);
-        observe("MSG_XSYD_32", &MainScene::guanbixinshou32);
-        observe("to_root_scene", &MainScene::changerToRootScene);
-    }
-
-    MainScene::~MainScene() {
-        if (highlights_) highlights_->release();
-    }
-
-    bool MainScene::init() {
-        if (!Screen::init()) return false;
-        buildLayout();
-        using Handler = void (MainScene::*)(engine::Ref*, engine::TouchEventType);
-        const Handler handlers[kTabCount] = {
-            &MainScene::shouyeCallback,     &MainScene::gushiCallback,
-            &MainScene::qianghuaCallback,   &MainScene::choukaCallback,
-            &MainScene::shangchengCallback, &MainScene::xuanxiangCallback,
-        };
-        highlights_ = engine::Array::create();
-        highlights_->retain();
-        for (int tab = 0; tab < kTabCount; ++tab) {
-            tabs_[tab] = bind<engine::Button>(kTabButtons[tab]);
-            if (tabs_[tab]) tabs_[tab]->addTouchEventListener(this, handlers[tab]);
-            // A missing highlight keeps its slot, so the index stays the tab number.
-            engine::ImageView* highlight = bind<engine::ImageView>(kHighlights[tab]);
-            highlights_->addObject(highlight ? static_cast<engine::Ref*>(highlight)
-                                             : engine::Integer::create(tab));
-        }
-        engine::ImageView* title = bind<engine::ImageView>("Img_title");
-        name_ = bind<engine::Label>("Img_title/Lab_name");
-        attack_ = bind<engine::LabelAtlas>("Img_title/atlas_zhandouli");
-        hp_ = bind<engine::LabelAtlas>("Img_title/atlas_shengming");
-        actionPoints_ = bind<engine::Label>("Img_title/Lab_xingdongli");
-        actionBar_ = bind<engine::ImageView>("Img_title/Img_xingdongli");
-        timer_ = bind<engine::Label>("Img_title/Lab_shijian");
-        gold_ = bind<engine::Label>("Img_title/Lab_jinbi");
-        diamonds_ = bind<engine::Label>("Img_title/Lab_zuanshi");
-        level_ = bind<engine::Label>("Img_title/Image_lv/Label_lv");
-
-        // The experience indicator takes the place of the picture in the layout.
-        if (engine::ImageView* placeholder = bind<engine::ImageView>("Img_title/Image_exp")) {
-            placeholder->setVisible(false);
-            experience_ = engine::ProgressTimer::create(
-                engine::Sprite::createWithSpriteFrameName("tt_exp.png"));
-            if (experience_ && title) {
-                experience_->setType(engine::ProgressTimer::Type::Radial);
-                experience_->setReverseDirection(true);
-                experience_->setPosition(placeholder->getPosition());
-                title->addChild(experience_, placeholder->getZOrder());
-            }
-        }
-
-        currentTab_ = kHome;
-        showXuanzhongbg(kHome);
-        if (kTabScreens[kHome])
-            if ((body_ = kTabScreens[kHome]())) addChild(body_);
-
-        TovaData* data = TovaData::getCData();
-        if (data->musicOn)
-            engine::AudioEngine::getInstance()->playBackgroundMusic("music/mbg.mp3", true);
-        updateUIPerSec(0);
-        schedule(&MainScene::updateUIPerSec, 1.0f);
-        if (data->loginPrizeTaken == 0) scheduleOnce(&MainScene::addLoginPrizeLayer, 2.0f);
-        if (data->isXinshou) addGuide(1, tabs_[kDraw], &MainScene::choukaCallback);
-        return true;
-    }
-
-    void MainScene::shouyeCallback(engine::Ref*, engine::TouchEventType type) {
-        if (type == engine::TouchEventType::Ended) switchTab(kHome);
-    }
-    void MainScene::gushiCallback(engine::Ref*, engine::TouchEventType type) {
-        if (type == engine::TouchEventType::Ended) switchTab(kStory);
-    }
-    void MainScene::qianghuaCallback(engine::Ref*, engine::TouchEventType type) {
-        if (type == engine::TouchEventType::Ended) switchTab(kEnhance);
-    }
-    void MainScene::choukaCallback(engine::Ref*, engine::TouchEventType type) {
-        if (type == engine::TouchEventType::Ended) switchTab(kDraw);
-    }
-    void MainScene::shangchengCallback(engine::Ref*, engine::TouchEventType type) {
-        if (type == engine::TouchEventType::Ended) switchTab(kShop);
-    }
-    void MainScene::xuanxiangCallback(engine::Ref*, engine::TouchEventType type) {
-        if (type == engine::TouchEventType::Ended) switchTab(kOptions);
-    }
-
-    void MainScene::switchTab(int tab) {
-        if (tab == currentTab_) return;
-        removeLayers();
-        if (kTabScreens[tab])
-            if ((body_ = kTabScreens[tab]())) addChild(body_);
-        currentTab_ = tab;
-        showXuanzhongbg(tab);
-    }
-
-    void MainScene::showXuanzhongbg(int tab) {
-        for (int i = 0; i < kTabCount && highlights_; ++i)
-            if (auto* highlight = highlights_->at<engine::ImageView>(static_cast<size_t>(i)))
-                highlight->setVisible(i == tab);
-    }
-
-    void MainScene::removeLayers() {
-        for (engine::Layer** layer : {&body_, &guide_}) {
-            if (*layer && (*layer)->getParent() == this) removeChild(*layer, true);
-            *layer = nullptr;
+    // The experience indicator takes the place of the picture in the layout.
+    if (engine::ImageView* placeholder = bind<engine::ImageView>("Img_title/Image_exp")) {
+        placeholder->setVisible(false);
+        experience_ =
+            engine::ProgressTimer::create(engine::Sprite::createWithSpriteFrameName("tt_exp.png"));
+        if (experience_ && title) {
+            experience_->setType(engine::ProgressTimer::Type::Radial);
+            experience_->setReverseDirection(true);
+            experience_->setPosition(placeholder->getPosition());
+            title->addChild(experience_, placeholder->getZOrder());
         }
     }
 
-    void MainScene::updateUIPerSec(float /*dt*/) {
-        TovaData* data = TovaData::getCData();
-        BaseInfo* b = data->playerInfo->baseInfo;
-        if (!b) return;
-        if (name_) name_->setText(b->nick);
-        if (attack_) attack_->setText(number(b->deckAttack));
-        if (hp_) hp_->setText(number(b->deckHp));
-        if (actionPoints_) actionPoints_->setText(number(b->bction));
-        if (level_) level_->setText(number(b->playerLv));
-        if (experience_) {
-            const float total =
-                static_cast<float>(b->playerExp) + static_cast<float>(b->playerNeedExp);
-            // No percentage can be formed without a total: the indicator stays empty.
-            const float percent = total > 0 ? b->playerExp * 100.0f / total : 0.0f;
-            experience_->runAction(engine::ProgressTo::create(0.1f, percent));
-        }
-        if (actionBar_ && data->maxActionPoints > 0)
-            actionBar_->setScaleX(static_cast<float>(b->bction) / data->maxActionPoints);
+    currentTab_ = kHome;
+    showXuanzhongbg(kHome);
+    if (kTabScreens[kHome])
+        if ((body_ = kTabScreens[kHome]())) addChild(body_);
 
-        auto showTime = [this](int seconds) {
-            char text[16];
-            std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
-            if (timer_) timer_->setText(text);
-        };
-        if (b->resume < 0) {
-            if (timer_) timer_->setVisible(false);
+    TovaData* data = TovaData::getCData();
+    if (data->musicOn)
+        engine::AudioEngine::getInstance()->playBackgroundMusic("music/mbg.mp3", true);
+    updateUIPerSec(0);
+    schedule(&MainScene::updateUIPerSec, 1.0f);
+    if (data->loginPrizeTaken == 0) scheduleOnce(&MainScene::addLoginPrizeLayer, 2.0f);
+    if (data->isXinshou) addGuide(1, tabs_[kDraw], &MainScene::choukaCallback);
+    return true;
+}
+
+void MainScene::shouyeCallback(engine::Ref*, engine::TouchEventType type) {
+    if (type == engine::TouchEventType::Ended) switchTab(kHome);
+}
+void MainScene::gushiCallback(engine::Ref*, engine::TouchEventType type) {
+    if (type == engine::TouchEventType::Ended) switchTab(kStory);
+}
+void MainScene::qianghuaCallback(engine::Ref*, engine::TouchEventType type) {
+    if (type == engine::TouchEventType::Ended) switchTab(kEnhance);
+}
+void MainScene::choukaCallback(engine::Ref*, engine::TouchEventType type) {
+    if (type == engine::TouchEventType::Ended) switchTab(kDraw);
+}
+void MainScene::shangchengCallback(engine::Ref*, engine::TouchEventType type) {
+    if (type == engine::TouchEventType::Ended) switchTab(kShop);
+}
+void MainScene::xuanxiangCallback(engine::Ref*, engine::TouchEventType type) {
+    if (type == engine::TouchEventType::Ended) switchTab(kOptions);
+}
+
+void MainScene::switchTab(int tab) {
+    if (tab == currentTab_) return;
+    removeLayers();
+    if (kTabScreens[tab])
+        if ((body_ = kTabScreens[tab]())) addChild(body_);
+    currentTab_ = tab;
+    showXuanzhongbg(tab);
+}
+
+void MainScene::showXuanzhongbg(int tab) {
+    for (int i = 0; i < kTabCount && highlights_; ++i)
+        if (auto* highlight = highlights_->at<engine::ImageView>(static_cast<size_t>(i)))
+            highlight->setVisible(i == tab);
+}
+
+void MainScene::removeLayers() {
+    for (engine::Layer** layer : {&body_, &guide_}) {
+        if (*layer && (*layer)->getParent() == this) removeChild(*layer, true);
+        *layer = nullptr;
+    }
+}
+
+void MainScene::updateUIPerSec(float /*dt*/) {
+    TovaData* data = TovaData::getCData();
+    BaseInfo* b = data->playerInfo->baseInfo;
+    if (!b) return;
+    if (name_) name_->setText(b->nick);
+    if (attack_) attack_->setText(number(b->deckAttack));
+    if (hp_) hp_->setText(number(b->deckHp));
+    if (actionPoints_) actionPoints_->setText(number(b->bction));
+    if (level_) level_->setText(number(b->playerLv));
+    if (experience_) {
+        const float total = static_cast<float>(b->playerExp) + static_cast<float>(b->playerNeedExp);
+        // No percentage can be formed without a total: the indicator stays empty.
+        const float percent = total > 0 ? b->playerExp * 100.0f / total : 0.0f;
+        experience_->runAction(engine::ProgressTo::create(0.1f, percent));
+    }
+    if (actionBar_ && data->maxActionPoints > 0)
+        actionBar_->setScaleX(static_cast<float>(b->bction) / data->maxActionPoints);
+
+    auto showTime = [this](int seconds) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
+        if (timer_) timer_->setText(text);
+    };
+    if (b->resume < 0) {
+        if (timer_) timer_->setVisible(false);
+    } else {
+        if (timer_) timer_->setVisible(true);
+        if (b->resume != 0) {
+            showTime(b->resume);
         } else {
-            if (timer_) timer_->setVisible(true);
-            if (b->resume != 0) {
-                showTime(b->resume);
+            if (b->bction < data->maxActionPoints) b->bction += 1;
+            if (b->bction >= data->maxActionPoints) {
+                b->resume = -1;
             } else {
-                if (b->bction < data->maxActionPoints) b->bction += 1;
-                if (b->bction >= data->maxActionPoints) {
-                    b->resume = -1;
-                } else {
-                    b->resume = data->actionPointPeriod;
-                    showTime(b->resume);
-                }
+                b->resume = data->actionPointPeriod;
+                showTime(b->resume);
             }
         }
-        if (diamonds_) diamonds_->setText(number(b->diamond));
-        if (gold_) gold_->setText(number(b->money));
-        if (b->resume > 0) b->resume -= 1;
     }
+    if (diamonds_) diamonds_->setText(number(b->diamond));
+    if (gold_) gold_->setText(number(b->money));
+    if (b->resume > 0) b->resume -= 1;
+}
 
-    void MainScene::addLoginPrizeLayer(float /*dt*/) {
-        if (engine::Layer* signIn = kSignInScreen()) addChild(signIn);
-    }
+void MainScene::addLoginPrizeLayer(float /*dt*/) {
+    if (engine::Layer* signIn = kSignInScreen()) addChild(signIn);
+}
 
-    void MainScene::cleanSelf() {
-        removeChildByTag(kPurchaseTag, true);
-    }
+void MainScene::cleanSelf() {
+    removeChildByTag(kPurchaseTag, true);
+}
 
-    void MainScene::addBuyDiamondAni(engine::Ref * count) {
-        auto* bought = dynamic_cast<engine::Integer*>(count);
-        engine::ImageView* diamond =
-            engine::ImageView::create("sc_diamond.png", engine::TextureSource::Frame);
-        const engine::Size win = engine::Director::getInstance()->getWinSize();
-        diamond->setPosition(engine::Vec2(win.width / 2, win.height / 2));
-        const engine::Vec2 at = diamond->getPosition();
-        engine::LabelBMFont* label = engine::LabelBMFont::create(
-            number(bought ? bought->getValue() : 0), "fonts/futura-48.fnt", 35);
-        label->setPosition(engine::Vec2(at.x, at.y + diamond->getSize().height));
-        diamond->addChild(label);
-        addChild(diamond, 999, kPurchaseTag);
-        diamond->setScale(1.5f);
-        diamond->runAction(engine::Sequence::create(
-            engine::Spawn::create(engine::FadeIn::create(0.2f),
-                                  engine::ScaleTo::create(0.2f, 1.0f)),
-            engine::DelayTime::create(0.3f),
-            engine::EaseIn::create(
-                engine::MoveTo::create(0.5f, engine::Vec2(0.75f * win.width, 0.98f * win.height)),
-                0.7f),
-            engine::FadeOut::create(0.2f), engine::CallFunc::create([this] { cleanSelf(); })));
-    }
+void MainScene::addBuyDiamondAni(engine::Ref* count) {
+    auto* bought = dynamic_cast<engine::Integer*>(count);
+    engine::ImageView* diamond =
+        engine::ImageView::create("sc_diamond.png", engine::TextureSource::Frame);
+    const engine::Size win = engine::Director::getInstance()->getWinSize();
+    diamond->setPosition(engine::Vec2(win.width / 2, win.height / 2));
+    const engine::Vec2 at = diamond->getPosition();
+    engine::LabelBMFont* label = engine::LabelBMFont::create(
+        number(bought ? bought->getValue() : 0), "fonts/futura-48.fnt", 35);
+    label->setPosition(engine::Vec2(at.x, at.y + diamond->getSize().height));
+    diamond->addChild(label);
+    addChild(diamond, 999, kPurchaseTag);
+    diamond->setScale(1.5f);
+    diamond->runAction(engine::Sequence::create(
+        engine::Spawn::create(engine::FadeIn::create(0.2f), engine::ScaleTo::create(0.2f, 1.0f)),
+        engine::DelayTime::create(0.3f),
+        engine::EaseIn::create(
+            engine::MoveTo::create(0.5f, engine::Vec2(0.75f * win.width, 0.98f * win.height)),
+            0.7f),
+        engine::FadeOut::create(0.2f), engine::CallFunc::create([this] { cleanSelf(); })));
+}
 
-    void MainScene::addGuide(int step, engine::Button* button,
-                             void (MainScene::*handler)(engine::Ref*, engine::TouchEventType)) {
+void MainScene::addGuide(int step, engine::Button* button,
+                         void (MainScene::*handler)(engine::Ref*, engine::TouchEventType)) {
 #if __has_include("guide/Xinshouyindao.h")
-        if (guide_ && guide_->getParent() == this) removeChild(guide_, true);
-        guide_ = Xinshouyindao::create(
-            button,
-            [this, handler](engine::Ref* sender, engine::TouchEventType type) {
-                (this->*handler)(sender, type);
-            },
-            step);
-        if (guide_) addChild(guide_, kGuideZOrder, kGuideTag);
+    if (guide_ && guide_->getParent() == this) removeChild(guide_, true);
+    guide_ = Xinshouyindao::create(
+        button,
+        [this, handler](engine::Ref* sender, engine::TouchEventType type) {
+            (this->*handler)(sender, type);
+        },
+        step);
+    if (guide_) addChild(guide_, kGuideZOrder, kGuideTag);
 #else
-        (void)step;
-        (void)button;
-        (void)handler;
+    (void)step;
+    (void)button;
+    (void)handler;
 #endif
-    }
+}
 
-    void MainScene::guanbixinshou1(engine::Ref*) {
-        if (currentTab_ != kDraw) switchTab(kDraw);
-    }
-    void MainScene::guanbixinshou7(engine::Ref*) {
-        addGuide(7, tabs_[kStory], &MainScene::gushiCallback);
-    }
-    void MainScene::guanbixinshou8(engine::Ref*) {
-        if (currentTab_ != kStory) switchTab(kStory);
-    }
-    void MainScene::guanbixinshou20(engine::Ref*) {
-        addGuide(20, tabs_[kEnhance], &MainScene::qianghuaCallback);
-    }
-    void MainScene::guanbixinshou21(engine::Ref*) {
-        if (currentTab_ != kEnhance) switchTab(kEnhance);
-    }
-    void MainScene::guanbixinshou31(engine::Ref*) {
-        addGuide(32, tabs_[kEnhance], &MainScene::qianghuaCallback);
-    }
-    void MainScene::guanbixinshou32(engine::Ref*) {
-        if (guide_ && guide_->getParent() == this) removeChild(guide_, true);
-        guide_ = nullptr;
-        TovaData::getCData()->isXinshou = false;
-    }
+void MainScene::guanbixinshou1(engine::Ref*) {
+    if (currentTab_ != kDraw) switchTab(kDraw);
+}
+void MainScene::guanbixinshou7(engine::Ref*) {
+    addGuide(7, tabs_[kStory], &MainScene::gushiCallback);
+}
+void MainScene::guanbixinshou8(engine::Ref*) {
+    if (currentTab_ != kStory) switchTab(kStory);
+}
+void MainScene::guanbixinshou20(engine::Ref*) {
+    addGuide(20, tabs_[kEnhance], &MainScene::qianghuaCallback);
+}
+void MainScene::guanbixinshou21(engine::Ref*) {
+    if (currentTab_ != kEnhance) switchTab(kEnhance);
+}
+void MainScene::guanbixinshou31(engine::Ref*) {
+    addGuide(32, tabs_[kEnhance], &MainScene::qianghuaCallback);
+}
+void MainScene::guanbixinshou32(engine::Ref*) {
+    if (guide_ && guide_->getParent() == this) removeChild(guide_, true);
+    guide_ = nullptr;
+    TovaData::getCData()->isXinshou = false;
+}
 
-    void MainScene::changerToRootScene(engine::Ref*) {
-        engine::Director::getInstance()->replaceScene(
-            engine::TransitionCrossFade::create(1.0f, StartScene::scene()));
-    }
+void MainScene::changerToRootScene(engine::Ref*) {
+    engine::Director::getInstance()->replaceScene(
+        engine::TransitionCrossFade::create(1.0f, StartScene::scene()));
+}
 
 }  // namespace tova

@@ -1,7 +1,14 @@
+#include "battle/Zhandou.h"
+#include "battle/Zhandoujieguo.h"
+#include "battle/Zhunbei.h"
 #include "cards/CardDetail.h"
+#include "cards/Qianghua.h"
+#include "cards/Xuanka.h"
 #include "draw/ChoukaNei.h"
 #include "draw/ChoukaWai.h"
 #include "friends/FriendTabs.h"
+#include "friends/Haoyouxuanze.h"
+#include "friends/Jiahaoyou.h"
 #include "friends/Shejiao.h"
 #include "guide/NewGuide.h"
 #include "guide/Xinshouyindao.h"
@@ -22,6 +29,8 @@
 #include "shell/StartScene.h"
 #include "shell/Xuanfu.h"
 #include "story/ConversationLayer.h"
+#include "story/GushiNei.h"
+#include "story/GushiWaiNew.h"
 
 namespace tova {
 
@@ -55,9 +64,18 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &Zhongzhuanzhan::kSpec,
         &Xuanxiang::kSpec,
         &Shezhi::kSpec,
+        &Qianghua::kSpec,
+        &Xuanka::kSpec,
         &ChoukaWai::kSpec,
         &ChoukaNei::kSpec,
+        &Zhandou::kSpec,
+        &Zhandoujieguo::kSpec,
+        &Jiahaoyou::kSpec,
         &ConversationLayer::kSpec,
+        &GushiWaiNew::kSpec,
+        &GushiNei::kSpec,
+        &Zhunbei::kSpec,
+        &Haoyouxuanze::kSpec,
         // clang-format on
     };
     return specs;

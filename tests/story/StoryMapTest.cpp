@@ -3,6 +3,7 @@
 #include "battle/Zhunbei.h"
 #include "data/TableRow.h"
 #include "guide/Xinshouyindao.h"
+#include "home/Shouye.h"
 #include "shell/MainScene.h"
 #include "story/ConversationLayer.h"
 #include "story/GushiNei.h"
@@ -405,7 +406,7 @@ TEST_F(StoryMapTest, TheStoryTabOfTheMainSceneOpensTheChapterMap) {
     engine::NotificationCenter::getInstance()->postNotification("111111");  // the overlay goes
     data->isXinshou = false;
     ASSERT_TRUE(tap("Img_xiadi/Btn_shouye"));
-    EXPECT_EQ(main->tabLayer(), nullptr);
+    EXPECT_NE(dynamic_cast<Shouye*>(main->tabLayer()), nullptr);
     ASSERT_TRUE(tap("Img_xiadi/Btn_gushi"));
     map = dynamic_cast<GushiWaiNew*>(main->tabLayer());
     ASSERT_NE(map, nullptr);

@@ -128,11 +128,10 @@ bool Zhunbei::init() {
     engine::LayoutAnimationManager::getInstance()->playAnimation("zhunbei.csb", "fazhen");
 
     if (data->isXinshou && enter_) {
-        guide_ = Xinshouyindao::create(
-            enter_,
+        guide_ = Xinshouyindao::layOver(
+            this, enter_,
             [this](engine::Ref* sender, engine::TouchEventType type) { jinruTouch(sender, type); },
             11);
-        if (guide_) addChild(guide_, Xinshouyindao::kZOrder, Xinshouyindao::kTag);
     }
     return true;
 }
@@ -234,8 +233,7 @@ void Zhunbei::closeLayer(engine::Ref*) {
 }
 
 void Zhunbei::guideStep11(engine::Ref*) {
-    if (guide_ && guide_->getParent() == this) removeChild(guide_, true);
-    guide_ = nullptr;
+    Xinshouyindao::lift(this, guide_);
     jinruTouch(enter_, engine::TouchEventType::Ended);
 }
 

@@ -101,13 +101,12 @@ bool Haoyouxuanze::init() {
     TovaRequests::send(TovaRequests::getRandomFriendList());
 
     if (TovaData::getCData()->isXinshou && challenge_) {
-        guide_ = Xinshouyindao::create(
-            challenge_,
+        guide_ = Xinshouyindao::layOver(
+            this, challenge_,
             [this](engine::Ref* sender, engine::TouchEventType type) {
                 if (type == engine::TouchEventType::Ended) tiaozhanTouch(sender);
             },
             12);
-        if (guide_) addChild(guide_, Xinshouyindao::kZOrder, Xinshouyindao::kTag);
     }
     return true;
 }
@@ -209,8 +208,7 @@ void Haoyouxuanze::fanhuiTouch(engine::Ref*) {
 }
 
 void Haoyouxuanze::guideStep12(engine::Ref*) {
-    if (guide_ && guide_->getParent() == this) removeChild(guide_, true);
-    guide_ = nullptr;
+    Xinshouyindao::lift(this, guide_);
     tiaozhanTouch(challenge_);
 }
 

@@ -3,17 +3,20 @@
 #include <string>
 
 #include "actions/IntervalActions.h"
+#include "battle/Zhandou.h"
 #include "cards/TovaCardWidgets.h"
 #include "data/TovaData.h"
 #include "friends/Haoyouxuanze.h"
 #include "guide/Xinshouyindao.h"
 #include "platform/Log.h"
+#include "scene/Director.h"
 #include "shell/CustomPop.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Layout.h"
 #include "ui/LayoutAnimation.h"
+#include "ui/TouchGroup.h"
 
 namespace tova {
 
@@ -84,6 +87,7 @@ bool Zhunbei::init() {
     observe("refresh_kazu", &Zhunbei::refreshKazuCards);
     observe("del_addedlayer", &Zhunbei::closeLayer);
     observe("MSG_XSYD_11", &Zhunbei::guideStep11);
+    observe("MSG_ZHANDOUKAISHI_252", &Zhunbei::receiveZhandoukaishiData);
 
     TovaData* data = TovaData::getCData();
     stage_ = data->getFbGuanInfoById(data->curZhangId, data->curJieId, data->curXiaoguanId,
@@ -226,6 +230,13 @@ void Zhunbei::refreshKazuCards(engine::Ref*) {
         }
     }
     showTotals();
+}
+
+void Zhunbei::receiveZhandoukaishiData(engine::Ref*) {
+    // The older start answer: the battle goes over the map without a partner choice, and the
+    // preparation takes no touch while it lies underneath.
+    engine::Director::getInstance()->pushScene(Zhandou::scene());
+    if (touchGroup()) touchGroup()->setTouchEnabled(false);
 }
 
 void Zhunbei::closeLayer(engine::Ref*) {

@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "battle/Zhandou.h"
 #include "cards/CardDetail.h"
 #include "cards/TovaCardWidgets.h"
 #include "data/TovaData.h"
 #include "guide/Xinshouyindao.h"
 #include "net/TovaRequests.h"
+#include "scene/Director.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -201,6 +203,7 @@ void Haoyouxuanze::receiveZhandoukaishiData(engine::Ref*) {
     partner.fid = -1;
     for (size_t i = 0; i < marks_.size() && i < players_.size(); ++i)
         if (marks_[i] == 1) partner = players_[i];
+    engine::Director::getInstance()->pushScene(Zhandou::scene());
 }
 
 void Haoyouxuanze::fanhuiTouch(engine::Ref*) {

@@ -302,17 +302,8 @@ void GushiNei::xiaoguanTouch(engine::Ref* sender, engine::TouchEventType type) {
     if (!button) return;
     TovaData* data = TovaData::getCData();
     data->curXiaoguanId = std::atoi(button->getName().c_str());
-    engine::Array* rows =
-        data->getConversationInfoById(data->curZhangId, data->curJieId, data->curXiaoguanId, 1);
-    if (rows->empty()) {
-        openZhunbei();
-        return;
-    }
-    data->conversationList->removeAllObjects();
-    data->conversationList->addObjectsFromArray(rows);
-    std::snprintf(data->conversationOverName, sizeof data->conversationOverName, "%s",
-                  "conversation_over_timing_1");
-    if (ConversationLayer* talk = ConversationLayer::create()) addChild(talk);
+    // The difficulty plays no part: a stage's opening talk plays in both modes.
+    if (!ConversationLayer::openForStage(this, 1, "conversation_over_timing_1")) openZhunbei();
 }
 
 void GushiNei::openZhunbei() {

@@ -172,9 +172,10 @@ private:
 template <class Base = GlobeLayer>
 class Screen : public Base, public ScreenBase {
 public:
+    // The hook hears of a screen before of the screens it holds.
     void onEnter() override {
-        Base::onEnter();
         entered();
+        Base::onEnter();
     }
 
 protected:

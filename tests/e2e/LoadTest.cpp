@@ -1,6 +1,7 @@
 // A hundred players at once, each a process of the headless player (the library keeps one
-// connection and one store per process): every one registers, logs in, loads and fights a few
-// battles against the same server. What the players were told must be what the database holds.
+// connection and one store per process): every one plays the new player's journey on the screens
+// (journeys/newplayer.txt) and then a few battles (journeys/fights.txt) against the same server.
+// What the players were told must be what the database holds.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -24,7 +25,7 @@ namespace e2e {
 namespace {
 
 constexpr int kPlayers = 100;
-constexpr int kBattles = 3;
+constexpr int kBattles = 3;  // the battles of journeys/fights.txt
 constexpr int kWallSeconds = 600;
 
 std::string headlessPath() {
@@ -81,9 +82,11 @@ bool readTold(const std::string& output, Told& told) {
             told.goldGained += gained;
             ++told.rewardLines;
         }
+        // The figures the main scene first shows: "[  9.3 s] gold 5000, ...".
         int gold = 0;
-        if (told.firstGold < 0 && line.rfind("    gold ", 0) == 0 &&
-            std::sscanf(line.c_str(), " gold %d", &gold) == 1)
+        if (const size_t at = line.find("] gold ");
+            told.firstGold < 0 && at != std::string::npos &&
+            std::sscanf(line.c_str() + at, "] gold %d", &gold) == 1)
             told.firstGold = gold;
         if (line.rfind("player ", 0) == 0) {
             const size_t figures = line.find("\": ");
@@ -113,13 +116,12 @@ TEST_F(E2eTest, AHundredPlayersAtOnceGetExactlyTheRewardsTheDatabaseHolds) {
         const std::string device = tova::test::TestEnv::makeDir(account);
         std::filesystem::copy(tova::test::TestEnv::packedResources(), device + "resources",
                               std::filesystem::copy_options::recursive);
-        const pid_t pid =
-            spawnPlayer({headlessPath(), "--quiet", "--journey-only", "--account", account,
-                         "--nick", nick, "--channel-token", std::string("token-") + account,
-                         "--battles", std::to_string(kBattles)},
-                        {"TOVA_ACCOUNT_URL=" + url, "TOVA_RESOURCE_DIR=" + device + "resources/",
-                         "TOVA_WRITABLE_PATH=" + device + "writable/"},
-                        dir + account + ".out");
+        const pid_t pid = spawnPlayer(
+            {headlessPath(), "--quiet", "--script", "newplayer", "--script", "fights", "--set",
+             std::string("NICK=") + nick, "--channel-token", std::string("token-") + account},
+            {"TOVA_ACCOUNT_URL=" + url, "TOVA_RESOURCE_DIR=" + device + "resources/",
+             "TOVA_WRITABLE_PATH=" + device + "writable/"},
+            dir + account + ".out");
         ASSERT_GT(pid, 0) << headlessPath();
         running[pid] = i;
     }

@@ -177,9 +177,14 @@ engine::Widget* Player::findWidget(const std::string& path) {
 }
 
 void Player::watch() {
+    // A scene is told once, by its main layer when it appears; a layer that takes the place of
+    // another on the same scene (the opening pages) is a layer, not a scene.
+    engine::Scene* running = engine::Director::getInstance()->getRunningScene();
+    if (auto* transition = dynamic_cast<engine::TransitionScene*>(running))
+        running = transition->getInScene();
     const std::string name = sceneName();
-    if (!name.empty() && name != scene_) {
-        scene_ = name;
+    if (running != scene_ && !name.empty()) {
+        scene_ = running;
         event("scene", name);
         say("scene " + name);
     }

@@ -68,7 +68,7 @@ private:
     std::FILE* events_ = nullptr;
     std::string error_;
     double virtualSeconds_ = 0;
-    std::string scene_;  // the last scene reported
+    const engine::Scene* scene_ = nullptr;  // the last scene told (only compared)
     const void* popUp_ = nullptr;
     std::string popUpText_;
     int outstanding_ = 0;  // requests the server has not answered yet

@@ -5,11 +5,15 @@
 // game: its screens played by the script runner from the start scene to the main scene, and the
 // requests no screen sends yet through the request builders.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -28,7 +32,42 @@
 #include "shell/StartScene.h"
 #include "support/TestEnv.h"
 
+extern char** environ;
+
 namespace e2e {
+
+inline std::string headlessPath() {
+    return std::string(TOVA_BINARY_DIR) + "/tova-headless";
+}
+
+// Starts the headless player with `args`, its output going to `outFile`; -1 when it could not be
+// started.
+inline pid_t spawnPlayer(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                         const std::string& outFile) {
+    std::set<std::string> overridden;
+    for (const std::string& mine : env) overridden.insert(mine.substr(0, mine.find('=')));
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (!overridden.count(entry.substr(0, entry.find('=')))) envText.push_back(entry);
+    }
+    envText.insert(envText.end(), env.begin(), env.end());
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : envText) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
 
 // Every notification name of the store's table that was posted, in order.
 struct PostLog : engine::Ref {

@@ -3,11 +3,8 @@
 // (journeys/newplayer.txt) and then a few battles (journeys/fights.txt) against the same server.
 // What the players were told must be what the database holds.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,47 +16,12 @@
 
 #include "e2e/E2eFixture.h"
 
-extern char** environ;
-
 namespace e2e {
 namespace {
 
 constexpr int kPlayers = 100;
 constexpr int kBattles = 3;  // the battles of journeys/fights.txt
 constexpr int kWallSeconds = 600;
-
-std::string headlessPath() {
-    return std::string(TOVA_BINARY_DIR) + "/tova-headless";
-}
-
-// Starts the headless player with `args`, its output going to `outFile`; -1 when it could not be
-// started.
-pid_t spawnPlayer(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                  const std::string& outFile) {
-    std::set<std::string> overridden;
-    for (const std::string& mine : env) overridden.insert(mine.substr(0, mine.find('=')));
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (!overridden.count(entry.substr(0, entry.find('=')))) envText.push_back(entry);
-    }
-    envText.insert(envText.end(), env.begin(), env.end());
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : envText) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
 
 // What one player was told, read from its output.
 struct Told {

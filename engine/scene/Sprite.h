@@ -31,6 +31,7 @@ public:
     bool isFromSpriteFrame() const { return picture_.getSource() == TextureSource::Frame; }
     // Whether the picture was found.
     bool hasPicture() const { return picture_.isLoaded(); }
+    const Picture& getPicture() const { return picture_; }
 
     void setFlippedX(bool flipped) { flippedX_ = flipped; }
     bool isFlippedX() const { return flippedX_; }

@@ -1,5 +1,7 @@
 #include "scene/Transition.h"
 
+#include <algorithm>
+
 #include "actions/InstantActions.h"
 #include "actions/IntervalActions.h"
 #include "scene/Director.h"
@@ -11,6 +13,7 @@ TransitionScene::TransitionScene() = default;
 TransitionScene::~TransitionScene() {
     releaseAndNull(inScene_);
     releaseAndNull(outScene_);
+    releaseAndNull(clock_);
 }
 
 TransitionScene* TransitionScene::create(float duration, Scene* scene) {
@@ -40,8 +43,17 @@ void TransitionScene::onEnter() {
     if (outScene_) outScene_->onExitTransitionDidStart();
     // A transition to the scene that a replaced transition was already showing takes it as it is.
     if (!inScene_->isRunning()) inScene_->onEnter();
-    runAction(
-        Sequence::create({DelayTime::create(duration_), CallFunc::create([this] { finish(); })}));
+    releaseAndNull(clock_);
+    clock_ = DelayTime::create(duration_);
+    clock_->retain();
+    runAction(Sequence::create({clock_, CallFunc::create([this] { finish(); })}));
+}
+
+float TransitionScene::getProgress() const {
+    if (finished_) return 1;
+    if (!clock_) return 0;
+    if (duration_ <= 0) return 1;
+    return std::clamp(clock_->getElapsed() / duration_, 0.0f, 1.0f);
 }
 
 void TransitionScene::finish() {

@@ -4,6 +4,8 @@
 
 namespace engine {
 
+class DelayTime;
+
 // A scene that hands over from the running scene to a new one over `duration` seconds of the
 // virtual clock. Run it with Director::replaceScene().
 //
@@ -29,6 +31,8 @@ public:
     Scene* getOutScene() const { return outScene_; }
     // The director sets it when the transition begins.
     void setOutScene(Scene* scene);
+    // How far it has played, 0 to 1, on the virtual clock (what a drawing host blends by).
+    float getProgress() const;
     // The director calls it when `successor` replaces the transition on the screen: unless that
     // is its own new scene, the transition stops where it is, and its new scene goes with it (or
     // stays with the successor when that is a transition to the same scene).
@@ -46,6 +50,7 @@ private:
     float duration_ = 0;
     Scene* inScene_ = nullptr;
     Scene* outScene_ = nullptr;
+    DelayTime* clock_ = nullptr;  // retained; the part of the hand-over that measures the time
     bool finished_ = false;
     bool handedOver_ = false;
     bool stopped_ = false;

@@ -4,6 +4,12 @@
 TOVA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 TOVA_PACKAGES=(cmake g++ make pkg-config libjsoncpp-dev libtinyxml2-dev libcurl4-openssl-dev
                libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libsqlite3-dev zlib1g-dev python3)
+# The desktop host (scripts/desktop, scripts/shots; the tests and benchmarks when they install):
+# SDL2 with its picture, font and sound libraries, a font that carries Chinese, and for its window
+# tests and idle benchmark a virtual X server and the X test extension.
+TOVA_DESKTOP_PACKAGES=(libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
+                       fonts-wqy-microhei)
+TOVA_DESKTOP_TEST_PACKAGES=(xvfb libx11-dev libxtst-dev)
 
 # Installs whatever of the packages (plus any given as arguments) is missing.
 tova_install() {
@@ -34,4 +40,39 @@ tova_jobs() {
     n=$(nproc 2>/dev/null || echo 2)
     [ "$n" -gt 8 ] && n=8
     echo "$n"
+}
+
+# tova_start_devserver BUILD WORK: starts BUILD's development server on free loopback ports with
+# its database and log in WORK; sets TOVA_DEVSERVER_PID and TOVA_ACCOUNT_PORT. Fails (after
+# printing the log) when it does not come up.
+tova_start_devserver() {
+    local build="$1" work="$2" ports=""
+    echo "== starting the development server (database $work/dev.sqlite)"
+    "$build/server/tova-devserver" --http-port 0 --game-port 0 --db "$work/dev.sqlite" \
+        --content "$TOVA_ROOT/content" >"$work/server.log" 2>&1 &
+    TOVA_DEVSERVER_PID=$!
+    # The first line names the ports the server took; it is asked for every 10 ms, 10 s at most.
+    for _ in $(seq 1 1000); do
+        ports="$(head -n 1 "$work/server.log" 2>/dev/null || true)"
+        [[ "$ports" == http=*" game="* ]] && break
+        kill -0 "$TOVA_DEVSERVER_PID" 2>/dev/null || break
+        sleep 0.01
+    done
+    if [[ ! "$ports" =~ ^http=([0-9]+)\ game=([0-9]+)$ ]]; then
+        echo "the development server did not start:" >&2
+        cat "$work/server.log" >&2
+        tova_stop_devserver
+        return 1
+    fi
+    TOVA_ACCOUNT_PORT="${BASH_REMATCH[1]}"
+    echo "== server up: account service on port $TOVA_ACCOUNT_PORT, game server on port ${BASH_REMATCH[2]}"
+}
+
+# Stops only the server tova_start_devserver started, by its pid.
+tova_stop_devserver() {
+    if [ -n "${TOVA_DEVSERVER_PID:-}" ] && kill -0 "$TOVA_DEVSERVER_PID" 2>/dev/null; then
+        kill -TERM "$TOVA_DEVSERVER_PID"
+        wait "$TOVA_DEVSERVER_PID" || true
+    fi
+    TOVA_DEVSERVER_PID=""
 }

@@ -1,3 +1,4 @@
+#include "guide/NewGuide.h"
 #include "guide/Xinshouyindao.h"
 #include "shell/CreateChar.h"
 #include "shell/Gonggao.h"
@@ -26,6 +27,11 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &Gonggao::kSpec,
         &MainScene::kSpec,
         &Xinshouyindao::kSpec,
+        &NewGuide::kSpec,
+        &NewGuideTwo::kSpec,
+        &NewGuideThree::kSpec,
+        &NewGuideFour::kSpec,
+        &NewGuideFive::kSpec,
         // clang-format on
     };
     return specs;

@@ -27,12 +27,6 @@ using namespace tova;
 
 namespace {
 
-#if __has_include("guide/NewGuide.h")
-const char* const kOpeningScreen = "NewGuide";
-#else
-const char* const kOpeningScreen = "CreateChar";
-#endif
-
 const char* const kLoginReply =
     "1{\"skey\":\"key1\",\"loginTime\":\"2026-01-01 08:00:00\",\"isGetLoginPrize\":1,"
     "\"serverList\":[{\"name\":\"一区\",\"ip\":\"127.0.0.1\",\"socketPort\":1,\"state\":1,"
@@ -297,7 +291,7 @@ TEST_F(EntryScreensTest, FirstLinkLeadsAPlayerWithACharacterToTheAnnouncementAnd
         centre->postNotification("MSG_GETGONGGAO_218");
         EXPECT_EQ(data->isXinshou, hadRole == 0);
         settle();
-        EXPECT_EQ(runningScreen(), hadRole ? "Gonggao" : kOpeningScreen);
+        EXPECT_EQ(runningScreen(), hadRole ? "Gonggao" : "NewGuide");
     }
 }
 

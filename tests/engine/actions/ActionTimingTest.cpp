@@ -151,6 +151,21 @@ TEST_F(ActionTimingTest, StoppingEarlyCallsStopOnTheRunningPart) {
     EXPECT_TRUE(frame().empty());
 }
 
+TEST_F(ActionTimingTest, ActiveActionsAreThoseOfTargetsThatAreNotPaused) {
+    ActionManager* actions = director()->getActionManager();
+    EXPECT_FALSE(actions->hasActiveActions());
+    node->runAction(DelayTime::create(0.05f));
+    EXPECT_TRUE(actions->hasActiveActions());
+    // A node outside the running scene keeps its action paused: nothing moves on screen.
+    Node* offstage = Node::create();
+    offstage->retain();
+    frames(4);
+    EXPECT_FALSE(actions->hasActiveActions());
+    offstage->runAction(DelayTime::create(1.0f));
+    EXPECT_FALSE(actions->hasActiveActions());
+    offstage->release();
+}
+
 TEST_F(ActionTimingTest, ARetainedActionRunAgainStartsAfresh) {
     Sequence* flip = Sequence::create({ProbeAction::create(0.02f, &log, "half"), mark("end")});
     flip->retain();

@@ -8,6 +8,7 @@
 #include "platform/Audio.h"
 #include "platform/FileUtils.h"
 #include "platform/UserDefault.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 using engine::FileUtils;
@@ -98,6 +99,49 @@ TEST(SettingsTest, FileThenEnvironment) {
     EXPECT_EQ(s.writablePath.back(), '/');
 }
 
+TEST(SettingsTest, HashInsideAValueIsKeptAndEmptyKeysAreRefused) {
+    const std::string dir = TestEnv::makeDir("settings-hash");
+    tova::test::writeFile(dir + "tova.conf",
+                          "#des_key = commented\n"
+                          "des_key = Pz3#Vd8Y\n"
+                          "xxtea_key = k#1\t# a comment after a tab\n"
+                          "account_url = http://host:1 #after a blank\n"
+                          "xxtea_marker =\n"
+                          "xxtea_key = # only a comment\n");
+    tova::test::LogCapture log;
+    const tova::Settings s = tova::Settings::read(dir + "tova.conf");
+    EXPECT_EQ(s.desKey, "Pz3#Vd8Y");
+    EXPECT_EQ(s.xxteaKey, "k#1");
+    EXPECT_EQ(s.accountUrl, "http://host:1");
+    EXPECT_EQ(s.xxteaMarker, "ismibadquz");
+    EXPECT_EQ(log.count("xxtea_marker must not be empty"), 1);
+    EXPECT_EQ(log.count("tova.conf:6: xxtea_key must not be empty"), 1);
+
+    tova::test::writeFile(dir + "tova.conf", "des_key=\n");
+    const tova::Settings empty = tova::Settings::read(dir + "tova.conf");
+    EXPECT_EQ(empty.desKey, "Pz3nVd8Y");
+    EXPECT_EQ(log.count("des_key must not be empty"), 1);
+}
+
+TEST(SettingsTest, TimeOutsInSecondsFromTheFileAndTheEnvironment) {
+    const std::string dir = TestEnv::makeDir("settings-timeouts");
+    tova::test::writeFile(dir + "tova.conf",
+                          "connect_timeout = 2.5\n"
+                          "answer_timeout = soon\n"
+                          "account_timeout = 0\n"
+                          "account_connect_timeout = 4\n");
+    setenv("TOVA_ACCOUNT_CONNECT_TIMEOUT", "0.25", 1);
+    tova::test::LogCapture log;
+    const tova::Settings s = tova::Settings::read(dir + "tova.conf");
+    unsetenv("TOVA_ACCOUNT_CONNECT_TIMEOUT");
+    EXPECT_EQ(s.connectTimeoutMs, 2500);
+    EXPECT_EQ(s.answerTimeoutMs, 20000);  // refused, the default stays
+    EXPECT_EQ(s.accountTimeoutMs, 30000);
+    EXPECT_EQ(s.accountConnectTimeoutMs, 250);
+    EXPECT_EQ(log.count("answer_timeout needs a positive number of seconds"), 1);
+    EXPECT_EQ(log.count("account_timeout needs a positive number of seconds"), 1);
+}
+
 TEST(AudioTest, PlayingRestartsAndPauseIsNotPlaying) {
     engine::AudioEngine* audio = engine::AudioEngine::getInstance();
     audio->reset();
@@ -113,4 +157,54 @@ TEST(AudioTest, PlayingRestartsAndPauseIsNotPlaying) {
     EXPECT_EQ(audio->timesStarted(), 3);
     audio->stopBackgroundMusic();
     EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+}
+
+namespace {
+
+// Writes every call it gets as one line.
+class RecordingAudio : public engine::AudioBackend {
+public:
+    std::vector<std::string> calls;
+    void playMusic(const std::string& path, bool loop) override {
+        calls.push_back("play " + path + (loop ? " loop" : ""));
+    }
+    void stopMusic() override { calls.push_back("stop"); }
+    void pauseMusic() override { calls.push_back("pause"); }
+    void resumeMusic() override { calls.push_back("resume"); }
+    void setMusicVolume(float volume) override {
+        calls.push_back("music " + std::to_string(int(volume * 100)));
+    }
+    void playEffect(const std::string& path) override { calls.push_back("effect " + path); }
+    void setEffectsVolume(float volume) override {
+        calls.push_back("effects " + std::to_string(int(volume * 100)));
+    }
+};
+
+}  // namespace
+
+TEST(AudioTest, ABackendHearsEveryChangeAndTakesOverWhatPlays) {
+    engine::AudioEngine* audio = engine::AudioEngine::getInstance();
+    audio->reset();
+    audio->setBackgroundMusicVolume(0.4f);
+    audio->playBackgroundMusic("music/mlg.mp3");
+    audio->pauseBackgroundMusic();
+
+    RecordingAudio backend;
+    audio->setBackend(&backend);
+    EXPECT_EQ(backend.calls, (std::vector<std::string>{"music 40", "effects 100",
+                                                       "play music/mlg.mp3 loop", "pause"}));
+    backend.calls.clear();
+    audio->resumeBackgroundMusic();
+    audio->resumeBackgroundMusic();  // not paused any more: nothing to tell
+    audio->playBackgroundMusic("music/mbg.mp3", false);
+    audio->setEffectsVolume(3.0f);
+    audio->playEffect("sound/click.wav");
+    audio->playEffect("");
+    audio->stopBackgroundMusic();
+    audio->pauseBackgroundMusic();  // nothing plays
+    EXPECT_EQ(backend.calls,
+              (std::vector<std::string>{"resume", "play music/mbg.mp3", "effects 100",
+                                        "effect sound/click.wav", "stop"}));
+    audio->setBackend(nullptr);
+    audio->reset();
 }

@@ -65,6 +65,7 @@ TEST_F(DirectorTest, TransitionIsTheRunningSceneForItsDurationThenHandsOver) {
 
     Scene* second = LoggingScene::create(&log, "second");
     TransitionCrossFade* fade = TransitionCrossFade::create(1.0f, second);
+    EXPECT_FLOAT_EQ(fade->getProgress(), 0.0f);
     director()->replaceScene(fade);
     frames(1);
     // The new scene entered and runs, the old one was told it is leaving; neither is "running".
@@ -79,9 +80,13 @@ TEST_F(DirectorTest, TransitionIsTheRunningSceneForItsDurationThenHandsOver) {
     // Its clock starts the frame after it begins; at 1/60 s one second is 60 more frames, and
     // the hand-over is applied at the start of the frame after that.
     log.clear();
-    frames(61);
+    EXPECT_FLOAT_EQ(fade->getProgress(), 0.0f);
+    frames(31);
+    EXPECT_NEAR(fade->getProgress(), 0.5f, 1e-4f);
+    frames(30);
     EXPECT_EQ(director()->getRunningScene(), fade);
     EXPECT_TRUE(log.empty());
+    EXPECT_FLOAT_EQ(fade->getProgress(), 1.0f);
     frames(1);
     EXPECT_EQ(lifeOnly(log),
               (std::vector<std::string>{"first:exit", "second:enterDone", "first:destroyed"}));

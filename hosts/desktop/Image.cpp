@@ -1,0 +1,66 @@
+#include "Image.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+#include <limits>
+
+namespace desktop {
+
+Image::Image(int w, int h, Rgba fill) : width(w), height(h) {
+    pixels.resize(size_t(w > 0 ? w : 0) * size_t(h > 0 ? h : 0) * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = fill.r;
+        pixels[i + 1] = fill.g;
+        pixels[i + 2] = fill.b;
+        pixels[i + 3] = fill.a;
+    }
+}
+
+Image imageFromSurface(SDL_Surface* surface) {
+    Image image;
+    SDL_Surface* rgba =
+        surface ? SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    if (!rgba) return image;
+    image = Image(rgba->w, rgba->h);
+    const size_t row = size_t(rgba->w) * 4;
+    for (int y = 0; y < rgba->h; ++y)
+        std::memcpy(&image.pixels[size_t(y) * row],
+                    static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch),
+                    row);
+    SDL_FreeSurface(rgba);
+    return image;
+}
+
+Image decodeImage(const unsigned char* bytes, size_t size) {
+    Image image;
+    if (!bytes || size == 0 || size > size_t(std::numeric_limits<int>::max())) return image;
+    SDL_RWops* source = SDL_RWFromConstMem(bytes, int(size));
+    if (!source) return image;
+    SDL_Surface* loaded = IMG_Load_RW(source, 1);
+    if (!loaded) return image;
+    image = imageFromSurface(loaded);
+    SDL_FreeSurface(loaded);
+    return image;
+}
+
+bool savePng(const Image& image, const std::string& path, std::string* error) {
+    if (image.empty()) {
+        if (error) *error = "empty image";
+        return false;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(image.pixels.data()), image.width, image.height, 32, image.width * 4,
+        SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        if (error) *error = SDL_GetError();
+        return false;
+    }
+    const bool saved = IMG_SavePNG(surface, path.c_str()) == 0;
+    if (!saved && error) *error = IMG_GetError();
+    SDL_FreeSurface(surface);
+    return saved;
+}
+
+}  // namespace desktop

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <string>
+
+#include "Assets.h"
+#include "DisplayList.h"
+
+namespace engine {
+class Node;
+class Scene;
+class Widget;
+struct AffineTransform;
+}  // namespace engine
+
+namespace desktop {
+
+// Records what the engine's node tree shows as a display list: pictures where the content has
+// them, and for a missing picture a placeholder (a tinted box, its outline and the widget's name)
+// so that every screen reads without art; texts in the Chinese-capable font; clipping panels and
+// clipping nodes (inverted too) as masks; progress timers, loading bars, sliders and scroll
+// positions; transitions as the blend between their two scenes. It reads the tree through the
+// engine's public interface only and changes nothing in it.
+class SceneRenderer {
+public:
+    explicit SceneRenderer(Assets& assets) : assets_(assets) {}
+
+    // `pixelScale`: canvas pixels per design point, so that texts are rendered sharp.
+    DisplayList record(engine::Scene* scene, float pixelScale);
+    // One subtree placed by `parentWorld` (tests, previews).
+    DisplayList recordNode(engine::Node* node, const engine::AffineTransform& parentWorld,
+                           float pixelScale);
+
+private:
+    void visit(engine::Node* node, const engine::AffineTransform& parentWorld);
+    void drawSelf(engine::Node* node, const engine::AffineTransform& world);
+    // A widget kind's own drawing; false when `node` is not a widget.
+    bool drawWidget(engine::Widget* widget, const engine::AffineTransform& world);
+    void drawScrollBars(engine::Node* node, const engine::AffineTransform& world);
+
+    void fill(const engine::AffineTransform& t, float w, float h, Rgba colour);
+    // An outline `thickness` pixels wide.
+    void stroke(const engine::AffineTransform& t, float w, float h, float thickness, Rgba colour);
+    void picture(const engine::AffineTransform& t, float w, float h, const PictureView& view,
+                 Rgba colour, bool flipX = false, bool flipY = false);
+    // The box, outline and name that stand for a missing picture.
+    void placeholder(const engine::AffineTransform& t, float w, float h, const std::string& name,
+                     Rgba hue, Rgba tint);
+    struct TextBox {
+        float x = 0, y = 0, w = 0, h = 0;
+        TextAlign align = TextAlign::Left;
+        float vertical = 1;  // 1 top, 0.5 centre, 0 bottom
+        bool wrap = false;
+        bool keepEnd = false;  // cut a text wider than the box from the left (input fields)
+        bool cut = false;      // cut a text wider than the box at its edge
+    };
+    // Where the text went, in local space (width 0 when nothing was drawn).
+    TextBox text(const engine::AffineTransform& t, const std::string& s, float fontSize,
+                 Rgba colour, const TextBox& box);
+    void beginMask(float threshold);
+    void applyMask(bool inverted);
+    void endMask();
+
+    Rgba tint(const engine::Node* node) const;
+
+    Assets& assets_;
+    DisplayList* out_ = nullptr;
+    float pixelScale_ = 1;
+    float alpha_ = 1;  // the scene's share in a transition
+};
+
+}  // namespace desktop

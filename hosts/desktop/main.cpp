@@ -1,0 +1,223 @@
+// The desktop host: the game in a window, drawn from the same layouts as on a phone, with the
+// mouse as the finger, Escape as the back key and the keyboard typing into text fields. Without a
+// display it writes screenshots instead (--screenshot).
+#include <SDL.h>
+#include <SDL_image.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Assets.h"
+#include "Host.h"
+#include "ScreenShots.h"
+#include "SdlAudio.h"
+#include "Window.h"
+#include "platform/Audio.h"
+#include "platform/ChannelSdkStandIn.h"
+#include "platform/Log.h"
+#include "scene/Director.h"
+#include "scene/Scene.h"
+#include "shell/GameApp.h"
+#include "ui/LayoutReader.h"
+#include "ui/TouchDispatcher.h"
+#include "ui/TouchGroup.h"
+
+namespace {
+
+struct Options {
+    float speed = 1;
+    std::string screenshotDir;
+    std::string layout;  // preview one layout file instead of playing
+    std::string font;
+    std::string channelToken = "desktop-player";  // what the stand-in channel SDK logs in with
+    float width = 640, height = 960;
+    int frames = 120;  // game frames before the screenshot of a run without a script
+    bool quiet = false;
+};
+
+const char kUsage[] =
+    "usage: tova-desktop [--speed X] [--size WxH] [--font FILE] [--layout FILE]\n"
+    "                    [--channel-token T] [--screenshot DIR [--frames N]] [--quiet]\n"
+    "  --speed X         game clock against the wall clock (0.1 to 20, default 1)\n"
+    "  --size WxH        the screen's aspect, as a phone's pixels (default 640x960)\n"
+    "  --font FILE       the font for texts (default: a CJK font Debian ships)\n"
+    "  --layout FILE     show one layout file (e.g. custompop/custompop.csb)\n"
+    "  --channel-token T the token the channel SDK logs in with (default desktop-player)\n"
+    "  --screenshot DIR  no window: write DIR/<Screen>.png of every screen that shows\n"
+    "                    in N game frames (--frames, default 120)\n"
+    "It prints \"screen <Screen>\" when a screen appears (not with --quiet).\n";
+
+bool parseNumber(const char* text, float low, float high, float& out) {
+    char* end = nullptr;
+    errno = 0;
+    const float value = std::strtof(text, &end);
+    if (errno || end == text || *end || !(value >= low && value <= high)) return false;
+    out = value;
+    return true;
+}
+
+bool parseOptions(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (arg == "--quiet") {
+            o.quiet = true;
+            continue;
+        }
+        if (!value) return false;
+        ++i;
+        if (arg == "--speed") {
+            if (!parseNumber(value, 0.1f, 20, o.speed)) return false;
+        } else if (arg == "--size") {
+            const char* x = std::strchr(value, 'x');
+            if (!x) return false;
+            const std::string w(value, x);
+            if (!parseNumber(w.c_str(), 64, 8192, o.width) ||
+                !parseNumber(x + 1, 64, 8192, o.height))
+                return false;
+        } else if (arg == "--channel-token") {
+            o.channelToken = value;
+        } else if (arg == "--font") {
+            o.font = value;
+        } else if (arg == "--layout") {
+            o.layout = value;
+        } else if (arg == "--screenshot") {
+            o.screenshotDir = value;
+        } else if (arg == "--frames") {
+            float frames = 0;
+            if (!parseNumber(value, 0, 1e6f, frames)) return false;
+            o.frames = int(frames);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A scene holding nothing but the layout, as a designer wants to look at it.
+bool showLayout(const std::string& file) {
+    engine::Widget* root = engine::LayoutReader::getInstance()->widgetFromFile(file);
+    if (!root) return false;
+    engine::Scene* scene = engine::Scene::create();
+    engine::TouchGroup* group = engine::TouchGroup::create();
+    group->addWidget(root);
+    scene->addChild(group);
+    engine::Director::getInstance()->replaceScene(scene);
+    return true;
+}
+
+std::string stem(const std::string& path) {
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    return name.substr(0, name.find('.'));
+}
+
+bool makeDirectory(const std::string& dir) {
+    if (mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST) return true;
+    std::fprintf(stderr, "tova-desktop: cannot create %s: %s\n", dir.c_str(), std::strerror(errno));
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!parseOptions(argc, argv, options)) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (options.quiet) engine::setLogSink([](const std::string&) {});
+    const bool windowed = options.screenshotDir.empty();
+    if (!windowed && !makeDirectory(options.screenshotDir)) return 1;
+
+    // Screenshots need no display at all: the picture is drawn in memory.
+    if (SDL_Init(windowed ? SDL_INIT_VIDEO : 0) != 0) {
+        std::fprintf(stderr, "tova-desktop: cannot start SDL: %s\n", SDL_GetError());
+        return 1;
+    }
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+
+    int status = 0;
+    {
+        desktop::Assets assets;
+        std::string error;
+        if (!assets.openFont(options.font, &error))
+            std::fprintf(stderr, "tova-desktop: %s; texts are not drawn\n", error.c_str());
+
+        engine::Director* director = engine::Director::getInstance();
+        director->setFrameSize(options.width, options.height);
+        desktop::SdlAudio audio;
+        if (windowed) {
+            if (audio.open(&error))
+                engine::AudioEngine::getInstance()->setBackend(&audio);
+            else if (!options.quiet)
+                std::fprintf(stderr, "tova-desktop: no sound (%s)\n", error.c_str());
+        }
+
+        desktop::Host host(assets);
+        desktop::ScreenShots shots(host, options.screenshotDir);
+        desktop::ScreenWatcher watcher([&](const std::string& screen) {
+            if (!options.quiet) {
+                std::printf("screen %s\n", screen.c_str());
+                std::fflush(stdout);
+            }
+            if (!windowed && options.layout.empty()) shots.appeared(screen);
+        });
+        // A desktop has no phone SDK: the start scene's login tap is answered in-process.
+        tova::ChannelSdkStandIn::install(options.channelToken);
+        tova::GameApp app;
+        app.applicationDidFinishLaunching();
+        director->stepFrames(1);  // the first scene is applied at the start of the next frame
+        watcher.afterFrame();
+        if (!options.layout.empty()) {
+            if (!showLayout(options.layout)) {
+                std::fprintf(stderr, "tova-desktop: the layout %s cannot be shown\n",
+                             options.layout.c_str());
+                status = 1;
+            }
+            director->stepFrames(1);
+        }
+
+        if (status != 0) {
+            // Nothing to show.
+        } else if (windowed) {
+            desktop::Window window;
+            if (!window.open("Tova", director->getWinSize(), &error)) {
+                std::fprintf(stderr, "tova-desktop: cannot open the window: %s%s\n", error.c_str(),
+                             std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")
+                                 ? ""
+                                 : " (no display: --screenshot DIR works without one)");
+                status = 1;
+            } else {
+                status = host.runWindow(window, options.speed, [&] { watcher.afterFrame(); });
+            }
+        } else if (!options.layout.empty()) {
+            director->stepFrames(options.frames);
+            if (!shots.take(stem(options.layout))) status = 1;
+        } else {
+            for (int i = 0; i < options.frames && !director->hasEnded(); ++i) {
+                director->stepFrames(1);
+                watcher.afterFrame();
+                shots.afterFrame();
+            }
+            shots.finish();
+            if (shots.failures() > 0) status = 1;
+        }
+        if (!windowed && !options.quiet)
+            for (const std::string& path : shots.written()) std::printf("wrote %s\n", path.c_str());
+        engine::AudioEngine::getInstance()->setBackend(nullptr);
+        tova::ChannelSdkStandIn::uninstall();
+        engine::TouchDispatcher::getInstance()->reset();
+        director->reset();
+    }
+    IMG_Quit();
+    SDL_Quit();
+    return status;
+}

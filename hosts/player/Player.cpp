@@ -107,7 +107,16 @@ std::string figures() {
         progressText(player->hdJindu).c_str());
 }
 
+namespace {
+// The player whose hooks are installed: the last one made.
+Player*& current() {
+    static Player* player = nullptr;
+    return player;
+}
+}  // namespace
+
 Player::Player(Printer print, const std::string& eventsPath) : print_(std::move(print)) {
+    current() = this;
     if (!eventsPath.empty()) {
         events_ = std::fopen(eventsPath.c_str(), "a");
         if (!events_) say("cannot write the events file " + eventsPath);
@@ -137,11 +146,14 @@ Player::Player(Printer print, const std::string& eventsPath) : print_(std::move(
 }
 
 Player::~Player() {
+    if (events_) std::fclose(events_);
+    // A player made after this one keeps its hooks.
+    if (current() != this) return;
+    current() = nullptr;
     tova::ScreenBase::setEnterHook({});
     engine::NotificationCenter::getInstance()->setPostHook({});
     tova::SocketManager::getInstance()->setSendObserver({});
     tova::SocketProtocolManager::setAnswerObserver({});
-    if (events_) std::fclose(events_);
 }
 
 void Player::say(const std::string& line) const {

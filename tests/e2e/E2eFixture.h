@@ -155,6 +155,7 @@ protected:
         else
             director->runWithScene(tova::StartScene::scene());
         director->stepFrames(1);
+        player.reset();
         player = std::make_unique<player::Player>(
             [this](const std::string& line) { played += line + "\n"; });
         if (!play("connect", kConnect)) return false;
@@ -167,6 +168,8 @@ protected:
             }
             player->frame();
         }
+        played += "no announcement nor opening page after the first link (scene \"" +
+                  player::Player::sceneName() + "\")\n";
         return false;
     }
     // Plays script lines on the running screens.

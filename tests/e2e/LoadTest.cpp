@@ -81,8 +81,11 @@ TEST_F(E2eTest, AHundredPlayersAtOnceGetExactlyTheRewardsTheDatabaseHolds) {
         const pid_t pid = spawnPlayer(
             {headlessPath(), "--quiet", "--script", "newplayer", "--script", "fights", "--set",
              std::string("NICK=") + nick, "--channel-token", std::string("token-") + account},
+            // A hundred password hashes at once on a shared machine: the service answers in turn,
+            // later than one player would wait.
             {"TOVA_ACCOUNT_URL=" + url, "TOVA_RESOURCE_DIR=" + device + "resources/",
-             "TOVA_WRITABLE_PATH=" + device + "writable/"},
+             "TOVA_WRITABLE_PATH=" + device + "writable/", "TOVA_ACCOUNT_TIMEOUT=300",
+             "TOVA_ANSWER_TIMEOUT=300"},
             dir + account + ".out");
         ASSERT_GT(pid, 0) << headlessPath();
         running[pid] = i;

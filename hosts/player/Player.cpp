@@ -287,23 +287,19 @@ bool Player::play(const Step& step) {
             return waitFor(
                 step, [] { return tova::CustomPop::currentPop != nullptr; }, "pop-up");
         case Kind::WaitWidget:
+        case Kind::WaitTouchable: {
+            // A touchable widget also takes touches now (no transition, enabled, touch on).
+            const bool touchable = step.kind == Kind::WaitTouchable;
             return waitFor(
                 step,
                 [&] {
                     engine::Widget* widget = findWidget(step.target);
-                    return widget && widget->isVisible();
+                    return widget && widget->isVisible() &&
+                           (!touchable || (widget->isEnabled() && widget->isTouchEnabled() &&
+                                           !engine::Director::getInstance()->isInTransition()));
                 },
-                "widget " + step.target);
-        case Kind::WaitTouchable:
-            return waitFor(
-                step,
-                [&] {
-                    engine::Widget* widget = findWidget(step.target);
-                    return widget && widget->isVisible() && widget->isEnabled() &&
-                           widget->isTouchEnabled() &&
-                           !engine::Director::getInstance()->isInTransition();
-                },
-                "touchable widget " + step.target);
+                (touchable ? "touchable widget " : "widget ") + step.target);
+        }
         case Kind::WaitGuide:
             return waitFor(
                 step,

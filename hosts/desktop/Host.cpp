@@ -75,8 +75,7 @@ int Host::runWindow(Window& window, float speed, const FrameHook& afterFrame) {
     auto due = Clock::now();
     int quiet = 0;
     mustPaint_ = true;
-    SDL_StopTextInput();  // SDL starts with it on; it follows the text fields from here
-    textInput_ = false;
+    SDL_StartTextInput();  // on throughout: keys typed right after the click must not be lost
     while (!quit_ && !director->hasEnded()) {
         const bool idle =
             quiet >= kQuietFrames && !director->getActionManager()->hasActiveActions();
@@ -110,8 +109,7 @@ int Host::runWindow(Window& window, float speed, const FrameHook& afterFrame) {
 void Host::showPlayedFrame(Window& window, float speed) {
     if (quit_) return;
     if (!started_) {
-        SDL_StopTextInput();
-        textInput_ = false;
+        SDL_StartTextInput();
         due_ = Clock::now();
         started_ = true;
     }
@@ -163,6 +161,7 @@ void Host::handle(const SDL_Event& event, Window& window) {
                         mouseDown_ = false;
                     }
                     break;
+                case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     mustPaint_ = true;
@@ -219,18 +218,15 @@ void Host::handle(const SDL_Event& event, Window& window) {
 }
 
 void Host::syncTextInput(Window& window) {
+    // Text input stays on (what arrives without a field is dropped); the input method's
+    // candidate box follows the field that holds the keyboard.
     engine::TextField* field = engine::TextField::getAttachedField();
-    if (field && !textInput_) {
-        const engine::Rect box = field->getWorldBoundingBox();
-        SDL_Rect rect;
-        window.toWindowRect(box, rect.x, rect.y, rect.w, rect.h);
-        SDL_SetTextInputRect(&rect);
-        SDL_StartTextInput();
-        textInput_ = true;
-    } else if (!field && textInput_) {
-        SDL_StopTextInput();
-        textInput_ = false;
-    }
+    if (field == inputField_) return;
+    inputField_ = field;
+    if (!field) return;
+    SDL_Rect rect;
+    window.toWindowRect(field->getWorldBoundingBox(), rect.x, rect.y, rect.w, rect.h);
+    SDL_SetTextInputRect(&rect);
 }
 
 }  // namespace desktop

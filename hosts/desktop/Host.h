@@ -62,8 +62,8 @@ private:
     bool mustPaint_ = true;
     bool quit_ = false;
     bool mouseDown_ = false;
-    bool textInput_ = false;
-    bool started_ = false;  // showPlayedFrame has its clock
+    const void* inputField_ = nullptr;  // the field the candidate box was placed for
+    bool started_ = false;              // showPlayedFrame has its clock
     std::chrono::steady_clock::time_point due_;
     uint64_t paints_ = 0;
 };

@@ -1,3 +1,4 @@
+#include "cards/CardDetail.h"
 #include "guide/NewGuide.h"
 #include "guide/Xinshouyindao.h"
 #include "shell/CreateChar.h"
@@ -10,6 +11,7 @@
 #include "shell/Screen.h"
 #include "shell/StartScene.h"
 #include "shell/Xuanfu.h"
+#include "story/ConversationLayer.h"
 
 namespace tova {
 
@@ -32,6 +34,8 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &NewGuideThree::kSpec,
         &NewGuideFour::kSpec,
         &NewGuideFive::kSpec,
+        &CardDetail::kSpec,
+        &ConversationLayer::kSpec,
         // clang-format on
     };
     return specs;

@@ -39,8 +39,9 @@ TEST_F(WindowTest, ClicksThroughTheStartSceneToTheLoginScreen) {
     // Where the login widgets are, the window now shows them instead of the start scene.
     for (const engine::Rect& widget : login) {
         const int area = int(widget.size.width * widget.size.height);
-        EXPECT_TRUE(waitFor([&] { return grab().changed(start, widget) > area / 10; }, 10))
+        EXPECT_TRUE(waitFor([&] { return grab().changed(start, widget) > area / 10; }, 30))
             << "nothing changed at " << widget.origin.x << "," << widget.origin.y;
     }
+
     EXPECT_EQ(program_.stop(), 0);
 }

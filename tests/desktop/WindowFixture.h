@@ -21,6 +21,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 // clang-format on
 
@@ -177,6 +178,19 @@ protected:
         XTestFakeMotionEvent(x_, -1, rootX, rootY, CurrentTime);
         XTestFakeButtonEvent(x_, 1, down ? True : False, CurrentTime);
         XSync(x_, False);
+    }
+    // Presses and releases the keys of `text` (letters, digits and "\x1b" for Escape).
+    void type(const std::string& text) const {
+        for (char c : text) {
+            const KeySym symbol =
+                c == '\x1b' ? XK_Escape : XStringToKeysym(std::string(1, c).c_str());
+            const KeyCode code = XKeysymToKeycode(x_, symbol);
+            if (!code) continue;
+            XTestFakeKeyEvent(x_, code, True, CurrentTime);
+            XTestFakeKeyEvent(x_, code, False, CurrentTime);
+            XSync(x_, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
     }
     void click(engine::Vec2 design) const {
         mouse(design, true);

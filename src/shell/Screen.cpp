@@ -179,11 +179,14 @@ engine::Widget* ScreenBase::lookUp(const char* path, WidgetKind kind) {
     return widget;
 }
 
-std::string ScreenBase::textFor(int id) {
+std::string ScreenBase::textFor(int id, const int* number, const std::string* word) {
     bool declared = false;
     for (int text : spec_.texts) declared = declared || text == id;
     if (!declared) report("text " + std::to_string(id) + " is not declared");
-    return TovaData::getCData()->getTextById(id);
+    const TovaData* data = TovaData::getCData();
+    if (number) return data->getTextByIdWithIntValue(id, *number);
+    if (word) return data->getTextByIdWithStrValue(id, *word);
+    return data->getTextById(id);
 }
 
 void ScreenBase::entered() {

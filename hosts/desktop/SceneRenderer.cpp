@@ -510,28 +510,25 @@ void SceneRenderer::drawScrollBars(Node* node, const AffineTransform& world) {
     }
 }
 
-void SceneRenderer::fill(const AffineTransform& t, float w, float h, Rgba colour) {
-    if (!(w > 0) || !(h > 0)) return;
+DrawOp& SceneRenderer::push(DrawOp::Kind kind, const AffineTransform& t, float w, float h,
+                            Rgba colour) {
     DrawOp op;
-    op.kind = DrawOp::Kind::Fill;
+    op.kind = kind;
     op.transform = t;
     op.width = w;
     op.height = h;
     op.colour = colour;
     out_->push_back(std::move(op));
+    return out_->back();
+}
+
+void SceneRenderer::fill(const AffineTransform& t, float w, float h, Rgba colour) {
+    if (w > 0 && h > 0) push(DrawOp::Kind::Fill, t, w, h, colour);
 }
 
 void SceneRenderer::stroke(const AffineTransform& t, float w, float h, float thickness,
                            Rgba colour) {
-    if (!(w > 0) || !(h > 0)) return;
-    DrawOp op;
-    op.kind = DrawOp::Kind::Stroke;
-    op.transform = t;
-    op.width = w;
-    op.height = h;
-    op.value = thickness;
-    op.colour = colour;
-    out_->push_back(std::move(op));
+    if (w > 0 && h > 0) push(DrawOp::Kind::Stroke, t, w, h, colour).value = thickness;
 }
 
 void SceneRenderer::picture(const AffineTransform& t, float w, float h, const PictureView& view,
@@ -546,18 +543,12 @@ void SceneRenderer::picture(const AffineTransform& t, float w, float h, const Pi
         mirror.ty = flipY ? h : 0;
         placed = t.concat(mirror);
     }
-    DrawOp op;
-    op.kind = DrawOp::Kind::Picture;
-    op.transform = placed;
-    op.width = w;
-    op.height = h;
+    DrawOp& op = push(DrawOp::Kind::Picture, placed, w, h, colour);
     op.image = view.image;
     op.sx = view.x;
     op.sy = view.y;
     op.sw = view.width;
     op.sh = view.height;
-    op.colour = colour;
-    out_->push_back(std::move(op));
 }
 
 void SceneRenderer::placeholder(const AffineTransform& t, float w, float h, const std::string& name,
@@ -631,18 +622,12 @@ SceneRenderer::TextBox SceneRenderer::text(const AffineTransform& t, const std::
             x += box.w - tw;
     }
     const float y = box.y + (box.h - th) * box.vertical;
-    DrawOp op;
-    op.kind = DrawOp::Kind::Picture;
-    op.transform = translate(t, x, y);
-    op.width = tw;
-    op.height = th;
+    DrawOp& op = push(DrawOp::Kind::Picture, translate(t, x, y), tw, th, colour);
     op.image = image;
     op.sx = sx;
     op.sy = sy;
     op.sw = sw;
     op.sh = sh;
-    op.colour = colour;
-    out_->push_back(std::move(op));
     placed.x = x;
     placed.y = y;
     placed.w = tw;

@@ -37,6 +37,9 @@ private:
     bool drawWidget(engine::Widget* widget, const engine::AffineTransform& world);
     void drawScrollBars(engine::Node* node, const engine::AffineTransform& world);
 
+    // A new step over the local rectangle (0, 0)-(w, h).
+    DrawOp& push(DrawOp::Kind kind, const engine::AffineTransform& t, float w, float h,
+                 Rgba colour);
     void fill(const engine::AffineTransform& t, float w, float h, Rgba colour);
     // An outline `thickness` pixels wide.
     void stroke(const engine::AffineTransform& t, float w, float h, float thickness, Rgba colour);

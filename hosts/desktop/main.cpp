@@ -16,6 +16,7 @@
 #include "ScreenShots.h"
 #include "SdlAudio.h"
 #include "Window.h"
+#include "net/SocketManager.h"
 #include "platform/Audio.h"
 #include "platform/ChannelSdkStandIn.h"
 #include "platform/Log.h"
@@ -212,6 +213,8 @@ int main(int argc, char** argv) {
         }
         if (!windowed && !options.quiet)
             for (const std::string& path : shots.written()) std::printf("wrote %s\n", path.c_str());
+        // The connection's threads end before the process does.
+        tova::SocketManager::getInstance()->stopSocket();
         engine::AudioEngine::getInstance()->setBackend(nullptr);
         tova::ChannelSdkStandIn::uninstall();
         engine::TouchDispatcher::getInstance()->reset();

@@ -1,4 +1,6 @@
 #include "cards/CardDetail.h"
+#include "draw/ChoukaNei.h"
+#include "draw/ChoukaWai.h"
 #include "guide/NewGuide.h"
 #include "guide/Xinshouyindao.h"
 #include "shell/CreateChar.h"
@@ -35,6 +37,8 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &NewGuideFour::kSpec,
         &NewGuideFive::kSpec,
         &CardDetail::kSpec,
+        &ChoukaWai::kSpec,
+        &ChoukaNei::kSpec,
         &ConversationLayer::kSpec,
         // clang-format on
     };

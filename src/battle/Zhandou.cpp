@@ -8,7 +8,7 @@
 #include "actions/InstantActions.h"
 #include "actions/IntervalActions.h"
 #include "base/Value.h"
-#include "battle/BattleFlow.h"
+#include "battle/BattleConversation.h"
 #include "battle/ChainSteps.h"
 #include "battle/Zhandoujieguo.h"
 #include "cards/TovaCardWidgets.h"

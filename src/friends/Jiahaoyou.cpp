@@ -1,6 +1,6 @@
 #include "friends/Jiahaoyou.h"
 
-#include "battle/BattleFlow.h"
+#include "battle/LeaveBattle.h"
 #include "data/TovaData.h"
 #include "net/TovaRequests.h"
 #include "ui/Button.h"

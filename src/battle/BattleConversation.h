@@ -12,9 +12,4 @@ namespace tova {
 // that timing (the opener goes straight on).
 bool openBattleConversation(engine::Node* opener, int timing, const char* endName);
 
-// Back from the battle to the stage map: the battle scene is popped, then
-// "refresh_gushinei_xiaoguan" (with fbMode) and "del_addedlayer" are posted. `leaving` is the
-// layer that goes with it; it is removed now and kept alive to the end of the frame.
-void leaveBattle(engine::Node* leaving);
-
 }  // namespace tova

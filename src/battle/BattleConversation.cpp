@@ -1,11 +1,8 @@
-#include "battle/BattleFlow.h"
+#include "battle/BattleConversation.h"
 
 #include <cstdio>
 
-#include "base/Value.h"
 #include "data/TovaData.h"
-#include "platform/NotificationCenter.h"
-#include "scene/Director.h"
 #include "story/ConversationLayer.h"
 
 namespace tova {
@@ -22,19 +19,6 @@ bool openBattleConversation(engine::Node* opener, int timing, const char* endNam
     if (!layer) return false;
     opener->addChild(layer);
     return true;
-}
-
-void leaveBattle(engine::Node* leaving) {
-    const int32_t mode = TovaData::getCData()->fbMode;
-    if (leaving) {
-        leaving->retain();
-        leaving->autorelease();
-        leaving->removeFromParentAndCleanup(true);
-    }
-    engine::Director::getInstance()->popScene();
-    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
-    centre->postNotification("refresh_gushinei_xiaoguan", engine::Integer::create(mode));
-    centre->postNotification("del_addedlayer");
 }
 
 }  // namespace tova

@@ -8,7 +8,6 @@
 #include "actions/InstantActions.h"
 #include "actions/IntervalActions.h"
 #include "base/Value.h"
-#include "battle/BattleConversation.h"
 #include "battle/ChainSteps.h"
 #include "battle/Zhandoujieguo.h"
 #include "cards/TovaCardWidgets.h"
@@ -24,6 +23,7 @@
 #include "scene/DrawNode.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
+#include "story/ConversationLayer.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -182,7 +182,7 @@ bool Zhandou::init() {
     resetMonsters();
     shengchengCard();
 
-    if (!openBattleConversation(this, 2, "conversation_over_timing_2")) startOpening();
+    if (!ConversationLayer::openForStage(this, 2, "conversation_over_timing_2")) startOpening();
     return true;
 }
 
@@ -460,7 +460,7 @@ void Zhandou::displayZhandoujieguo() {
     resultShown_ = true;
     unschedule(&Zhandou::reduceJishitiao);
     setCardsEnabled(false);
-    if (!openBattleConversation(this, 4, "conversation_over_timing_4")) showResult();
+    if (!ConversationLayer::openForStage(this, 4, "conversation_over_timing_4")) showResult();
 }
 
 void Zhandou::closingOver(engine::Ref* /*object*/) {

@@ -9,7 +9,6 @@
 #include "base/Array.h"
 #include "base/Dictionary.h"
 #include "base/Value.h"
-#include "battle/BattleConversation.h"
 #include "battle/ChainSteps.h"
 #include "battle/LeaveBattle.h"
 #include "cards/TovaCardWidgets.h"
@@ -21,6 +20,7 @@
 #include "platform/NotificationCenter.h"
 #include "scene/Director.h"
 #include "scene/SpriteFrameCache.h"
+#include "story/ConversationLayer.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Layout.h"
@@ -269,7 +269,8 @@ void Zhandoujieguo::prizesShown() {
 void Zhandoujieguo::quedingTouch(engine::Ref* /*sender*/) {
     if (leaving_) return;
     leaving_ = true;
-    if (!openBattleConversation(this, 5, "conversation_over_timing_5")) doConversationOver5();
+    if (!ConversationLayer::openForStage(this, 5, "conversation_over_timing_5"))
+        doConversationOver5();
 }
 
 void Zhandoujieguo::doConversationOver5(engine::Ref* /*object*/) {

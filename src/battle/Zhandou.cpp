@@ -8,7 +8,7 @@
 #include "actions/InstantActions.h"
 #include "actions/IntervalActions.h"
 #include "base/Value.h"
-#include "battle/BattleConversation.h"
+#include "battle/ChainSteps.h"
 #include "battle/Zhandoujieguo.h"
 #include "cards/TovaCardWidgets.h"
 #include "data/TovaData.h"
@@ -23,6 +23,7 @@
 #include "scene/DrawNode.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
+#include "story/ConversationLayer.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -61,14 +62,6 @@ const engine::Size kCardSize(114, 152);
     {"Enemy_" #n, WidgetKind::Layout}, {"Enemy_" #n "/Img_image", WidgetKind::ImageView}, { \
         "Enemy_" #n "/Xuetiaobg/Xuetiao", WidgetKind::ImageView                             \
     }
-
-engine::CallFunc* call(std::function<void()> function) {
-    return engine::CallFunc::create(std::move(function));
-}
-
-engine::DelayTime* wait(float seconds) {
-    return engine::DelayTime::create(seconds);
-}
 
 void post(const char* name, int number) {
     engine::NotificationCenter::getInstance()->postNotification(name,
@@ -189,7 +182,7 @@ bool Zhandou::init() {
     resetMonsters();
     shengchengCard();
 
-    if (!openBattleConversation(this, 2, "conversation_over_timing_2")) startOpening();
+    if (!ConversationLayer::openForStage(this, 2, "conversation_over_timing_2")) startOpening();
     return true;
 }
 
@@ -467,7 +460,7 @@ void Zhandou::displayZhandoujieguo() {
     resultShown_ = true;
     unschedule(&Zhandou::reduceJishitiao);
     setCardsEnabled(false);
-    if (!openBattleConversation(this, 4, "conversation_over_timing_4")) showResult();
+    if (!ConversationLayer::openForStage(this, 4, "conversation_over_timing_4")) showResult();
 }
 
 void Zhandou::closingOver(engine::Ref* /*object*/) {

@@ -23,8 +23,6 @@
 namespace e2e {
 namespace {
 
-using tova::Journey;
-
 class RewardsTest : public E2eTest {
 protected:
     void SetUp() override {
@@ -32,13 +30,13 @@ protected:
         tova::registerCardWidgets();  // as the launch does: the layouts name the card widgets
     }
     void TearDown() override {
-        tova::ChannelSdkStandIn::uninstall();
         tova::CustomPop::currentPop = nullptr;
         E2eTest::TearDown();
     }
-    // The main scene in place of the journey's scene, as the loading ends.
+    // A main scene of a returning player (no guide over the tabs) in place of the one the entry
+    // ended on.
     tova::MainScene* mainScene() {
-        data->isXinshou = false;  // a returning player: no guide over the tabs
+        data->isXinshou = false;
         engine::Director::getInstance()->replaceScene(tova::MainScene::scene());
         engine::Director::getInstance()->stepFrames(2);
         engine::Scene* running = engine::Director::getInstance()->getRunningScene();
@@ -77,7 +75,7 @@ protected:
 TEST_F(RewardsTest, ADiamondPurchaseIsCreditedOnceAndAnimated) {
     enter("buyer01");
     data->loginPrizeTaken = 1;  // no sign-in pop-up over the tabs
-    tova::ChannelSdkStandIn::install("token");
+    const int paidBefore = tova::ChannelSdkStandIn::paymentRequests();
     tova::MainScene* main = mainScene();
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(tap(under(main, "Img_xiadi/Btn_shangcheng")));
@@ -89,9 +87,10 @@ TEST_F(RewardsTest, ADiamondPurchaseIsCreditedOnceAndAnimated) {
     const int32_t before = base()->diamond;
 
     ASSERT_TRUE(tap(shop->diamondList()->getItem(0)->getChildByName(std::to_string(package.id))));
-    EXPECT_EQ(tova::ChannelSdkStandIn::paymentRequests(), 1);
+    EXPECT_EQ(tova::ChannelSdkStandIn::paymentRequests(), paidBefore + 1);
     EXPECT_FALSE(data->payOrderId.empty());
-    ASSERT_EQ(journey->await("MSG_BUYZUANSHI_302"), Journey::Answer::Notified) << server.log();
+    ASSERT_EQ(journey->await("MSG_BUYZUANSHI_302"), RequestJourney::Answer::Notified)
+        << server.log();
     EXPECT_EQ(base()->diamond, before + package.num);
     EXPECT_EQ(stored("diamond"), before + package.num);
     EXPECT_NE(main->getChildByTag(tova::MainScene::kPurchaseTag), nullptr);
@@ -99,7 +98,7 @@ TEST_F(RewardsTest, ADiamondPurchaseIsCreditedOnceAndAnimated) {
     // The platform reporting the same payment again credits nothing.
     engine::NotificationCenter::getInstance()->postNotification(
         "sdkPaySuccess", engine::Integer::create(package.id));
-    EXPECT_EQ(journey->await("MSG_BUYZUANSHI_302"), Journey::Answer::Refused);
+    EXPECT_EQ(journey->await("MSG_BUYZUANSHI_302"), RequestJourney::Answer::Refused);
     EXPECT_EQ(base()->diamond, before + package.num);
     EXPECT_EQ(stored("diamond"), before + package.num);
 }
@@ -114,7 +113,8 @@ TEST_F(RewardsTest, TheSignInPrizeIsCreditedOnceADay) {
     ASSERT_NE(signIn, nullptr);
     const int64_t money = stored("money"), diamonds = stored("diamond");
     ASSERT_TRUE(tap(signIn->slot(data->loginDays - 1)->getChildByName("btn_prize")));
-    ASSERT_EQ(journey->await("MSG_GETLOGINPRIZE_401"), Journey::Answer::Notified) << server.log();
+    ASSERT_EQ(journey->await("MSG_GETLOGINPRIZE_401"), RequestJourney::Answer::Notified)
+        << server.log();
     seconds(0.5);
     ASSERT_NE(tova::CustomPop::currentPop, nullptr);
     EXPECT_FALSE(tova::CustomPop::currentPop->shownText().empty());
@@ -127,7 +127,7 @@ TEST_F(RewardsTest, TheSignInPrizeIsCreditedOnceADay) {
     // The screen asks no more; the server refuses a second claim the same day.
     const int64_t afterMoney = stored("money"), afterDiamonds = stored("diamond");
     EXPECT_EQ(journey->exchange(tova::TovaRequests::getLoginPrize(), "MSG_GETLOGINPRIZE_401"),
-              Journey::Answer::Refused);
+              RequestJourney::Answer::Refused);
     EXPECT_EQ(stored("money"), afterMoney);
     EXPECT_EQ(stored("diamond"), afterDiamonds);
 }
@@ -147,7 +147,8 @@ TEST_F(RewardsTest, TransitItemsAreCollectedOnce) {
     ASSERT_NE(station, nullptr);
     const int64_t money = stored("money"), diamonds = stored("diamond");
     ASSERT_TRUE(tap(under(station, "Image_bg/Button_onekey")));
-    ASSERT_EQ(journey->await("MSG_CHARGETRANSIT_402"), Journey::Answer::Notified) << server.log();
+    ASSERT_EQ(journey->await("MSG_CHARGETRANSIT_402"), RequestJourney::Answer::Notified)
+        << server.log();
     EXPECT_TRUE(data->playerInfo->transits.empty());
     EXPECT_EQ(devtest::dbInt(db, "SELECT COUNT(*) FROM transits WHERE owner = ? AND collected = 0",
                              data->playerId),
@@ -172,9 +173,10 @@ TEST_F(RewardsTest, TheFriendFlowWorksOnBothSides) {
     const int32_t aId = data->playerId;
 
     // A searches for B and asks.
+    ASSERT_NE(mainScene(), nullptr);
     auto* social = tova::Shejiao::create();
     engine::Director::getInstance()->getRunningScene()->addChild(social);
-    ASSERT_EQ(journey->await("MSG_GETFRIENDLIST_501"), Journey::Answer::Notified);
+    ASSERT_EQ(journey->await("MSG_GETFRIENDLIST_501"), RequestJourney::Answer::Notified);
     ASSERT_TRUE(tap(under(social, "img_zhong/Image_hengtiao/Button_sousuo")));
     auto* search = dynamic_cast<tova::Haoyousousuo*>(social->getChildByTag(2));
     ASSERT_NE(search, nullptr);
@@ -185,36 +187,42 @@ TEST_F(RewardsTest, TheFriendFlowWorksOnBothSides) {
     field->insertText("乙方");
     field->detachWithIME();
     ASSERT_TRUE(tap(under(search, "img_zhong/Panel_shuru/Button_sousuo")));
-    ASSERT_EQ(journey->await("MSG_SEARCHFRIEND_506"), Journey::Answer::Notified) << server.log();
+    ASSERT_EQ(journey->await("MSG_SEARCHFRIEND_506"), RequestJourney::Answer::Notified)
+        << server.log();
     auto* results = under<engine::ListView>(search, "img_zhong/Panel_jieguo/ListView_jieguo");
     ASSERT_EQ(results->getItems().size(), 1u);
     ASSERT_TRUE(tap(results->getItem(0)->getChildByName(std::to_string(bId))));
-    ASSERT_EQ(journey->await("MSG_SENDFRIENDREQ_502"), Journey::Answer::Notified) << server.log();
+    ASSERT_EQ(journey->await("MSG_SENDFRIENDREQ_502"), RequestJourney::Answer::Notified)
+        << server.log();
     EXPECT_EQ(devtest::dbInt(db, "SELECT COUNT(*) FROM friend_requests WHERE to_id = ?", bId), 1);
 
     // B accepts.
     freshClient();
     enter("friendb01", "乙方");
+    ASSERT_NE(mainScene(), nullptr);
     social = tova::Shejiao::create();
     engine::Director::getInstance()->getRunningScene()->addChild(social);
-    ASSERT_EQ(journey->await("MSG_GETFRIENDLIST_501"), Journey::Answer::Notified);
+    ASSERT_EQ(journey->await("MSG_GETFRIENDLIST_501"), RequestJourney::Answer::Notified);
     ASSERT_TRUE(tap(under(social, "img_zhong/Image_hengtiao/Button_shenqing")));
-    ASSERT_EQ(journey->await("MSG_GETFRIENDREQ_508"), Journey::Answer::Notified) << server.log();
+    ASSERT_EQ(journey->await("MSG_GETFRIENDREQ_508"), RequestJourney::Answer::Notified)
+        << server.log();
     auto* requests = dynamic_cast<tova::Haoyouqingqiu*>(social->getChildByTag(1));
     ASSERT_NE(requests, nullptr);
     auto* asked = under<engine::ListView>(requests, "img_zhong/ListView_qingqiu");
     ASSERT_EQ(asked->getItems().size(), 1u);
     ASSERT_TRUE(tap(asked->getItem(0)->getChildByName(std::to_string(aId))));  // accept
-    ASSERT_EQ(journey->await("MSG_ACCEPTFRIENDREQ_503"), Journey::Answer::Notified) << server.log();
+    ASSERT_EQ(journey->await("MSG_ACCEPTFRIENDREQ_503"), RequestJourney::Answer::Notified)
+        << server.log();
     ASSERT_EQ(data->playerInfo->friends.size(), 1u);
     EXPECT_EQ(data->playerInfo->friends[0].fid, aId);
 
     // A's list shows B.
     freshClient();
     enter("frienda01", "甲方");
+    ASSERT_NE(mainScene(), nullptr);
     social = tova::Shejiao::create();
     engine::Director::getInstance()->getRunningScene()->addChild(social);
-    ASSERT_EQ(journey->await("MSG_GETFRIENDLIST_501"), Journey::Answer::Notified);
+    ASSERT_EQ(journey->await("MSG_GETFRIENDLIST_501"), RequestJourney::Answer::Notified);
     ASSERT_EQ(data->playerInfo->friends.size(), 1u);
     EXPECT_EQ(data->playerInfo->friends[0].fid, bId);
     auto* list = dynamic_cast<tova::Haoyouliebiao*>(social->getChildByTag(0));

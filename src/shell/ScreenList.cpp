@@ -1,4 +1,8 @@
 #include "cards/CardDetail.h"
+#include "cards/Qianghua.h"
+#include "cards/Xuanka.h"
+#include "draw/ChoukaNei.h"
+#include "draw/ChoukaWai.h"
 #include "guide/NewGuide.h"
 #include "guide/Xinshouyindao.h"
 #include "shell/CreateChar.h"
@@ -35,6 +39,10 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &NewGuideFour::kSpec,
         &NewGuideFive::kSpec,
         &CardDetail::kSpec,
+        &Qianghua::kSpec,
+        &Xuanka::kSpec,
+        &ChoukaWai::kSpec,
+        &ChoukaNei::kSpec,
         &ConversationLayer::kSpec,
         // clang-format on
     };

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "cards/TovaCardWidgets.h"
 #include "platform/FileUtils.h"
 #include "platform/Log.h"
 #include "shell/Screen.h"
@@ -645,6 +646,7 @@ TEST(ContentRewards, SignInDrawAndLevelTablesAreComplete) {
 // Every screen's declaration against the layouts and texts of content/: a widget renamed or moved
 // in a layout, or a text id dropped from the table, fails here instead of going missing on screen.
 TEST(ContentScreens, EveryDeclaredWidgetAnimationAndTextExists) {
+    tova::registerCardWidgets();  // as the launch does: layouts place them by class name
     engine::FileUtils* files = engine::FileUtils::getInstance();
     const std::vector<std::string> searchPaths = files->getSearchPaths();
     files->setSearchPaths({kContentDir});

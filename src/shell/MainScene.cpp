@@ -11,6 +11,7 @@
 #include "cards/Qianghua.h"
 #include "data/TovaData.h"
 #include "draw/ChoukaWai.h"
+#include "guide/Xinshouyindao.h"
 #include "net/SocketProtocolManager.h"
 #include "platform/Audio.h"
 #include "scene/Director.h"
@@ -20,12 +21,10 @@
 #include "scene/Sprite.h"
 #include "scene/Transition.h"
 #include "shell/StartScene.h"
+#include "story/GushiWaiNew.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
-#if __has_include("guide/Xinshouyindao.h")
-#include "guide/Xinshouyindao.h"
-#endif
 
 namespace tova {
 
@@ -43,14 +42,17 @@ const char* const kHighlights[MainScene::kTabCount] = {
 // The body screen of each tab (home, story map, enhancement, card draw, shop, options). A tab
 // whose screen is not built yet shows no body.
 using TabScreen = engine::Layer* (*)();
+engine::Layer* storyScreen() {
+    return GushiWaiNew::create();
+}
 engine::Layer* enhanceScreen() {
     return Qianghua::create();
 }
 engine::Layer* drawScreen() {
     return ChoukaWai::create();
 }
-const TabScreen kTabScreens[MainScene::kTabCount] = {nullptr,     nullptr, &enhanceScreen,
-                                                     &drawScreen, nullptr, nullptr};
+const TabScreen kTabScreens[MainScene::kTabCount] = {nullptr,     &storyScreen, &enhanceScreen,
+                                                     &drawScreen, nullptr,      nullptr};
 // The daily sign-in pop-up, once its screen exists.
 const TabScreen kSignInScreen = nullptr;
 
@@ -294,7 +296,6 @@ void MainScene::addBuyDiamondAni(engine::Ref* count) {
 
 void MainScene::addGuide(int step, engine::Button* button,
                          void (MainScene::*handler)(engine::Ref*, engine::TouchEventType)) {
-#if __has_include("guide/Xinshouyindao.h")
     if (guide_ && guide_->getParent() == this) removeChild(guide_, true);
     guide_ = Xinshouyindao::create(
         button,
@@ -303,11 +304,6 @@ void MainScene::addGuide(int step, engine::Button* button,
         },
         step);
     if (guide_) addChild(guide_, kGuideZOrder, kGuideTag);
-#else
-    (void)step;
-    (void)button;
-    (void)handler;
-#endif
 }
 
 void MainScene::guanbixinshou1(engine::Ref*) {

@@ -154,8 +154,9 @@ protected:
     explicit ScreenBase(const ScreenSpec& spec) : spec_(spec) {}
 
     bool buildLayoutInto(engine::Layer* self);
+    bool addBackdropInto(engine::Layer* self, const char* layout);
     engine::Widget* lookUp(const char* path, WidgetKind kind);
-    std::string textFor(int id);
+    std::string textFor(int id, const int* number = nullptr, const std::string* word = nullptr);
     void entered();
     void tearDown(engine::Ref* self);
     void report(const std::string& what);
@@ -172,9 +173,10 @@ private:
 template <class Base = GlobeLayer>
 class Screen : public Base, public ScreenBase {
 public:
+    // The hook hears of a screen before of the screens it holds.
     void onEnter() override {
-        Base::onEnter();
         entered();
+        Base::onEnter();
     }
 
 protected:
@@ -184,6 +186,10 @@ protected:
     // Loads the declared layout into a touch group added to this layer. False (after one log
     // line) when the layout cannot be read; callers usually go on without widgets.
     bool buildLayout() { return buildLayoutInto(this); }
+    // Lays the layout `backdrop` (a blurred full-window panel, no widget of it is bound) under
+    // the screen's own layout in the same touch group: the backdrop at z-order 1, the layout at 2.
+    // Call after buildLayout(). False (after one log line) when it cannot be read.
+    bool addBackdrop(const char* backdrop) { return addBackdropInto(this, backdrop); }
 
     // The declared widget at `path`, or null (logged) when it is missing, not a W or undeclared.
     template <class W>
@@ -213,8 +219,10 @@ protected:
                                                                name);
     }
 
-    // The interface text `id` (declared in the spec).
+    // The interface text `id` (declared in the spec), or that text with its "%d" or "%s" filled.
     std::string text(int id) { return textFor(id); }
+    std::string text(int id, int value) { return textFor(id, &value, nullptr); }
+    std::string text(int id, const std::string& value) { return textFor(id, nullptr, &value); }
 };
 
 template <class W>

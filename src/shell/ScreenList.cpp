@@ -1,8 +1,13 @@
+#include "battle/Zhandou.h"
+#include "battle/Zhandoujieguo.h"
+#include "battle/Zhunbei.h"
 #include "cards/CardDetail.h"
 #include "cards/Qianghua.h"
 #include "cards/Xuanka.h"
 #include "draw/ChoukaNei.h"
 #include "draw/ChoukaWai.h"
+#include "friends/Haoyouxuanze.h"
+#include "friends/Jiahaoyou.h"
 #include "guide/NewGuide.h"
 #include "guide/Xinshouyindao.h"
 #include "shell/CreateChar.h"
@@ -16,6 +21,8 @@
 #include "shell/StartScene.h"
 #include "shell/Xuanfu.h"
 #include "story/ConversationLayer.h"
+#include "story/GushiNei.h"
+#include "story/GushiWaiNew.h"
 
 namespace tova {
 
@@ -43,7 +50,14 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &Xuanka::kSpec,
         &ChoukaWai::kSpec,
         &ChoukaNei::kSpec,
+        &Zhandou::kSpec,
+        &Zhandoujieguo::kSpec,
+        &Jiahaoyou::kSpec,
         &ConversationLayer::kSpec,
+        &GushiWaiNew::kSpec,
+        &GushiNei::kSpec,
+        &Zhunbei::kSpec,
+        &Haoyouxuanze::kSpec,
         // clang-format on
     };
     return specs;

@@ -38,12 +38,6 @@ protected:
         EXPECT_EQ(stages->problems(), 0);
         return stages;
     }
-    template <class T>
-    static T* childOf(engine::Node* parent) {
-        for (engine::Node* child : parent->getChildren())
-            if (auto* found = dynamic_cast<T*>(child)) return found;
-        return nullptr;
-    }
     // What one row of the section list shows: "cleared-total status bright touchable".
     static std::string section(GushiWaiNew* map, size_t index) {
         engine::Widget* item = map->sectionList()->getItem(index);

@@ -30,9 +30,10 @@ Dictionary* Dictionary::createRow(const SharedKeys& keys, size_t count, const ui
     row->entries_ = count ? static_cast<Entry*>(block->storage(count * sizeof(Entry))) : nullptr;
     row->capacity_ = count;
     row->ownsStorage_ = false;
+    row->block_ = block;
     for (size_t i = 0; i < count; ++i) {
         auto* value = new (block->place(sizeof(String))) String(text[i], length[i]);
-        new (&row->entries_[i]) Entry{&(*keys)[keyIndex[i]], 0, value, false};
+        new (&row->entries_[i]) Entry{&(*keys)[keyIndex[i]], 0, value, false, true};
     }
     row->size_ = count;
     block->seal();
@@ -151,10 +152,21 @@ void Dictionary::removeAllObjects() {
     // The objects of a long-lived dictionary are rarely in cache; asking for all of them first
     // lets their loads overlap instead of each release waiting for its own.
     for (size_t i = 0; i < count; ++i) __builtin_prefetch(old[i].object, 1);
+    // The strings a row was made with, that nobody else holds, go without a release each: their
+    // shares of the row's block are given up together.
+    size_t destroyedInBlock = 0;
     for (size_t i = 0; i < count; ++i) {
         dropKey(old[i]);
-        old[i].object->release();
+        Ref* object = old[i].object;
+        if (old[i].inBlock && object->getReferenceCount() == 1) {
+            object->~Ref();
+            ++destroyedInBlock;
+        } else {
+            object->release();
+        }
     }
+    if (block_) block_->dropDestroyed(destroyedInBlock);
+    block_ = nullptr;
     if (owned) std::free(old);
     sharedKeys_.reset();
 }

@@ -26,6 +26,7 @@ public:
         long intKey = 0;
         Ref* object = nullptr;
         bool ownsKey = false;
+        bool inBlock = false;  // the object is a string made with the row, in the row's block
 
         const std::string& strKey() const;
     };
@@ -106,8 +107,9 @@ private:
     Entry* entries_ = nullptr;
     size_t size_ = 0;
     size_t capacity_ = 0;
-    bool ownsStorage_ = true;  // false while the entries are in the row's block
-    SharedKeys sharedKeys_;    // keeps the shared keys of a row alive
+    bool ownsStorage_ = true;       // false while the entries are in the row's block
+    SharedKeys sharedKeys_;         // keeps the shared keys of a row alive
+    ObjectBlock* block_ = nullptr;  // of a row made in one piece, while it holds its strings
 };
 
 }  // namespace engine

@@ -75,8 +75,12 @@ void ObjectBlock::seal() {
     drop();
 }
 
-void ObjectBlock::drop() {
-    if (holds_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+void ObjectBlock::dropDestroyed(size_t count) {
+    if (count) drop(count);
+}
+
+void ObjectBlock::drop(size_t holds) {
+    if (holds_.fetch_sub(holds, std::memory_order_acq_rel) == holds) {
         this->~ObjectBlock();
         std::free(this);
     }

@@ -59,11 +59,15 @@ public:
     static void* allocate(size_t size);
     static void free(void* object);
 
+    // `count` objects of the block have been destroyed in place (without their operator
+    // delete): gives up their holds at once.
+    void dropDestroyed(size_t count);
+
 private:
     static constexpr size_t kPrefix = 16;  // keeps objects 16-aligned
     static constexpr size_t roundUp(size_t size) { return (size + 15) / 16 * 16; }
     ObjectBlock() = default;
-    void drop();
+    void drop(size_t holds = 1);
 
     std::atomic<size_t> holds_{1};  // the objects placed and not freed, and the maker's hold
     size_t used_ = 0;

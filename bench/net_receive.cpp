@@ -1,7 +1,9 @@
 // The receive path of the socket client (poll, recv into the 61440-byte buffer, frame extraction,
 // Message per frame, mailbox insertion under the queue mutex, the main thread taking the entries
 // out as the dispatcher does) next to a plain recv loop over the same byte stream on loopback
-// TCP. Prints the throughput ratio (goal: at least 0.8).
+// TCP. Prints the throughput ratio (goal: at least 0.8). Then the mailbox itself with many distinct
+// command ids (a server that sends them, or a long session between two ticks) next to the engine
+// dictionary it replaced.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -12,8 +14,10 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/Dictionary.h"
+#include "data/MessageMailbox.h"
 #include "data/Settings.h"
 #include "data/TovaData.h"
 #include "net/SocketClient.h"
@@ -127,8 +131,48 @@ void BM_PlainRecvLoop(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream().size()));
 }
 
+// Fills a mailbox with `ids` distinct command ids, each also replaced once, and takes it out as
+// the dispatcher does.
+template <class Box>
+void fillAndTake(benchmark::State& state, Box& box, const std::vector<tova::Message*>& messages,
+                 void (*take)(Box&)) {
+    for (auto _ : state) {
+        for (size_t i = 0; i < messages.size(); ++i)
+            box.setObject(messages[i], static_cast<long>(i + 2));
+        for (size_t i = 0; i < messages.size(); i += 2)
+            box.setObject(messages[i], static_cast<long>(i + 2));
+        take(box);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * messages.size()));
+}
+
+std::vector<tova::Message*> messages(size_t n) {
+    std::vector<tova::Message*> all;
+    for (size_t i = 0; i < n; ++i) all.push_back(new tova::Message());
+    return all;
+}
+
+void BM_MailboxDistinctIds(benchmark::State& state) {
+    const std::vector<tova::Message*> all = messages(static_cast<size_t>(state.range(0)));
+    tova::MessageMailbox box;
+    fillAndTake<tova::MessageMailbox>(state, box, all, [](tova::MessageMailbox& b) {
+        for (auto& entry : b.takeAll()) entry.second->release();
+    });
+    for (tova::Message* m : all) m->release();
+}
+
+void BM_DictionaryDistinctIds(benchmark::State& state) {
+    const std::vector<tova::Message*> all = messages(static_cast<size_t>(state.range(0)));
+    engine::Dictionary box;
+    fillAndTake<engine::Dictionary>(state, box, all,
+                                    [](engine::Dictionary& b) { b.removeAllObjects(); });
+    for (tova::Message* m : all) m->release();
+}
+
 }  // namespace
 
+BENCHMARK(BM_MailboxDistinctIds)->Arg(100)->Arg(28912)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DictionaryDistinctIds)->Arg(100)->Arg(28912)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SocketClientReceive)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainRecvLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -140,5 +184,9 @@ int main(int argc, char** argv) {
     return tova::bench::runRatios(
         argc, argv,
         {{"net receive, throughput socket client / plain recv loop", "BM_SocketClientReceive",
-          "BM_PlainRecvLoop", "bytes_per_second", "(goal >= 0.8)"}});
+          "BM_PlainRecvLoop", "bytes_per_second", "(goal >= 0.8)"},
+         {"mailbox, 100 ids, time mailbox / engine dictionary", "BM_MailboxDistinctIds/100",
+          "BM_DictionaryDistinctIds/100", "", "(goal <= 2)"},
+         {"mailbox, 28912 ids, time mailbox / engine dictionary", "BM_MailboxDistinctIds/28912",
+          "BM_DictionaryDistinctIds/28912", "", "(goal <= 0.01)"}});
 }

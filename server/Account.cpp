@@ -54,15 +54,11 @@ bool accountExists(Db& db, const std::string& name) {
 std::string Accounts::handle(Db& db, const std::string& action, const std::string& body,
                              std::string& summary) const {
     summary = action;
-    try {
-        if (action == "login") return login(db, body, false, summary);
-        if (action == "fastlogin") return login(db, body, true, summary);
-        if (action == "reg") return reg(db, body, summary);
-        if (action == "channelreg") return channelReg(db, body, summary);
-        if (action == "createPayOrder") return createPayOrder(db, body, summary);
-    } catch (const DbError& e) {
-        summary += " database error: " + std::string(e.what());
-    }
+    if (action == "login") return login(db, body, false, summary);
+    if (action == "fastlogin") return login(db, body, true, summary);
+    if (action == "reg") return reg(db, body, summary);
+    if (action == "channelreg") return channelReg(db, body, summary);
+    if (action == "createPayOrder") return createPayOrder(db, body, summary);
     return "0";
 }
 

@@ -25,7 +25,8 @@ public:
           httpPort_(httpPort),
           gamePort_(gamePort) {}
 
-    // `summary` receives a loggable description of the request (no password or token).
+    // `summary` receives a loggable description of the request (no password or token). A failure
+    // of the database throws DbError: it is no refusal of the player and gets its own answer.
     std::string handle(Db& db, const std::string& action, const std::string& body,
                        std::string& summary) const;
 

@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
@@ -12,8 +13,8 @@
 namespace devserver {
 
 namespace {
-constexpr int kIterations = 100000;
 constexpr size_t kHashBytes = 32;
+std::atomic<int> gRounds{kDefaultHashRounds};
 
 std::string toHex(const unsigned char* p, size_t n) {
     static const char digits[] = "0123456789abcdef";
@@ -65,13 +66,18 @@ std::string sha256Hex(const std::string& text) {
     return toHex(digest, sizeof digest);
 }
 
+void setHashRounds(int rounds) {
+    gRounds = rounds;
+}
+
 std::string hashPassword(const std::string& password) {
     std::vector<unsigned char> salt;
     fromHex(randomHex(16), salt);
     unsigned char hash[kHashBytes];
-    if (!derive(password, salt, kIterations, hash)) throw std::runtime_error("PBKDF2 failed");
-    return "pbkdf2-sha256$" + std::to_string(kIterations) + "$" + toHex(salt.data(), salt.size()) +
-           "$" + toHex(hash, sizeof hash);
+    const int rounds = gRounds.load();
+    if (!derive(password, salt, rounds, hash)) throw std::runtime_error("PBKDF2 failed");
+    return "pbkdf2-sha256$" + std::to_string(rounds) + "$" + toHex(salt.data(), salt.size()) + "$" +
+           toHex(hash, sizeof hash);
 }
 
 bool verifyPassword(const std::string& password, const std::string& stored) {

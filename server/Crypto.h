@@ -4,7 +4,11 @@
 
 namespace devserver {
 
-// Passwords are kept as "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>".
+// Passwords are kept as "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>": the rounds travel with
+// each hash, so changing them leaves the hashes already stored valid.
+constexpr int kDefaultHashRounds = 100000;
+// The rounds of new hashes (a server option; tests and local play may take fewer).
+void setHashRounds(int rounds);
 std::string hashPassword(const std::string& password);
 bool verifyPassword(const std::string& password, const std::string& stored);
 

@@ -1,5 +1,7 @@
 #include "Db.h"
 
+#include <sys/stat.h>
+
 namespace devserver {
 
 namespace {
@@ -179,6 +181,11 @@ std::string Stmt::text(int column) const {
 }
 
 Db::Db(const std::string& path) {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -233,6 +240,20 @@ void Db::exec(const char* sql) {
 
 void Db::fail(const char* what) const {
     throw DbError(std::string(what) + ": " + sqlite3_errmsg(db_));
+}
+
+bool DbFile::remember(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    path_ = path;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    return true;
+}
+
+bool DbFile::unchanged() const {
+    struct stat st {};
+    return ::stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
 }
 
 }  // namespace devserver

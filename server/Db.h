@@ -40,11 +40,13 @@ private:
     sqlite3_stmt* stmt_;
 };
 
-// One connection to the database file. Every thread that serves clients opens its own, so a
-// transaction never mixes with another thread's; SQLite's file locks and the busy time-out order
-// the writers.
+// One connection to the database file. Each worker thread keeps one for the life of the server
+// (its statements prepared once), so a transaction never mixes with another thread's; SQLite's
+// file locks and the busy time-out order the writers.
 class Db {
 public:
+    // The first open turns SQLite's memory statistics off: they take one global mutex on every
+    // allocation of every connection.
     explicit Db(const std::string& path);
     ~Db();
     Db(const Db&) = delete;
@@ -70,6 +72,22 @@ private:
 
     sqlite3* db_ = nullptr;
     std::unordered_map<const char*, sqlite3_stmt*> cache_;
+};
+
+// The identity of the database file on disk. A file deleted or replaced while the server runs
+// leaves every open connection writing into the old inode, which nothing will read again: such
+// writes must never be acknowledged.
+class DbFile {
+public:
+    // Remembers what `path` names now; false when it does not exist.
+    bool remember(const std::string& path);
+    // True while `path` still names the file remembered.
+    bool unchanged() const;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    uint64_t device_ = 0, inode_ = 0;
 };
 
 // Rolls back unless committed: a request either applies fully or not at all.

@@ -1,12 +1,8 @@
 #include "GameServer.h"
 
-#include <sys/socket.h>
-#include <sys/time.h>
-
-#include <memory>
+#include <array>
 
 #include "Frame.h"
-#include "Net.h"
 #include "Util.h"
 
 namespace devserver {
@@ -22,56 +18,160 @@ Json::Value failure(const char* message) {
 
 }  // namespace
 
-void GameService::serve(int fd, const std::string& peer) const {
-    timeval timeout{kIdleSeconds, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    // A peer that stops reading its answers is dropped rather than holding the thread forever.
-    timeval sendTimeout{kSendSeconds, 0};
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
-    std::unique_ptr<Db> db;
-    try {
-        db = std::make_unique<Db>(dbPath_);
-    } catch (const DbError& e) {
-        logLine("game " + peer + " no database: " + e.what());
-        return;
+class GameConnection : public Connection {
+public:
+    GameConnection(tcp::socket socket, std::string peer, const GameService& service)
+        : Connection(std::move(socket), std::move(peer), "game"), service_(service) {}
+
+    void start() override {
+        logLine("game " + peer_ + " connected");
+        linkBy_ = std::chrono::steady_clock::now() + service_.deadlines_.firstLink;
+        waitForFrames();
+        read();
     }
-    logLine("game " + peer + " connected");
-    Session session;
-    FrameReader reader;
-    char buf[16384];
-    while (true) {
-        ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        reader.feed(buf, static_cast<size_t>(n));
+
+private:
+    std::shared_ptr<GameConnection> self() {
+        return std::static_pointer_cast<GameConnection>(shared_from_this());
+    }
+
+    // Before the first link the deadline counts from the connection; after it, from the last
+    // frame (or the last answer: the server's own time never counts against the client).
+    void waitForFrames() {
+        if (loggedIn()) {
+            deadline(3 * service_.deadlines_.heartbeat, service_.idle_);
+        } else {
+            deadlineAt(linkBy_, service_.linkMissed_);
+        }
+    }
+
+    void read() {
+        auto me = self();
+        socket_.async_read_some(asio::buffer(buffer_),
+                                [me](const boost::system::error_code& ec, size_t n) {
+                                    if (me->closed_) return;
+                                    if (ec) return me->closeNow(why(ec));
+                                    me->reader_.feed(me->buffer_.data(), n);
+                                    me->next();
+                                });
+    }
+
+    // Answers the next whole frame, or reads on.
+    void next() {
         int32_t command = 0;
         std::string body;
-        FrameReader::Next next;
-        while ((next = reader.next(command, body)) == FrameReader::Next::Frame) {
-            Json::Value request, answer;
-            if (!parseJsonObject(body, request)) {
-                answer = failure("请求格式错误");
-            } else {
-                answer = game_.handle(*db, session, command, request);
-            }
-            std::string text = writeJson(answer);
-            if (text.size() + kFrameHeader > kMaxFrame) {
-                answer = failure("回复过长");
-                text = writeJson(answer);
-            }
-            logLine("game " + peer + " player=" + std::to_string(session.accountId) +
-                    " cmd=" + std::to_string(command) + " result=" + answer["result"].asString());
-            if (!sendAll(fd, encodeFrame(command, text))) {
-                logLine("game " + peer + " gone");
-                return;
-            }
+        switch (reader_.next(command, body)) {
+            case FrameReader::Next::NeedMore:
+                return read();
+            case FrameReader::Next::Bad:
+                // Nothing after a broken header can be framed again: the connection ends here.
+                return closeNow("bad frame header");
+            case FrameReader::Next::Frame:
+                break;
         }
-        if (next == FrameReader::Next::Bad) {
-            // Nothing after a broken header can be framed again: the connection ends here.
-            logLine("game " + peer + " bad frame header, closing");
-            break;
-        }
+        clearDeadline();
+        auto me = self();
+        service_.workers_.post([me, command, body = std::move(body)](Db& db) mutable {
+            me->serve(db, command, std::move(body));
+        });
     }
-    logLine("game " + peer + " disconnected");
+
+    // On a worker thread, while the connection waits for it. The answer goes out from here when
+    // the socket takes it at once (the usual case), and while no other client waits for a worker
+    // this one's next request is looked for a moment and answered here too: a player's requests
+    // then cost no hand-over between threads at all.
+    void serve(Db& db, int32_t command, std::string body) {
+        auto me = self();
+        try {
+            while (true) {
+                std::string frame = answer(db, command, body);
+                if (!service_.workers_.fileStillThere()) return;
+                if (session_.accountId != 0) markLoggedIn();
+                const size_t sent = writeNow(frame);
+                if (sent < frame.size()) {
+                    frame.erase(0, sent);
+                    return onStrand(
+                        [me, frame = std::move(frame)]() mutable { me->send(std::move(frame)); });
+                }
+                if (!nextOnWorker(command, body)) break;
+            }
+        } catch (const std::exception& e) {
+            logLine("game " + peer_ + " request failed: " + e.what());
+            return onStrand([me] { me->closeNow("the request failed"); });
+        }
+        onStrand([me] {
+            if (me->closed_) return;
+            me->waitForFrames();
+            me->next();
+        });
+    }
+
+    // The next whole frame, from what was read already or from the socket within a moment;
+    // false leaves everything else (a broken header, the end of the stream) to the strand.
+    bool nextOnWorker(int32_t& command, std::string& body) {
+        if (reader_.next(command, body) == FrameReader::Next::Frame) return true;
+        if (!service_.workers_.idle() || !waitReadable(kLinger)) return false;
+        const size_t n = readNow(buffer_.data(), buffer_.size());
+        if (n == 0) return false;
+        reader_.feed(buffer_.data(), n);
+        return reader_.next(command, body) == FrameReader::Next::Frame;
+    }
+
+    // On a worker thread; the connection waits for it, so nothing else touches the session.
+    std::string answer(Db& db, int32_t command, const std::string& body) {
+        Json::Value request, answer;
+        if (!parseJsonObject(body, request)) {
+            answer = failure("请求格式错误");
+        } else {
+            answer = service_.game_.handle(db, session_, command, request);
+        }
+        std::string text = writeJson(answer);
+        if (text.size() + kFrameHeader > kMaxFrame) {
+            answer = failure("回复过长");
+            text = writeJson(answer);
+        }
+        logLine("game " + peer_ + " player=" + std::to_string(session_.accountId) +
+                " cmd=" + std::to_string(command) + " result=" + answer["result"].asString());
+        return encodeFrame(command, text);
+    }
+
+    void send(std::string frame) {
+        if (closed_) return;
+        if (frame.empty()) return closeNow("the request failed");
+        if (session_.accountId != 0) markLoggedIn();
+        out_ = std::move(frame);
+        deadline(service_.deadlines_.send, service_.sendStalled_);
+        auto me = self();
+        asio::async_write(socket_, asio::buffer(out_),
+                          [me](const boost::system::error_code& ec, size_t) {
+                              if (me->closed_) return;
+                              if (ec) return me->closeNow(why(ec));
+                              me->waitForFrames();
+                              me->next();
+                          });
+    }
+
+    static constexpr std::chrono::microseconds kLinger{500};
+
+    const GameService& service_;
+    Session session_;
+    FrameReader reader_;
+    std::array<char, 16384> buffer_{};
+    std::string out_;
+    std::chrono::steady_clock::time_point linkBy_;
+};
+
+GameService::GameService(const Game& game, Workers& workers, Deadlines deadlines)
+    : game_(game),
+      workers_(workers),
+      deadlines_(deadlines),
+      linkMissed_("no first link within " + std::to_string(deadlines.firstLink.count()) + " s"),
+      idle_("no frame for " + std::to_string(3 * deadlines.heartbeat.count()) + " s"),
+      sendStalled_("the client took no answer for " + std::to_string(deadlines.send.count()) +
+                   " s") {}
+
+std::shared_ptr<Connection> GameService::connection(tcp::socket socket, std::string peer) const {
+    return std::make_shared<GameConnection>(std::move(socket), std::move(peer), *this);
 }
 
 }  // namespace devserver

@@ -1,28 +1,42 @@
 #pragma once
 
+#include <chrono>
+#include <memory>
 #include <string>
 
 #include "Game.h"
+#include "Net.h"
+#include "Workers.h"
 
 namespace devserver {
 
-// The game server's side of one TCP connection: frames in, one answer frame out per request,
-// with the request's command id.
+// The game server's side of its connections: frames in, one answer frame out per request, with
+// the request's command id. Requests of one connection are answered in order, one at a time;
+// their database work runs on the workers.
 class GameService {
 public:
-    // The heartbeat runs only on some screens; a player may sit on the announcement or the
-    // character creation for a long while without sending anything.
-    static constexpr int kIdleSeconds = 1800;
-    static constexpr int kSendSeconds = 30;
+    struct Deadlines {
+        // The first link (999) must arrive within this time of the connection.
+        std::chrono::seconds firstLink{30};
+        // The client's heartbeat period: a linked connection with no frame for three of them is
+        // closed.
+        std::chrono::seconds heartbeat{15};
+        // A client that takes none of an answer for this long is dropped.
+        std::chrono::seconds send{30};
+    };
 
-    GameService(const Game& game, const std::string& dbPath) : game_(game), dbPath_(dbPath) {}
+    GameService(const Game& game, Workers& workers, Deadlines deadlines);
 
-    // Serves one connection (its own thread).
-    void serve(int fd, const std::string& peer) const;
+    std::shared_ptr<Connection> connection(tcp::socket socket, std::string peer) const;
 
 private:
+    friend class GameConnection;
+
     const Game& game_;
-    std::string dbPath_;
+    Workers& workers_;
+    Deadlines deadlines_;
+    // What the log says of a connection closed at each deadline.
+    std::string linkMissed_, idle_, sendStalled_;
 };
 
 }  // namespace devserver

@@ -2,10 +2,9 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <zip.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -17,31 +16,6 @@ namespace devserver {
 namespace {
 
 constexpr size_t kMaxPackage = 512u * 1024u * 1024u;
-
-uint32_t crc32(const std::string& data) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (unsigned char b : data) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-void le16(std::string& out, uint32_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void le32(std::string& out, uint32_t v) {
-    le16(out, v & 0xFFFF);
-    le16(out, v >> 16);
-}
 
 bool collect(const std::string& root, const std::string& rel, std::vector<std::string>& files,
              std::string& error) {
@@ -74,68 +48,80 @@ bool collect(const std::string& root, const std::string& rel, std::vector<std::s
 
 }  // namespace
 
+// The archive is written into memory; every entry stored, with the same time and attributes, so
+// the same files always give the same bytes (and so the same version).
 bool buildUpdatePackage(const std::string& dir, UpdatePackage& out, std::string& error) {
     std::vector<std::string> files;
     if (!collect(dir, "", files, error)) return false;
-    std::string zip, central;
-    uint32_t count = 0;
+    // libzip reads the entries' bytes when the archive is closed: they stay here until then.
+    std::vector<std::string> contents;
+    contents.reserve(files.size());
+    size_t total = 0;
     for (const std::string& name : files) {
         std::ifstream in(dir + "/" + name, std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
-        std::string data = bytes.str();
-        if (!in || name.size() > 0xFFFF || zip.size() + data.size() > kMaxPackage ||
-            count == 0xFFFF) {
+        contents.push_back(bytes.str());
+        total += contents.back().size();
+        if (!in || name.size() > 0xFFFF || total > kMaxPackage) {
             error = "cannot pack " + name + " (unreadable or the package would be too large)";
             return false;
         }
-        uint32_t crc = crc32(data);
-        uint32_t offset = static_cast<uint32_t>(zip.size());
-        // Local header: version 1.0, no flags, stored, 1980-01-01 00:00.
-        le32(zip, 0x04034b50);
-        le16(zip, 10);
-        le16(zip, 0);
-        le16(zip, 0);
-        le16(zip, 0);
-        le16(zip, 0x21);
-        le32(zip, crc);
-        le32(zip, static_cast<uint32_t>(data.size()));
-        le32(zip, static_cast<uint32_t>(data.size()));
-        le16(zip, static_cast<uint32_t>(name.size()));
-        le16(zip, 0);
-        zip += name;
-        zip += data;
-
-        le32(central, 0x02014b50);
-        le16(central, 10);
-        le16(central, 10);
-        le16(central, 0);
-        le16(central, 0);
-        le16(central, 0);
-        le16(central, 0x21);
-        le32(central, crc);
-        le32(central, static_cast<uint32_t>(data.size()));
-        le32(central, static_cast<uint32_t>(data.size()));
-        le16(central, static_cast<uint32_t>(name.size()));
-        le16(central, 0);
-        le16(central, 0);
-        le16(central, 0);
-        le16(central, 0);
-        le32(central, 0);
-        le32(central, offset);
-        central += name;
-        ++count;
     }
-    uint32_t centralOffset = static_cast<uint32_t>(zip.size());
-    zip += central;
-    le32(zip, 0x06054b50);
-    le16(zip, 0);
-    le16(zip, 0);
-    le16(zip, count);
-    le16(zip, count);
-    le32(zip, static_cast<uint32_t>(central.size()));
-    le32(zip, centralOffset);
-    le16(zip, 0);
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &zerr);
+    zip_t* archive = target ? zip_open_from_source(target, ZIP_TRUNCATE, &zerr) : nullptr;
+    if (!archive) {
+        error = std::string("cannot make the package: ") + zip_error_strerror(&zerr);
+        zip_error_fini(&zerr);
+        if (target) zip_source_free(target);
+        return false;
+    }
+    zip_source_keep(target);  // the bytes are read out of it after the archive is closed
+    bool ok = true;
+    for (size_t i = 0; i < files.size() && ok; ++i) {
+        zip_source_t* entry = zip_source_buffer(archive, contents[i].data(), contents[i].size(), 0);
+        zip_int64_t index =
+            entry ? zip_file_add(archive, files[i].c_str(), entry, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
+            if (entry) zip_source_free(entry);
+            ok = false;
+            break;
+        }
+        const zip_uint64_t at = static_cast<zip_uint64_t>(index);
+        ok = zip_set_file_compression(archive, at, ZIP_CM_STORE, 0) == 0 &&
+             zip_file_set_dostime(archive, at, 0, 0x21, 0) == 0 &&  // 1980-01-01 00:00
+             zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX, 0100644u << 16) == 0;
+    }
+    if (!ok) {
+        error = std::string("cannot pack the update: ") + zip_strerror(archive);
+        zip_discard(archive);
+        zip_source_free(target);
+        return false;
+    }
+    if (zip_close(archive) != 0) {
+        error = std::string("cannot pack the update: ") + zip_strerror(archive);
+        zip_discard(archive);
+        zip_source_free(target);
+        return false;
+    }
+    std::string zip;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(target, &st) == 0 && zip_source_open(target) == 0) {
+        zip.resize(static_cast<size_t>(st.size));
+        zip_int64_t n = zip_source_read(target, zip.data(), zip.size());
+        zip_source_close(target);
+        ok = n >= 0 && static_cast<size_t>(n) == zip.size();
+    } else {
+        ok = false;
+    }
+    zip_source_free(target);
+    if (!ok) {
+        error = "cannot read the packed update back";
+        return false;
+    }
     out.zip = std::move(zip);
     out.version = sha256Hex(out.zip).substr(0, 16);
     return true;

@@ -1,18 +1,18 @@
 #include "Util.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <iostream>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <sstream>
 
 namespace devserver {
 
 namespace {
-std::mutex gLogMutex;
 std::atomic<int64_t> gTimeOffset{0};
 }  // namespace
 
@@ -20,10 +20,20 @@ void logLine(const std::string& line) {
     std::time_t t = std::time(nullptr);
     std::tm tm{};
     gmtime_r(&t, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%H:%M:%S", &tm);
-    std::lock_guard<std::mutex> lock(gLogMutex);
-    std::cout << stamp << ' ' << line << std::endl;
+    char stamp[16];
+    std::strftime(stamp, sizeof stamp, "%H:%M:%S ", &tm);
+    // One write per line: lines from different threads never interleave (a pipe takes up to 4 KB
+    // in one piece) and no thread waits for another's line.
+    std::string text = stamp + line + "\n";
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(STDOUT_FILENO, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // nowhere to log to: the server goes on serving
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
 }
 
 std::string printable(const std::string& text) {

@@ -5,6 +5,7 @@
 namespace engine {
 
 class Node;
+struct ActionTargetEntry;
 
 constexpr int kActionTagInvalid = -1;
 
@@ -48,7 +49,10 @@ protected:
     int tag_ = kActionTagInvalid;
 
 private:
+    friend class ActionManager;
     unsigned generation_ = 0;
+    // The manager's record of the target this action runs on, while it runs there.
+    ActionTargetEntry* managerEntry_ = nullptr;
 };
 
 // An action with a length in seconds.

@@ -13,20 +13,20 @@ ActionManager::~ActionManager() {
     }
 }
 
-ActionManager::Entry* ActionManager::entryFor(const Node* target) const {
-    auto it = byTarget_.find(target);
-    return it == byTarget_.end() ? nullptr : it->second;
+ActionManager::Entry* ActionManager::entryFor(const Node* target) {
+    return target ? target->actionEntry_ : nullptr;
 }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!action || !target) return;
     Busy busy(*this);
-    // The same action object run again while it still runs restarts: the old run is stopped.
-    for (size_t e = 0; e < entries_.size(); ++e) {
-        Entry* other = entries_[e].get();
+    // The same action object run again while it still runs restarts: the old run is stopped. A
+    // running action points at its target's record, so only that target's actions need a look.
+    if (Entry* other = action->managerEntry_) {
         for (size_t i = 0; i < other->slots.size(); ++i) {
             if (!other->slots[i].removed && other->slots[i].action == action) {
                 markRemoved(other, i, true);
+                break;
             }
         }
     }
@@ -36,10 +36,11 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         entry = entries_.back().get();
         entry->target = target;
         entry->paused = paused;
-        byTarget_[target] = entry;
+        target->actionEntry_ = entry;
     }
     action->retain();
     entry->slots.push_back(Slot{action, currentFrame_, false});
+    action->managerEntry_ = entry;
     action->startWithTarget(target);
 }
 
@@ -48,19 +49,27 @@ void ActionManager::markRemoved(Entry* entry, size_t index, bool callStop) {
     if (slot.removed) return;
     slot.removed = true;
     Action* action = slot.action;
+    if (action->managerEntry_ == entry) action->managerEntry_ = nullptr;
+    markChanged(entry);
     // `slot` may move if stop() runs more actions on this target; it is not used after here.
     if (callStop) action->stop();
 }
 
+void ActionManager::markChanged(Entry* entry) {
+    if (entry->changed) return;
+    entry->changed = true;
+    changed_.push_back(entry);
+}
+
 void ActionManager::removeAction(Action* action) {
     if (!action) return;
-    for (auto& entry : entries_) {
-        for (size_t i = 0; i < entry->slots.size(); ++i) {
-            if (!entry->slots[i].removed && entry->slots[i].action == action) {
-                Busy busy(*this);
-                markRemoved(entry.get(), i, true);
-                return;  // nothing of the loop is touched after the stop() call
-            }
+    Entry* entry = action->managerEntry_;
+    if (!entry) return;
+    for (size_t i = 0; i < entry->slots.size(); ++i) {
+        if (!entry->slots[i].removed && entry->slots[i].action == action) {
+            Busy busy(*this);
+            markRemoved(entry, i, true);
+            return;  // nothing of the loop is touched after the stop() call
         }
     }
 }
@@ -92,7 +101,9 @@ void ActionManager::dropTarget(Node* target) {
     Busy busy(*this);
     for (size_t i = 0; i < entry->slots.size(); ++i) markRemoved(entry, i, false);
     entry->dead = true;
-    byTarget_.erase(target);
+    ++deadEntries_;
+    markChanged(entry);
+    target->actionEntry_ = nullptr;
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
@@ -152,7 +163,10 @@ void ActionManager::update(float dt) {
 
 void ActionManager::compact() {
     std::vector<Action*> released;
-    for (auto& entry : entries_) {
+    std::vector<Entry*> changed;
+    changed.swap(changed_);
+    for (Entry* entry : changed) {
+        entry->changed = false;
         auto& slots = entry->slots;
         for (const Slot& slot : slots) {
             if (slot.removed) released.push_back(slot.action);
@@ -160,15 +174,19 @@ void ActionManager::compact() {
         slots.erase(std::remove_if(slots.begin(), slots.end(),
                                    [](const Slot& slot) { return slot.removed; }),
                     slots.end());
-    }
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        Entry* entry = it->get();
-        if (entry->dead || entry->slots.empty()) {
-            if (!entry->dead) byTarget_.erase(entry->target);
-            it = entries_.erase(it);
-        } else {
-            ++it;
+        if (!entry->dead && slots.empty()) {
+            // A target without actions is forgotten; its next action makes a new entry at the end.
+            entry->dead = true;
+            ++deadEntries_;
+            entry->target->actionEntry_ = nullptr;
         }
+    }
+    // One sweep once the dead are half of the list keeps the cost per removal constant.
+    if (deadEntries_ > 16 && deadEntries_ * 2 > entries_.size()) {
+        entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                      [](const std::unique_ptr<Entry>& e) { return e->dead; }),
+                       entries_.end());
+        deadEntries_ = 0;
     }
     // Released last: an action's destructor may release nodes, whose destructors call back here.
     for (Action* action : released) action->release();

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -11,12 +10,32 @@ namespace engine {
 class Action;
 class Node;
 
+// The action manager's record of one target: its actions in the order they were run. The target
+// and each action running on it point back at it, so finding it costs nothing.
+struct ActionTargetEntry {
+    struct Slot {
+        Action* action = nullptr;
+        uint64_t addedFrame = 0;
+        bool removed = false;
+    };
+    Node* target = nullptr;
+    bool paused = false;
+    bool dead = false;     // forgotten (no actions left, or the target died): skipped
+    bool changed = false;  // listed as changed: has removed slots
+    std::vector<Slot> slots;
+};
+
 // Runs the actions of every node, once per frame, on the main thread.
 //
 // Actions are kept per target in the order they were run. A paused target (a node not in the
 // running scene) keeps its actions without advancing them. The manager retains each action while
 // it holds it and the target for the length of its frame, so an action may remove or release its
 // own node. An action run during a frame makes its first step in the next frame.
+//
+// Starting, finding and removing an action cost the same however many targets run actions: they
+// look at the target's own actions only. Finished actions are let go of by the outermost
+// operation, which visits only the targets that lost one; targets left without actions leave the
+// frame's list in one sweep once they are half of it.
 class ActionManager {
 public:
     ActionManager() = default;
@@ -47,17 +66,8 @@ public:
     void update(float dt);
 
 private:
-    struct Slot {
-        Action* action = nullptr;
-        uint64_t addedFrame = 0;
-        bool removed = false;
-    };
-    struct Entry {
-        Node* target = nullptr;
-        bool paused = false;
-        bool dead = false;
-        std::vector<Slot> slots;
-    };
+    using Slot = ActionTargetEntry::Slot;
+    using Entry = ActionTargetEntry;
 
     // Held by every operation that may call into actions; the outermost one compacts on exit, so
     // entries never vanish under an operation still walking them.
@@ -69,12 +79,14 @@ private:
         ActionManager& manager;
     };
 
-    Entry* entryFor(const Node* target) const;
+    static Entry* entryFor(const Node* target);
     void markRemoved(Entry* entry, size_t index, bool callStop);
+    void markChanged(Entry* entry);
     void compact();
 
-    std::vector<std::unique_ptr<Entry>> entries_;
-    std::unordered_map<const Node*, Entry*> byTarget_;
+    std::vector<std::unique_ptr<Entry>> entries_;  // in order of their first action; some dead
+    size_t deadEntries_ = 0;
+    std::vector<Entry*> changed_;
     int busy_ = 0;
     uint64_t currentFrame_ = 0;
 };

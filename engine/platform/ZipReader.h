@@ -1,25 +1,26 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+struct zip;
+
 namespace engine {
 
-// Reads a zip archive from a file: the central directory, then each entry streamed out with its
-// size and CRC checked. Stored and deflated entries only; no ZIP64, no encryption. Every offset
-// and size read from the file is checked against the file before it is used.
+// Reads a zip archive from a file, as ordinary zip tools write them (stored or deflated entries,
+// data descriptors, ZIP64), each entry streamed out with its size and CRC checked. Encrypted
+// entries and other compression methods are refused.
 class ZipReader {
 public:
     struct Entry {
         std::string name;  // as stored: may be anything, callers check it
+        uint64_t index = 0;
         uint16_t method = 0;
         uint32_t crc = 0;
-        uint32_t compressedSize = 0;
-        uint32_t size = 0;
-        uint32_t localHeaderOffset = 0;
+        uint64_t compressedSize = 0;
+        uint64_t size = 0;
         bool isDirectory() const { return !name.empty() && name.back() == '/'; }
     };
 
@@ -36,11 +37,9 @@ public:
     bool extract(const Entry& entry, const std::function<bool(const char*, size_t)>& sink);
 
 private:
-    bool readAt(uint64_t offset, void* out, size_t size);
+    void close();
 
-    FILE* file_ = nullptr;
-    uint64_t fileSize_ = 0;
-    uint64_t directoryOffset_ = 0;  // entries' data lies before it
+    zip* archive_ = nullptr;
     std::vector<Entry> entries_;
 };
 

@@ -13,6 +13,7 @@
 namespace engine {
 
 class Action;
+struct ActionTargetEntry;
 
 constexpr int kNodeTagInvalid = -1;
 
@@ -248,6 +249,8 @@ private:
     OrbitCamera3D orbit_;
     bool ignoreAnchorPointForPosition_ = false;
     bool running_ = false;
+    friend class ActionManager;
+    ActionTargetEntry* actionEntry_ = nullptr;  // the action manager's record of this node
 };
 
 // Keeps a node and its ancestors (up to the scene) alive for the length of a call into game code:

@@ -21,11 +21,10 @@ Scheduler::~Scheduler() = default;
 
 Scheduler::Timer* Scheduler::find(const Ref* target, TimerMethod method,
                                   const std::string& key) const {
-    for (const auto& timer : timers_) {
-        if (timer->removed || timer->target != target) continue;
-        if (method ? timer->method == method : (!timer->method && timer->key == key)) {
-            return timer.get();
-        }
+    auto it = byTarget_.find(target);
+    if (it == byTarget_.end()) return nullptr;
+    for (Timer* timer : it->second) {
+        if (method ? timer->method == method : (!timer->method && timer->key == key)) return timer;
     }
     return nullptr;
 }
@@ -35,6 +34,7 @@ void Scheduler::add(std::unique_ptr<Timer> timer, bool paused) {
     if (paused) pausedTargets_.insert(timer->target);
     timer->addedFrame = currentFrame_;
     timer->useDelay = timer->delay > 0;
+    byTarget_[timer->target].push_back(timer.get());
     timers_.push_back(std::move(timer));
 }
 
@@ -64,14 +64,24 @@ void Scheduler::schedule(std::function<void(float)> callback, Ref* target, const
 }
 
 void Scheduler::remove(Timer* timer) {
+    if (timer->removed) return;
     timer->removed = true;
-    if (!updating_) compact();
+    ++removedCount_;
+    auto it = byTarget_.find(timer->target);
+    if (it != byTarget_.end()) {
+        std::vector<Timer*>& own = it->second;
+        own.erase(std::find(own.begin(), own.end(), timer));
+        if (own.empty()) byTarget_.erase(it);
+    }
+    if (!updating_) compact(false);
 }
 
-void Scheduler::compact() {
+void Scheduler::compact(bool always) {
+    if (removedCount_ == 0 || (!always && removedCount_ * 2 <= timers_.size())) return;
     timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
                                  [](const std::unique_ptr<Timer>& t) { return t->removed; }),
                   timers_.end());
+    removedCount_ = 0;
 }
 
 void Scheduler::unschedule(TimerMethod method, Ref* target) {
@@ -83,11 +93,14 @@ void Scheduler::unschedule(const std::string& key, Ref* target) {
 }
 
 void Scheduler::unscheduleAllForTarget(Ref* target) {
-    for (auto& timer : timers_) {
-        if (timer->target == target) timer->removed = true;
+    auto it = byTarget_.find(target);
+    if (it != byTarget_.end()) {
+        for (Timer* timer : it->second) timer->removed = true;
+        removedCount_ += it->second.size();
+        byTarget_.erase(it);
     }
     pausedTargets_.erase(target);
-    if (!updating_) compact();
+    if (!updating_) compact(false);
 }
 
 bool Scheduler::isScheduled(TimerMethod method, const Ref* target) const {
@@ -99,9 +112,8 @@ bool Scheduler::isScheduled(const std::string& key, const Ref* target) const {
 }
 
 size_t Scheduler::timerCount(const Ref* target) const {
-    return size_t(std::count_if(timers_.begin(), timers_.end(), [target](const auto& t) {
-        return !t->removed && t->target == target;
-    }));
+    auto it = byTarget_.find(target);
+    return it == byTarget_.end() ? 0 : it->second.size();
 }
 
 void Scheduler::pauseTarget(Ref* target) {
@@ -151,7 +163,7 @@ void Scheduler::update(float dt) {
         timer->useDelay = false;
         const bool last = timer->repeat != kRepeatForever && timer->fired >= timer->repeat;
         ++timer->fired;
-        if (last) timer->removed = true;
+        if (last) remove(timer);
 
         Ref* target = timer->target;
         target->retain();
@@ -170,7 +182,8 @@ void Scheduler::update(float dt) {
         target->release();
     }
     updating_ = false;
-    compact();
+    // Every frame's walk is linear anyway: sweep what it left behind.
+    compact(true);
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -33,6 +34,9 @@ constexpr unsigned kRepeatForever = 0xfffffffeu;
 //   unscheduling something not scheduled does nothing.
 // - The target is retained for the length of each call, so a callback may release the last
 //   other reference to its own target.
+//
+// Scheduling, finding and unscheduling look at the target's own timers only, so their cost does
+// not grow with the number of targets; removed timers leave the frame's list in one sweep.
 class Scheduler {
 public:
     Scheduler() = default;
@@ -87,9 +91,13 @@ private:
     Timer* find(const Ref* target, TimerMethod method, const std::string& key) const;
     void add(std::unique_ptr<Timer> timer, bool paused);
     void remove(Timer* timer);
-    void compact();
+    // Sweeps the removed timers out of timers_ once they are half of it (or `always`).
+    void compact(bool always);
 
-    std::vector<std::unique_ptr<Timer>> timers_;
+    std::vector<std::unique_ptr<Timer>> timers_;  // in order of scheduling; some removed
+    size_t removedCount_ = 0;
+    // Each target's live timers, in order of scheduling.
+    std::unordered_map<const Ref*, std::vector<Timer*>> byTarget_;
     std::unordered_set<const Ref*> pausedTargets_;
     bool updating_ = false;
     uint64_t currentFrame_ = 0;

@@ -45,6 +45,7 @@ void Widget::propagateTouchEvent(TouchEventType type, const Vec2& worldPoint) {
 }
 
 void Widget::onTouchBegan(const Vec2& worldPoint) {
+    focused_ = true;
     touchStart_ = touchMove_ = worldPoint;
     setHighlighted(true);
     callListener(TouchEventType::Began);

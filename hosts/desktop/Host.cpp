@@ -27,68 +27,99 @@ constexpr int kMaxCatchUpFrames = 15;
 
 }  // namespace
 
-int Host::runWindow(Window& window, float speed, const FrameHook& hook) {
-    using Clock = std::chrono::steady_clock;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::duration realFrame(float speed) {
+    const double frame = engine::Director::getInstance()->getAnimationInterval();
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+        (frame > 0 ? frame : 1.0 / 60) / double(speed > 0 ? speed : 1)));
+}
+
+int millisecondsUntil(Clock::time_point when) {
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now());
+    return int(std::clamp<long long>(wait.count(), 0, kIdleWakeMs));
+}
+
+}  // namespace
+
+bool Host::pump(Window& window, int timeoutMs) {
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, timeoutMs)) return false;
+    handle(event, window);
+    while (SDL_PollEvent(&event)) handle(event, window);
+    return true;
+}
+
+bool Host::paintIfChanged(Window& window) {
     engine::Director* director = engine::Director::getInstance();
-    const double frame =
-        director->getAnimationInterval() > 0 ? director->getAnimationInterval() : 1.0 / 60;
-    if (!(speed > 0)) speed = 1;
-    const auto realFrame = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(frame / double(speed)));
+    const float scale = window.pixelScale();
+    DisplayList list = renderer_.record(director->getRunningScene(), scale);
+    if (!mustPaint_ && list == shown_ && assets_.generation() == shownGeneration_) return false;
+    canvas_.resize(window.canvasWidth(), window.canvasHeight());
+    paint(list, canvas_, director->getWinSize().height, scale, kBackground);
+    window.present(canvas_.image());
+    ++paints_;
+    shown_ = std::move(list);
+    shownGeneration_ = assets_.generation();
+    mustPaint_ = false;
+    return true;
+}
+
+int Host::runWindow(Window& window, float speed, const FrameHook& afterFrame) {
+    engine::Director* director = engine::Director::getInstance();
+    const float frame =
+        float(director->getAnimationInterval() > 0 ? director->getAnimationInterval() : 1.0 / 60);
+    const Clock::duration step = realFrame(speed);
     auto due = Clock::now();
     int quiet = 0;
-    quit_ = false;
     mustPaint_ = true;
+    SDL_StartTextInput();  // on throughout: keys typed right after the click must not be lost
     while (!quit_ && !director->hasEnded()) {
         const bool idle =
             quiet >= kQuietFrames && !director->getActionManager()->hasActiveActions();
-        int timeout = kIdleWakeMs;
-        if (!idle) {
-            const auto wait =
-                std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
-            timeout = int(std::clamp<long long>(wait.count(), 0, kIdleWakeMs));
-        }
-        SDL_Event event;
-        bool input = false;
-        if (SDL_WaitEventTimeout(&event, timeout)) {
-            handle(event, window);
-            while (SDL_PollEvent(&event)) handle(event, window);
-            input = true;
-        }
+        const bool input = pump(window, idle ? kIdleWakeMs : millisecondsUntil(due));
         if (quit_) break;
 
+        // The game clock catches up in whole frames.
         int frames = 0;
         const auto now = Clock::now();
         while (due <= now && frames < kMaxCatchUpFrames) {
-            due += realFrame;
+            due += step;
             ++frames;
         }
-        if (due <= now) due = now + realFrame;
+        if (due <= now) due = now + step;
         for (int i = 0; i < frames && !quit_; ++i) {
-            if (hook && !hook()) quit_ = true;
             if (!director->isAnimating()) continue;  // in the background: nothing advances
-            director->mainLoop(float(frame));
+            director->mainLoop(frame);
+            if (afterFrame) afterFrame();
             if (director->hasEnded()) quit_ = true;
         }
         syncTextInput(window);
         if (frames == 0 && !input && !mustPaint_) continue;
-
-        const float scale = window.pixelScale();
-        DisplayList list = renderer_.record(director->getRunningScene(), scale);
-        if (mustPaint_ || list != shown_ || assets_.generation() != shownGeneration_) {
-            canvas_.resize(window.canvasWidth(), window.canvasHeight());
-            paint(list, canvas_, director->getWinSize().height, scale, kBackground);
-            window.present(canvas_.image());
-            ++paints_;
-            shown_ = std::move(list);
-            shownGeneration_ = assets_.generation();
-            mustPaint_ = false;
+        if (paintIfChanged(window))
             quiet = 0;
-        } else if (frames > 0) {
+        else if (frames > 0)
             ++quiet;
-        }
     }
     return 0;
+}
+
+void Host::showPlayedFrame(Window& window, float speed) {
+    if (quit_) return;
+    if (!started_) {
+        SDL_StartTextInput();
+        due_ = Clock::now();
+        started_ = true;
+    }
+    syncTextInput(window);
+    paintIfChanged(window);
+    due_ += realFrame(speed);
+    const auto now = Clock::now();
+    if (due_ + std::chrono::milliseconds(250) < now)
+        due_ = now;  // held up: do not race to catch up
+    while (!quit_ && Clock::now() < due_) pump(window, std::max(1, millisecondsUntil(due_)));
 }
 
 const Image& Host::snapshot() {
@@ -130,6 +161,7 @@ void Host::handle(const SDL_Event& event, Window& window) {
                         mouseDown_ = false;
                     }
                     break;
+                case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     mustPaint_ = true;
@@ -186,18 +218,15 @@ void Host::handle(const SDL_Event& event, Window& window) {
 }
 
 void Host::syncTextInput(Window& window) {
+    // Text input stays on (what arrives without a field is dropped); the input method's
+    // candidate box follows the field that holds the keyboard.
     engine::TextField* field = engine::TextField::getAttachedField();
-    if (field && !textInput_) {
-        const engine::Rect box = field->getWorldBoundingBox();
-        SDL_Rect rect;
-        window.toWindowRect(box, rect.x, rect.y, rect.w, rect.h);
-        SDL_SetTextInputRect(&rect);
-        SDL_StartTextInput();
-        textInput_ = true;
-    } else if (!field && textInput_) {
-        SDL_StopTextInput();
-        textInput_ = false;
-    }
+    if (field == inputField_) return;
+    inputField_ = field;
+    if (!field) return;
+    SDL_Rect rect;
+    window.toWindowRect(field->getWorldBoundingBox(), rect.x, rect.y, rect.w, rect.h);
+    SDL_SetTextInputRect(&rect);
 }
 
 }  // namespace desktop

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,12 +25,18 @@ class Host {
 public:
     explicit Host(Assets& assets) : assets_(assets), renderer_(assets) {}
 
-    // Called before each game frame; false ends the run (a script that is over).
-    using FrameHook = std::function<bool()>;
+    // Called after each game frame.
+    using FrameHook = std::function<void()>;
 
-    // Until the window closes, the game ends or `hook` says so. `speed` scales the game clock
+    // The game by itself, until the window closes or the game ends. `speed` scales the game clock
     // against the wall clock. 0 when it ended normally.
-    int runWindow(Window& window, float speed, const FrameHook& hook);
+    int runWindow(Window& window, float speed, const FrameHook& afterFrame);
+
+    // For a frame that someone else played (a script): shows it, then waits for its time to
+    // come at `speed`, handling input meanwhile. Once the window is closed it returns at once, so
+    // the script runs out without a window.
+    void showPlayedFrame(Window& window, float speed);
+    bool isClosed() const { return quit_; }
 
     // The running scene at one pixel per design point.
     const Image& snapshot();
@@ -39,6 +46,10 @@ public:
     uint64_t paints() const { return paints_; }
 
 private:
+    // Records the scene and paints the window when the picture changed; true when it did.
+    bool paintIfChanged(Window& window);
+    // Handles the input that arrives within `timeoutMs`; true when any did.
+    bool pump(Window& window, int timeoutMs);
     void handle(const SDL_Event& event, Window& window);
     void syncTextInput(Window& window);
 
@@ -51,7 +62,9 @@ private:
     bool mustPaint_ = true;
     bool quit_ = false;
     bool mouseDown_ = false;
-    bool textInput_ = false;
+    const void* inputField_ = nullptr;  // the field the candidate box was placed for
+    bool started_ = false;              // showPlayedFrame has its clock
+    std::chrono::steady_clock::time_point due_;
     uint64_t paints_ = 0;
 };
 

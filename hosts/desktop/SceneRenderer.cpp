@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "scene/ClippingNode.h"
+#include "scene/Director.h"
 #include "scene/DrawNode.h"
 #include "scene/LabelBMFont.h"
 #include "scene/ProgressTimer.h"
@@ -321,7 +322,7 @@ bool SceneRenderer::drawWidget(engine::Widget* widget, const AffineTransform& wo
             if (!button->isBright()) hue = Rgba{140, 140, 140, 255};
             placeholder(world, size.width, size.height,
                         placeholderName(button, button->getNormalPicture().getName(), "Button"),
-                        hue, t);
+                        hue, t, true);
         }
         TextBox box;
         box.w = size.width;
@@ -509,28 +510,25 @@ void SceneRenderer::drawScrollBars(Node* node, const AffineTransform& world) {
     }
 }
 
-void SceneRenderer::fill(const AffineTransform& t, float w, float h, Rgba colour) {
-    if (!(w > 0) || !(h > 0)) return;
+DrawOp& SceneRenderer::push(DrawOp::Kind kind, const AffineTransform& t, float w, float h,
+                            Rgba colour) {
     DrawOp op;
-    op.kind = DrawOp::Kind::Fill;
+    op.kind = kind;
     op.transform = t;
     op.width = w;
     op.height = h;
     op.colour = colour;
     out_->push_back(std::move(op));
+    return out_->back();
+}
+
+void SceneRenderer::fill(const AffineTransform& t, float w, float h, Rgba colour) {
+    if (w > 0 && h > 0) push(DrawOp::Kind::Fill, t, w, h, colour);
 }
 
 void SceneRenderer::stroke(const AffineTransform& t, float w, float h, float thickness,
                            Rgba colour) {
-    if (!(w > 0) || !(h > 0)) return;
-    DrawOp op;
-    op.kind = DrawOp::Kind::Stroke;
-    op.transform = t;
-    op.width = w;
-    op.height = h;
-    op.value = thickness;
-    op.colour = colour;
-    out_->push_back(std::move(op));
+    if (w > 0 && h > 0) push(DrawOp::Kind::Stroke, t, w, h, colour).value = thickness;
 }
 
 void SceneRenderer::picture(const AffineTransform& t, float w, float h, const PictureView& view,
@@ -545,22 +543,16 @@ void SceneRenderer::picture(const AffineTransform& t, float w, float h, const Pi
         mirror.ty = flipY ? h : 0;
         placed = t.concat(mirror);
     }
-    DrawOp op;
-    op.kind = DrawOp::Kind::Picture;
-    op.transform = placed;
-    op.width = w;
-    op.height = h;
+    DrawOp& op = push(DrawOp::Kind::Picture, placed, w, h, colour);
     op.image = view.image;
     op.sx = view.x;
     op.sy = view.y;
     op.sw = view.width;
     op.sh = view.height;
-    op.colour = colour;
-    out_->push_back(std::move(op));
 }
 
 void SceneRenderer::placeholder(const AffineTransform& t, float w, float h, const std::string& name,
-                                Rgba hue, Rgba tint) {
+                                Rgba hue, Rgba tint, bool touchArea) {
     AffineTransform at = t;
     if (!(w > 0) || !(h > 0)) {
         // No size of its own: a small marker centred where it sits.
@@ -568,21 +560,34 @@ void SceneRenderer::placeholder(const AffineTransform& t, float w, float h, cons
         w = h = kMarkerSize;
     }
     const Rgba colour = modulate(hue, Rgba{tint.r, tint.g, tint.b, 255});
-    fill(at, w, h, withAlpha(colour, uint8_t(70 * tint.a / 255)));
+    // A button over (nearly) the whole window is a catch-all touch area ("tap anywhere"):
+    // tinted, it would veil everything below it, so it shows its outline and name only.
+    bool catchAll = false;
+    if (touchArea) {
+        const Size win = engine::Director::getInstance()->getWinSize();
+        const engine::Rect covered = at.apply(engine::Rect(0, 0, w, h));
+        catchAll = covered.size.width * covered.size.height >= 0.8f * win.width * win.height;
+    }
+    if (!catchAll) fill(at, w, h, withAlpha(colour, uint8_t(70 * tint.a / 255)));
     stroke(at, w, h, 1.5f, withAlpha(colour, tint.a));
-    if (name.empty() || h < kNameSize * 0.8f) return;
+    // The name keeps one size on screen, however the widget is scaled (a veil scaled up 400
+    // times, a card in a pop-in).
+    const float scale = std::sqrt(std::fabs(at.a * at.d - at.b * at.c));
+    if (name.empty() || !(scale > 0)) return;
+    const float nameSize = kNameSize / scale;
+    if (h < nameSize * 0.8f) return;
     TextBox box;
-    box.x = 3;
+    box.x = 3 / scale;
     box.y = 0;
-    box.w = std::max(0.0f, w - 6);
-    box.h = h - 2;
+    box.w = std::max(0.0f, w - 6 / scale);
+    box.h = h - 2 / scale;
     box.cut = true;
     // A dark copy under the name keeps it legible on any background.
     TextBox shadow = box;
-    shadow.x += 1;
-    shadow.y -= 1;
-    text(at, name, kNameSize, Rgba{0, 0, 0, uint8_t(200 * tint.a / 255)}, shadow);
-    text(at, name, kNameSize, Rgba{255, 255, 255, uint8_t(235 * tint.a / 255)}, box);
+    shadow.x += 1 / scale;
+    shadow.y -= 1 / scale;
+    text(at, name, nameSize, Rgba{0, 0, 0, uint8_t(200 * tint.a / 255)}, shadow);
+    text(at, name, nameSize, Rgba{255, 255, 255, uint8_t(235 * tint.a / 255)}, box);
 }
 
 SceneRenderer::TextBox SceneRenderer::text(const AffineTransform& t, const std::string& s,
@@ -617,18 +622,12 @@ SceneRenderer::TextBox SceneRenderer::text(const AffineTransform& t, const std::
             x += box.w - tw;
     }
     const float y = box.y + (box.h - th) * box.vertical;
-    DrawOp op;
-    op.kind = DrawOp::Kind::Picture;
-    op.transform = translate(t, x, y);
-    op.width = tw;
-    op.height = th;
+    DrawOp& op = push(DrawOp::Kind::Picture, translate(t, x, y), tw, th, colour);
     op.image = image;
     op.sx = sx;
     op.sy = sy;
     op.sw = sw;
     op.sh = sh;
-    op.colour = colour;
-    out_->push_back(std::move(op));
     placed.x = x;
     placed.y = y;
     placed.w = tw;

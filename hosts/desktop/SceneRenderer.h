@@ -37,14 +37,17 @@ private:
     bool drawWidget(engine::Widget* widget, const engine::AffineTransform& world);
     void drawScrollBars(engine::Node* node, const engine::AffineTransform& world);
 
+    // A new step over the local rectangle (0, 0)-(w, h).
+    DrawOp& push(DrawOp::Kind kind, const engine::AffineTransform& t, float w, float h,
+                 Rgba colour);
     void fill(const engine::AffineTransform& t, float w, float h, Rgba colour);
     // An outline `thickness` pixels wide.
     void stroke(const engine::AffineTransform& t, float w, float h, float thickness, Rgba colour);
     void picture(const engine::AffineTransform& t, float w, float h, const PictureView& view,
                  Rgba colour, bool flipX = false, bool flipY = false);
-    // The box, outline and name that stand for a missing picture.
+    // The box, outline and name that stand for a missing picture; `touchArea` for buttons.
     void placeholder(const engine::AffineTransform& t, float w, float h, const std::string& name,
-                     Rgba hue, Rgba tint);
+                     Rgba hue, Rgba tint, bool touchArea = false);
     struct TextBox {
         float x = 0, y = 0, w = 0, h = 0;
         TextAlign align = TextAlign::Left;

@@ -6,6 +6,9 @@
 #include "Host.h"
 #include "actions/ActionManager.h"
 #include "scene/Director.h"
+#include "scene/Scene.h"
+#include "scene/Transition.h"
+#include "shell/Screen.h"
 
 namespace desktop {
 
@@ -14,7 +17,28 @@ namespace {
 constexpr int kSettleFrames = 2;
 constexpr int kLongestWaitFrames = 180;
 
+void collectScreens(engine::Node* node, std::vector<tova::ScreenBase*>& found) {
+    if (!node) return;
+    if (tova::ScreenBase* screen = tova::ScreenBase::of(node)) found.push_back(screen);
+    for (engine::Node* child : node->getChildren()) collectScreens(child, found);
+}
+
 }  // namespace
+
+void ScreenWatcher::afterFrame() {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    std::vector<tova::ScreenBase*> screens;
+    if (auto* transition = dynamic_cast<engine::TransitionScene*>(scene))
+        collectScreens(transition->getInScene(), screens);
+    else
+        collectScreens(scene, screens);
+    std::set<const void*> now;
+    for (tova::ScreenBase* screen : screens) {
+        now.insert(screen);
+        if (!shown_.count(screen) && listener_) listener_(screen->screenName());
+    }
+    shown_.swap(now);
+}
 
 std::string shotFileName(const std::string& name) {
     std::string file;
@@ -22,7 +46,7 @@ std::string shotFileName(const std::string& name) {
     return file.empty() ? "shot" : file;
 }
 
-void ScreenShots::entered(const std::string& screen) {
+void ScreenShots::appeared(const std::string& screen) {
     if (!pending_.empty()) take(pending_);
     pending_.clear();
     if (taken_.count(screen)) return;

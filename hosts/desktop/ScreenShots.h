@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -8,20 +9,35 @@ namespace desktop {
 
 class Host;
 
+// Notices the screens that appear: after every frame it looks for screen layers in the running
+// scene (and in the scene a transition brings in) and reports each one new since the last frame.
+// It reads the scene only, so it works the same whether the game runs by itself or a script
+// plays it.
+class ScreenWatcher {
+public:
+    using Listener = std::function<void(const std::string& screen)>;
+    explicit ScreenWatcher(Listener listener) : listener_(std::move(listener)) {}
+    void afterFrame();
+
+private:
+    Listener listener_;
+    std::set<const void*> shown_;  // the screen layers of the last frame
+};
+
 // Pictures of the screens a run shows, one per screen, named after it ("<dir>/<Screen>.png"). A
 // screen's picture is taken once it has settled: no transition and no action running, or three
-// seconds of game time after it entered, or at once when the next screen enters first.
+// seconds of game time after it appeared, or at once when the next screen appears first.
 class ScreenShots {
 public:
     ScreenShots(Host& host, std::string dir) : host_(host), dir_(std::move(dir)) {}
 
-    // A screen layer entered the scene.
-    void entered(const std::string& screen);
+    // A screen appeared.
+    void appeared(const std::string& screen);
     // After every game frame.
     void afterFrame();
     // The run is over: a screen still waiting is taken as it is.
     void finish();
-    // A picture of what shows now, under `name` (a script's mark); false when it was not written.
+    // A picture of what shows now, under `name`; false when it was not written.
     bool take(const std::string& name);
 
     const std::vector<std::string>& written() const { return written_; }

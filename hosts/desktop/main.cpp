@@ -16,12 +16,13 @@
 #include "ScreenShots.h"
 #include "SdlAudio.h"
 #include "Window.h"
+#include "net/SocketManager.h"
 #include "platform/Audio.h"
+#include "platform/ChannelSdkStandIn.h"
 #include "platform/Log.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "shell/GameApp.h"
-#include "shell/Screen.h"
 #include "ui/LayoutReader.h"
 #include "ui/TouchDispatcher.h"
 #include "ui/TouchGroup.h"
@@ -33,6 +34,7 @@ struct Options {
     std::string screenshotDir;
     std::string layout;  // preview one layout file instead of playing
     std::string font;
+    std::string channelToken = "desktop-player";  // what the stand-in channel SDK logs in with
     float width = 640, height = 960;
     int frames = 120;  // game frames before the screenshot of a run without a script
     bool quiet = false;
@@ -40,11 +42,12 @@ struct Options {
 
 const char kUsage[] =
     "usage: tova-desktop [--speed X] [--size WxH] [--font FILE] [--layout FILE]\n"
-    "                    [--screenshot DIR [--frames N]] [--quiet]\n"
+    "                    [--channel-token T] [--screenshot DIR [--frames N]] [--quiet]\n"
     "  --speed X         game clock against the wall clock (0.1 to 20, default 1)\n"
     "  --size WxH        the screen's aspect, as a phone's pixels (default 640x960)\n"
     "  --font FILE       the font for texts (default: a CJK font Debian ships)\n"
     "  --layout FILE     show one layout file (e.g. custompop/custompop.csb)\n"
+    "  --channel-token T the token the channel SDK logs in with (default desktop-player)\n"
     "  --screenshot DIR  no window: write DIR/<Screen>.png of every screen that shows\n"
     "                    in N game frames (--frames, default 120)\n"
     "It prints \"screen <Screen>\" when a screen appears (not with --quiet).\n";
@@ -77,6 +80,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
             if (!parseNumber(w.c_str(), 64, 8192, o.width) ||
                 !parseNumber(x + 1, 64, 8192, o.height))
                 return false;
+        } else if (arg == "--channel-token") {
+            o.channelToken = value;
         } else if (arg == "--font") {
             o.font = value;
         } else if (arg == "--layout") {
@@ -157,9 +162,21 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "tova-desktop: no sound (%s)\n", error.c_str());
         }
 
+        desktop::Host host(assets);
+        desktop::ScreenShots shots(host, options.screenshotDir);
+        desktop::ScreenWatcher watcher([&](const std::string& screen) {
+            if (!options.quiet) {
+                std::printf("screen %s\n", screen.c_str());
+                std::fflush(stdout);
+            }
+            if (!windowed && options.layout.empty()) shots.appeared(screen);
+        });
+        // A desktop has no phone SDK: the start scene's login tap is answered in-process.
+        tova::ChannelSdkStandIn::install(options.channelToken);
         tova::GameApp app;
         app.applicationDidFinishLaunching();
         director->stepFrames(1);  // the first scene is applied at the start of the next frame
+        watcher.afterFrame();
         if (!options.layout.empty()) {
             if (!showLayout(options.layout)) {
                 std::fprintf(stderr, "tova-desktop: the layout %s cannot be shown\n",
@@ -169,15 +186,6 @@ int main(int argc, char** argv) {
             director->stepFrames(1);
         }
 
-        desktop::Host host(assets);
-        desktop::ScreenShots shots(host, options.screenshotDir);
-        tova::ScreenBase::setEnterHook([&](tova::ScreenBase& screen) {
-            if (!options.quiet) {
-                std::printf("screen %s\n", screen.screenName());
-                std::fflush(stdout);
-            }
-            if (!windowed) shots.entered(screen.screenName());
-        });
         if (status != 0) {
             // Nothing to show.
         } else if (windowed) {
@@ -189,7 +197,7 @@ int main(int argc, char** argv) {
                                  : " (no display: --screenshot DIR works without one)");
                 status = 1;
             } else {
-                status = host.runWindow(window, options.speed, nullptr);
+                status = host.runWindow(window, options.speed, [&] { watcher.afterFrame(); });
             }
         } else if (!options.layout.empty()) {
             director->stepFrames(options.frames);
@@ -197,6 +205,7 @@ int main(int argc, char** argv) {
         } else {
             for (int i = 0; i < options.frames && !director->hasEnded(); ++i) {
                 director->stepFrames(1);
+                watcher.afterFrame();
                 shots.afterFrame();
             }
             shots.finish();
@@ -204,8 +213,10 @@ int main(int argc, char** argv) {
         }
         if (!windowed && !options.quiet)
             for (const std::string& path : shots.written()) std::printf("wrote %s\n", path.c_str());
-        tova::ScreenBase::setEnterHook(nullptr);
+        // The connection's threads end before the process does.
+        tova::SocketManager::getInstance()->stopSocket();
         engine::AudioEngine::getInstance()->setBackend(nullptr);
+        tova::ChannelSdkStandIn::uninstall();
         engine::TouchDispatcher::getInstance()->reset();
         director->reset();
     }

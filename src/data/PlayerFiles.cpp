@@ -5,13 +5,16 @@
 
 #include <tinyxml2.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "data/TextCopy.h"
 #include "data/TovaData.h"
 #include "data/TovaDes.h"
 #include "platform/FileUtils.h"
+#include "platform/Log.h"
 
 namespace tova {
 
@@ -56,10 +59,13 @@ void writePlayerFile(const char* file, const char* rootName, FillRows fillRows) 
         // Enciphered beside the target and moved over it only when complete, so a failed write
         // leaves the previous file whole.
         const std::string fresh = target + ".new";
-        if (des->DES_Encrypt(temp, TovaData::getCData()->desKey, fresh) == 1)
-            std::rename(fresh.c_str(), target.c_str());
-        else
+        if (des->DES_Encrypt(temp, TovaData::getCData()->desKey, fresh) != 1) {
             std::remove(fresh.c_str());
+        } else if (std::rename(fresh.c_str(), target.c_str()) != 0) {
+            engine::log("player file %s: cannot replace it: %s", target.c_str(),
+                        std::strerror(errno));
+            std::remove(fresh.c_str());
+        }
     }
     // Also after a failed save: whatever reached the file must not stay there in the clear.
     des->clearFileContent(temp);

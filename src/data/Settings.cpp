@@ -1,5 +1,6 @@
 #include "data/Settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -54,6 +55,55 @@ void textureKeyFrom(const std::string& text, std::array<uint32_t, 4>& key, const
         engine::log("settings: %s: texture_key needs four hexadecimal parts, ignored", where);
 }
 
+// A "#" at the start of a line or after a blank starts a comment; one inside a value (a key
+// such as "Pz3#Vd8Y") is part of it.
+std::string withoutComment(const std::string& line) {
+    for (size_t i = 0; i < line.size(); ++i)
+        if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+            return line.substr(0, i);
+    return line;
+}
+
+// The ciphers' keys and the marker: an empty one would leave the protected files unreadable
+// without a word, so it is refused and the value before it kept.
+void keyFrom(const std::string& value, std::string& key, const char* name, const char* where,
+             int lineNo) {
+    if (value.empty())
+        engine::log("settings: %s:%d: %s must not be empty, ignored", where, lineNo, name);
+    else
+        key = value;
+}
+
+// Seconds, decimals allowed, at most a day; anything else keeps the value before it.
+void timeoutFrom(const std::string& text, int& milliseconds, const char* name, const char* where) {
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(seconds > 0) || seconds > 86400) {
+        engine::log("settings: %s: %s needs a positive number of seconds, ignored", where, name);
+        return;
+    }
+    milliseconds = std::max(1, static_cast<int>(seconds * 1000 + 0.5));
+}
+
+// The time-outs by their key and variable.
+struct Timeout {
+    const char* key;
+    const char* variable;
+    int Settings::*milliseconds;
+};
+constexpr Timeout kTimeouts[] = {
+    {"connect_timeout", "TOVA_CONNECT_TIMEOUT", &Settings::connectTimeoutMs},
+    {"answer_timeout", "TOVA_ANSWER_TIMEOUT", &Settings::answerTimeoutMs},
+    {"account_connect_timeout", "TOVA_ACCOUNT_CONNECT_TIMEOUT", &Settings::accountConnectTimeoutMs},
+    {"account_timeout", "TOVA_ACCOUNT_TIMEOUT", &Settings::accountTimeoutMs},
+};
+
+const Timeout* timeoutNamed(const std::string& key) {
+    for (const Timeout& t : kTimeouts)
+        if (key == t.key) return &t;
+    return nullptr;
+}
+
 void fromEnv(std::string& value, const char* name) {
     if (const char* v = std::getenv(name); v && *v) value = v;
 }
@@ -84,7 +134,7 @@ Settings Settings::read(const std::string& path) {
     int lineNo = 0;
     while (in && std::getline(in, line)) {
         ++lineNo;
-        const std::string text = trim(line.substr(0, line.find('#')));
+        const std::string text = trim(withoutComment(line));
         if (text.empty()) continue;
         const size_t eq = text.find('=');
         if (eq == std::string::npos) {
@@ -100,13 +150,15 @@ Settings Settings::read(const std::string& path) {
         else if (key == "account_url")
             s.accountUrl = value;
         else if (key == "des_key")
-            s.desKey = value;
+            keyFrom(value, s.desKey, "des_key", file.c_str(), lineNo);
         else if (key == "xxtea_key")
-            s.xxteaKey = value;
+            keyFrom(value, s.xxteaKey, "xxtea_key", file.c_str(), lineNo);
         else if (key == "xxtea_marker")
-            s.xxteaMarker = value;
+            keyFrom(value, s.xxteaMarker, "xxtea_marker", file.c_str(), lineNo);
         else if (key == "texture_key")
             textureKeyFrom(value, s.textureKey, file.c_str());
+        else if (const Timeout* timeout = timeoutNamed(key))
+            timeoutFrom(value, s.*(timeout->milliseconds), timeout->key, file.c_str());
         else
             engine::log("settings: %s:%d: unknown key '%s', ignored", file.c_str(), lineNo,
                         key.c_str());
@@ -120,6 +172,9 @@ Settings Settings::read(const std::string& path) {
     fromEnv(s.xxteaMarker, "TOVA_XXTEA_MARKER");
     if (const char* v = std::getenv("TOVA_TEXTURE_KEY"); v && *v)
         textureKeyFrom(v, s.textureKey, "TOVA_TEXTURE_KEY");
+    for (const Timeout& timeout : kTimeouts)
+        if (const char* v = std::getenv(timeout.variable); v && *v)
+            timeoutFrom(v, s.*(timeout.milliseconds), timeout.key, timeout.variable);
     s.resourceDir = withSlash(s.resourceDir);
     s.writablePath = withSlash(s.writablePath);
     while (!s.accountUrl.empty() && s.accountUrl.back() == '/') s.accountUrl.pop_back();

@@ -193,7 +193,9 @@ std::vector<TableLoadResult> loadAllTables() {
         result.table = data->tables.forFile(file);
         const std::string full = files->fullPathForFilename(file);
         if (!full.empty() && !temp.empty() && des->DES_Decrypt(full, data->desKey, temp) == 1) {
-            const engine::Data plain = files->getFileData(temp, "rt");
+            // By its name, as it was found: a relative resource folder would be put in front of
+            // the found path a second time.
+            const engine::Data plain = files->getFileData(kTempFile, "rt");
             if (!plain.isNull())
                 result.loaded = replaceRows(doc, reinterpret_cast<const char*>(plain.getBytes()),
                                             plain.getSize(), result.table, &result.rows);

@@ -97,7 +97,7 @@ TovaData* TovaData::getCData() {
 
 TovaData::TovaData() {
     // 1. Containers, kept for the store's whole life.
-    messageMailbox = new engine::Dictionary();
+    messageMailbox = new MessageMailbox();
     for (engine::Array* TovaTables::*member : TovaTables::members())
         tables.*member = new engine::Array();
     conversationList = new engine::Array();
@@ -158,7 +158,7 @@ TovaData::TovaData() {
 TovaData::~TovaData() {
     for (engine::Array* table : tables.all()) table->release();
     conversationList->release();
-    messageMailbox->release();
+    delete messageMailbox;
     delete playerInfo;
     delete storeList;
 }

@@ -7,6 +7,7 @@
 
 #include "base/Array.h"
 #include "base/Dictionary.h"
+#include "data/MessageMailbox.h"
 #include "data/TovaRecords.h"
 
 namespace engine {
@@ -111,7 +112,7 @@ public:
     std::vector<CardInfo> drawnCards;
     std::vector<GameServer> serverList;
     DiamondOrder diamondOrder;
-    engine::Dictionary* messageMailbox = nullptr;  // command id -> newest undelivered Message
+    MessageMailbox* messageMailbox = nullptr;  // command id -> newest undelivered Message
     float musicVolume = 0.3f;
     float effectsVolume = 0.3f;
     bool musicOn = false;

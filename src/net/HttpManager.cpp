@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "data/Settings.h"
 #include "data/TextCopy.h"
 #include "data/TovaData.h"
 #include "platform/CurlTransfer.h"
@@ -70,6 +71,12 @@ int HttpManager::messageSend(const std::string& action, const Json::Value& json)
     const std::string url = TovaData::getCData()->accountServerUrl + "/tova-account/" + action;
     body_ = writer_.write(json);
     engine::setUpTransfer(curl, url);
+    // The transfer runs on the main thread: a service that does not answer must not freeze the
+    // game. Either time-out passing reports 7, as an unreachable service does.
+    const Settings& settings = Settings::get();
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(settings.accountConnectTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.accountTimeoutMs));
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body_.c_str());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body_.size()));

@@ -8,12 +8,15 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "base/Dictionary.h"
+#include "data/Settings.h"
 #include "data/TovaData.h"
 #include "platform/Log.h"
 
@@ -123,7 +126,10 @@ std::mutex& SocketClient::queueMutex() {
 }
 
 SocketClient::SocketClient(const std::string& host, int port)
-    : host_(host), port_(port), mailbox_(TovaData::getCData()->messageMailbox) {}
+    : host_(host),
+      port_(port),
+      connectTimeoutMs_(Settings::get().connectTimeoutMs),
+      mailbox_(TovaData::getCData()->messageMailbox) {}
 
 SocketClient::~SocketClient() {
     stop();
@@ -132,9 +138,33 @@ SocketClient::~SocketClient() {
 bool SocketClient::start() {
     if (!sendThreadStarted_) {
         sendThreadStarted_ = true;
-        sendThread_ = std::thread(&SocketClient::threadSendMessage, this);
+        if (!launch(sendThread_, &SocketClient::threadSendMessage))
+            raiseError(NetError::kConnect, "net connect failed,no send thread", true, false);
     }
     return isConnect();
+}
+
+SocketClient::SystemCalls& SocketClient::systemCalls() {
+    static SystemCalls calls;
+    return calls;
+}
+
+void SocketClient::setSystemCalls(const SystemCalls& calls) {
+    systemCalls() = calls;
+}
+
+bool SocketClient::launch(std::thread& thread, void (SocketClient::*body)()) {
+    // A system out of threads throws std::system_error; it becomes a local error, not the end of
+    // the process.
+    try {
+        std::function<void()> run = [this, body] { (this->*body)(); };
+        const auto& start = systemCalls().startThread;
+        thread = start ? start(std::move(run)) : std::thread(std::move(run));
+        return true;
+    } catch (const std::system_error& e) {
+        engine::log("SocketClient: cannot start a thread: %s", e.what());
+        return false;
+    }
 }
 
 void SocketClient::sendMessage_(Message* message) {
@@ -176,6 +206,10 @@ void SocketClient::stop() {
     clearReceivedLocked();
 }
 
+void SocketClient::answerOverdue() {
+    raiseError(NetError::kNoAnswer, "no answer in time", true, false);
+}
+
 size_t SocketClient::receivedQueueSize() const {
     MyLock lock(queueMutex());
     return receivedQueue_.size();
@@ -193,16 +227,25 @@ bool SocketClient::connectServer() {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     socket_.store(fd);
-    // The connect has no time-out of its own, but it must not keep stop() waiting: it runs
-    // non-blocking and looks at the state between short waits.
+    // The connect runs non-blocking and looks at the state between short waits, so that stop()
+    // is never kept waiting, and gives up after the connect time-out (the kernel's own retries
+    // would take minutes).
     const int flags = fcntl(fd, F_GETFL, 0);
     fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     if (!ok && (errno == EINPROGRESS || errno == EINTR)) {
         pollfd waiting{fd, POLLOUT, 0};
         int ready = 0;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(connectTimeoutMs_);
         while (state_.load() == kConnecting) {
-            ready = poll(&waiting, 1, 100);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                engine::log("SocketClient: no connection within %d ms", connectTimeoutMs_);
+                break;
+            }
+            ready = poll(&waiting, 1, static_cast<int>(std::min<long>(left.count(), 100)));
             if (ready != 0 && !(ready < 0 && errno == EINTR)) break;
         }
         int error = 0;
@@ -214,8 +257,8 @@ bool SocketClient::connectServer() {
         connected_.store(false);
         return false;
     }
+    if (!launch(receiveThread_, &SocketClient::threadReceiveMessage)) return false;
     connected_.store(true);
-    receiveThread_ = std::thread(&SocketClient::threadReceiveMessage, this);
     int expected = kConnecting;
     return state_.compare_exchange_strong(expected, kConnected);
 }
@@ -224,8 +267,8 @@ bool SocketClient::flushSendBuffer() {
     sendBuffer_.flip();
     ssize_t sent;
     do {
-        sent = send(socket_.load(), sendBuffer_.getBuffer(),
-                    static_cast<size_t>(sendBuffer_.getLimit()), MSG_NOSIGNAL);
+        sent = systemCalls().send(socket_.load(), sendBuffer_.getBuffer(),
+                                  static_cast<size_t>(sendBuffer_.getLimit()), MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
     if (sent < 0) return false;
     sendBuffer_.setPosition(static_cast<int>(sent));
@@ -252,6 +295,16 @@ void SocketClient::threadSendMessage() {
                 sendQueue_.pop_front();
             }
             const int size = static_cast<int>(message->data.size());
+            // The rest of a partly written frame goes out first when the next one needs its room:
+            // only a frame larger than the whole buffer is "cache full".
+            while (size > sendBuffer_.getLimit() - sendBuffer_.getPosition() &&
+                   sendBuffer_.getPosition() > 0) {
+                if (!flushSendBuffer()) {
+                    message->release();
+                    raiseError(NetError::kSendRest, "send message net error", true, false);
+                    return;
+                }
+            }
             if (size > sendBuffer_.getLimit() - sendBuffer_.getPosition()) {
                 message->release();
                 raiseError(NetError::kCacheFull, "cache full ,net evr error", true, false);
@@ -284,7 +337,16 @@ void SocketClient::threadReceiveMessage() {
     long lastNotice = lastReceive;
     // The frames of one read are handed over under one lock, in order.
     std::vector<Message*> batch;
-    const auto collect = [&batch](Message* message) { batch.push_back(message); };
+    const auto collect = [&batch](Message* message) {
+        // Server messages have positive ids; 0 and below (the local error codes among them) would
+        // be taken for something the client raised itself, so such a frame is dropped.
+        if (const int id = message->commandId(); id <= 0) {
+            engine::log("SocketClient: a frame with command id %d refused", id);
+            message->release();
+            return;
+        }
+        batch.push_back(message);
+    };
     const auto handOver = [this, &batch] {
         if (batch.empty()) return;
         MyLock lock(queueMutex());
@@ -304,7 +366,7 @@ void SocketClient::threadReceiveMessage() {
         // has arrived without a wait in between.
         if (!mayRead) {
             pollfd readable{fd, POLLIN, 0};
-            const int ready = poll(&readable, 1, 1000);
+            const int ready = systemCalls().poll(&readable, 1, 1000);
             if (ready < 0) {
                 if (errno == EINTR) continue;
                 raiseError(NetError::kSelect, "net connect error", true, false);

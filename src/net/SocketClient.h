@@ -1,5 +1,8 @@
 #pragma once
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -10,12 +13,9 @@
 #include <string>
 #include <thread>
 
+#include "data/MessageMailbox.h"
 #include "net/ByteBuffer.h"
 #include "net/Message.h"
-
-namespace engine {
-class Dictionary;
-}
 
 namespace tova {
 
@@ -38,6 +38,7 @@ constexpr int kSendFrame = -1003;     // writing a new frame failed
 constexpr int kSelect = -1004;        // waiting for data failed
 constexpr int kIdleLong = -1005;      // idle watch, second level
 constexpr int kIdleShort = -1006;     // idle watch, first level
+constexpr int kNoAnswer = -1007;      // a request covered by the wait layer got no answer in time
 constexpr int kClosed = -1008;        // the server closed the connection, or a read failed
 constexpr int kFrameTooLong = -1009;  // a frame longer than the receive buffer
 constexpr int kConnect = -1010;       // opening the connection failed
@@ -80,6 +81,9 @@ public:
     int state() const { return state_.load(); }
     // Ends both threads, closes the socket and empties the queues. Main thread; idempotent.
     void stop();
+    // The wait layer's time-out: the connection is given up with -1007 (nothing when it is
+    // stopped already). Main thread.
+    void answerOverdue();
 
     // --- frame operations -----------------------------------------------------------------------
     static int bytesToInt(const unsigned char* bytes);
@@ -96,7 +100,20 @@ public:
     // Number of Messages the received queue still holds (tests check that it is bounded).
     size_t receivedQueueSize() const;
 
+    // The system calls through which the client's threads start, write and wait for data. Tests
+    // put in failing ones (a system out of threads, a send or a poll that fails); set them only
+    // while no client runs.
+    struct SystemCalls {
+        std::function<std::thread(std::function<void()>)> startThread;  // empty: std::thread
+        ssize_t (*send)(int, const void*, size_t, int) = ::send;
+        int (*poll)(pollfd*, nfds_t, int) = ::poll;
+    };
+    static void setSystemCalls(const SystemCalls& calls);
+
 private:
+    static SystemCalls& systemCalls();
+    // Starts `body` on `thread`; false (logged) when no thread could be made.
+    bool launch(std::thread& thread, void (SocketClient::*body)());
     bool connectServer();         // send thread
     void threadSendMessage();     // send thread
     void threadReceiveMessage();  // receive thread
@@ -111,6 +128,7 @@ private:
 
     const std::string host_;
     const int port_;
+    const int connectTimeoutMs_;  // the setting when the client was made
     std::atomic<int> socket_{-1};
     ByteBuffer receiveBuffer_{kBufferSize};
     ByteBuffer sendBuffer_{kBufferSize};
@@ -126,7 +144,7 @@ private:
     std::condition_variable wakeCondition_;
     bool wakeRequested_ = false;  // under wakeMutex_
     std::atomic<bool> connected_{false};
-    engine::Dictionary* mailbox_;
+    MessageMailbox* mailbox_;
 };
 
 }  // namespace tova

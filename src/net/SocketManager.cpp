@@ -21,6 +21,10 @@ void SocketManager::stopSocket() {
     if (client_) client_->stop();
 }
 
+void SocketManager::answerOverdue() {
+    if (client_) client_->answerOverdue();
+}
+
 bool SocketManager::canSend() const {
     return client_ && client_->state() != SocketClient::kStopped;
 }
@@ -41,16 +45,19 @@ void SocketManager::sendMessageNoWaitingLayer(const char* body, int commandId) {
 
 std::vector<std::pair<int, MessageRef>> SocketManager::takeMessages() {
     std::vector<std::pair<int, MessageRef>> taken;
-    engine::Dictionary* mailbox = TovaData::getCData()->messageMailbox;
-    MyLock lock(SocketClient::queueMutex());
-    taken.reserve(mailbox->count());
-    for (const engine::Dictionary::Entry& entry : mailbox->entries()) {
-        auto* message = dynamic_cast<Message*>(entry.object);
-        if (!message) continue;
-        message->retain();
-        taken.emplace_back(static_cast<int>(entry.intKey), MessageRef(message));
+    std::vector<std::pair<long, engine::Ref*>> entries;
+    {
+        MyLock lock(SocketClient::queueMutex());
+        entries = TovaData::getCData()->messageMailbox->takeAll();
     }
-    mailbox->removeAllObjects();
+    taken.reserve(entries.size());
+    // The references came out with the entries; they pass to the MessageRefs.
+    for (auto& [id, object] : entries) {
+        if (auto* message = dynamic_cast<Message*>(object))
+            taken.emplace_back(static_cast<int>(id), MessageRef(message));
+        else
+            object->release();
+    }
     return taken;
 }
 

@@ -21,6 +21,9 @@ public:
     // connection is already up (normally it is still being opened by the send thread).
     bool startSocket(const std::string& host, int port);
     void stopSocket();
+    // A wait layer saw no answer within the answer time-out: the connection fails with -1007,
+    // which the dispatcher shows as a connection error.
+    void answerOverdue();
     // Queues a request; the wait layer covers the running scene until the next answer arrives.
     void sendMessage(const char* body, int commandId);
     void sendMessageNoWaitingLayer(const char* body, int commandId);

@@ -1,6 +1,9 @@
 #include "net/WaitLayer.h"
 
 #include "actions/IntervalActions.h"
+#include "data/Settings.h"
+#include "net/SocketManager.h"
+#include "platform/Log.h"
 #include "scene/Director.h"
 #include "ui/ImageView.h"
 #include "ui/LayoutReader.h"
@@ -23,7 +26,21 @@ bool WaitLayer::init() {
             spinner->runAction(
                 engine::RepeatForever::create(engine::RotateBy::create(0.2f, 80.0f)));
     }
+    shownAt_ = std::chrono::steady_clock::now();
+    schedule(&WaitLayer::watchAnswer, kWatchSeconds);
     return true;
+}
+
+void WaitLayer::watchAnswer(float /*dt*/) {
+    shownSeconds_ += kWatchSeconds;  // the timer passes the frame's time, not its interval
+    const int timeoutMs = Settings::get().answerTimeoutMs;
+    const auto limit = std::chrono::milliseconds(timeoutMs);
+    if (shownSeconds_ * 1000 < static_cast<float>(timeoutMs) ||
+        std::chrono::steady_clock::now() - shownAt_ < limit)
+        return;
+    unschedule(&WaitLayer::watchAnswer);
+    engine::log("WaitLayer: no answer within %d ms", timeoutMs);
+    SocketManager::getInstance()->answerOverdue();
 }
 
 WaitLayer::~WaitLayer() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "scene/Scene.h"
 
 namespace engine {
@@ -10,7 +12,12 @@ class Widget;
 namespace tova {
 
 // The busy indicator shown while a socket request is outstanding: a spinning picture that stays
-// until the dispatcher takes it away with the next incoming message.
+// until the dispatcher takes it away with the next incoming message. A peer that never answers
+// must not leave the player under it for good: once the answer time-out (a setting) has passed
+// both on the game's clock and on the wall clock, the connection fails with -1007 and the
+// dispatcher shows the connection-error pop-up. (The game's clock stops in the background, where
+// the player is not waiting; a host that runs frames faster than real time must not give up on a
+// peer early.)
 class WaitLayer : public engine::Layer {
 public:
     static constexpr int kZOrder = 999;
@@ -23,6 +30,12 @@ public:
     static void addToRunningScene();
 
 private:
+    static constexpr float kWatchSeconds = 0.2f;
+    void watchAnswer(float dt);
+
+    float shownSeconds_ = 0;  // on the game's clock
+    std::chrono::steady_clock::time_point shownAt_;
+
     engine::TouchGroup* touchGroup_ = nullptr;
     engine::Widget* root_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "shell/GameApp.h"
 
+#include "cards/TovaCardWidgets.h"
 #include "data/Settings.h"
 #include "data/TovaData.h"
 #include "data/TovaDes.h"
@@ -22,6 +23,7 @@ bool GameApp::applicationDidFinishLaunching() {
     installProtectedResourceDecoder();
     SocketManager::getInstance()->setWaitLayerHook(&WaitLayer::addToRunningScene);
     SocketProtocolManager::setPopUpHook(&CustomPop::show);
+    registerCardWidgets();  // layouts place the card widgets by class name
 
     engine::Director* director = engine::Director::getInstance();
     director->setDepthTest(false);

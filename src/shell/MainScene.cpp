@@ -9,6 +9,7 @@
 #include "base/Array.h"
 #include "base/Value.h"
 #include "data/TovaData.h"
+#include "draw/ChoukaWai.h"
 #include "net/SocketProtocolManager.h"
 #include "platform/Audio.h"
 #include "scene/Director.h"
@@ -41,7 +42,11 @@ const char* const kHighlights[MainScene::kTabCount] = {
 // The body screen of each tab (home, story map, enhancement, card draw, shop, options). A tab
 // whose screen is not built yet shows no body.
 using TabScreen = engine::Layer* (*)();
-const TabScreen kTabScreens[MainScene::kTabCount] = {};
+engine::Layer* drawScreen() {
+    return ChoukaWai::create();
+}
+const TabScreen kTabScreens[MainScene::kTabCount] = {nullptr,     nullptr, nullptr,
+                                                     &drawScreen, nullptr, nullptr};
 // The daily sign-in pop-up, once its screen exists.
 const TabScreen kSignInScreen = nullptr;
 

@@ -1,3 +1,7 @@
+#include "cards/CardDetail.h"
+#include "draw/ChoukaNei.h"
+#include "draw/ChoukaWai.h"
+#include "guide/NewGuide.h"
 #include "guide/Xinshouyindao.h"
 #include "shell/CreateChar.h"
 #include "shell/Gonggao.h"
@@ -9,6 +13,7 @@
 #include "shell/Screen.h"
 #include "shell/StartScene.h"
 #include "shell/Xuanfu.h"
+#include "story/ConversationLayer.h"
 
 namespace tova {
 
@@ -26,6 +31,15 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &Gonggao::kSpec,
         &MainScene::kSpec,
         &Xinshouyindao::kSpec,
+        &NewGuide::kSpec,
+        &NewGuideTwo::kSpec,
+        &NewGuideThree::kSpec,
+        &NewGuideFour::kSpec,
+        &NewGuideFive::kSpec,
+        &CardDetail::kSpec,
+        &ChoukaWai::kSpec,
+        &ChoukaNei::kSpec,
+        &ConversationLayer::kSpec,
         // clang-format on
     };
     return specs;

@@ -9,6 +9,7 @@
 #include "data/PlayerFiles.h"
 #include "data/TextCopy.h"
 #include "data/TovaData.h"
+#include "support/LogCapture.h"
 
 using namespace tova;
 using tova::test::clearedContent;
@@ -223,6 +224,17 @@ TEST_F(PlayerFilesTest, AFailedEnciphermentKeepsThePreviousFile) {
     engine::FileUtils::getInstance()->createDirectory(dir + "xml/playercard.xml.new");
     data->createCardXMLFile({card(1, 1001, "甲")});
     EXPECT_EQ(readFile(dir + "xml/playercard.xml"), "previous");
+    EXPECT_EQ(readFile(dir + "ash/temp.xml"), clearedContent());
+}
+
+TEST_F(PlayerFilesTest, AFailedReplacementIsLoggedAndLeavesNoEncipheredCopy) {
+    // A folder in the target's place (non-empty, so that nothing can be moved over it).
+    writeFile(dir + "xml/playercard.xml/keep", "not a file");
+    test::LogCapture log;
+    data->createCardXMLFile({card(1, 1001, "甲")});
+    EXPECT_FALSE(engine::FileUtils::getInstance()->isFileExist(dir + "xml/playercard.xml.new"));
+    EXPECT_EQ(readFile(dir + "xml/playercard.xml/keep"), "not a file");
+    EXPECT_EQ(log.count("player file " + dir + "xml/playercard.xml: cannot replace it"), 1);
     EXPECT_EQ(readFile(dir + "ash/temp.xml"), clearedContent());
 }
 

@@ -15,6 +15,7 @@
 #include "data/TovaDes.h"
 #include "platform/FileUtils.h"
 #include "platform/Log.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 #ifdef TOVA_HAVE_OPENSSL
@@ -462,26 +463,17 @@ TEST(ResourcesDecodeTest, KeysAreSixteenBytesZeroFilledAndTheSettingsProvideThem
               coderWith(settings.xxteaKey, settings.xxteaMarker)
                   .encodeData(u(plain), plain.size())
                   .toString());
+
+    // Without a setting, the shipped key and marker (literal here, as the shipped files use them).
+    const tova::Settings defaults = tova::Settings::read("/nonexistent/tova.conf");
+    EXPECT_EQ(defaults.xxteaKey, "Gd7Rn2XqLw5TcJ8e");
+    EXPECT_EQ(defaults.xxteaMarker, "ismibadquz");
+    EXPECT_EQ(defaults.desKey, "Pz3nVd8Y");
 }
 
 // --- the protected-resource read -----------------------------------------------------------------
 
-namespace {
-
-// Captures the engine's log lines for the length of a test.
-class LogCapture {
-public:
-    LogCapture() {
-        previous_ = engine::setLogSink([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { engine::setLogSink(previous_); }
-    std::vector<std::string> lines;
-
-private:
-    engine::LogSink previous_;
-};
-
-}  // namespace
+using tova::test::LogCapture;
 
 TEST(ProtectedReadTest, XmlPathsAreDesDecipheredAndEverythingElseGoesThroughXXTea) {
     tova::installProtectedResourceDecoder();
@@ -513,13 +505,13 @@ TEST(ProtectedReadTest, XmlPathsAreDesDecipheredAndEverythingElseGoesThroughXXTe
     const engine::Data marked = files->getFileDataFromEncrpy(dir + "marked.xml");
     EXPECT_EQ(marked.toString(), decipher(sealed, desKey));
     EXPECT_NE(marked.toString(), picture);
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
 
     EXPECT_TRUE(files->getFileDataFromEncrpy(dir + "damaged.png").isNull());
     EXPECT_TRUE(files->getFileDataFromEncrpy(dir + "missing.png").isNull());
-    EXPECT_EQ(log.lines, (std::vector<std::string>{
-                             "Get data from file(" + dir + "damaged.png) result1 failed!",
-                             "Get data from file(" + dir + "missing.png) result failed!"}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "Get data from file(" + dir + "damaged.png) result1 failed!",
+                               "Get data from file(" + dir + "missing.png) result failed!"}));
 
     EXPECT_TRUE(tova::decodeProtectedResource("a.xml", engine::Data()).isNull());
 }
@@ -670,6 +662,13 @@ TEST(TovaPackTest, BadUsageAndBadInputFailWithAMessage) {
         {{"xxtea-unwrap", dir + "unmarked.png", dir + "x"}, 1, "does not start with the marker"},
         {{"xxtea-unwrap", dir + "damaged.png", dir + "x"}, 1, "does not decode"},
         {{"content", dir + "missing", dir + "out"}, 1, "does not exist"},
+        // A folder where a file belongs: named, never an abort.
+        {{"des-encrypt", dir, dir + "x"}, 1, "cannot read " + dir + ": it is a folder"},
+        {{"des-decrypt", dir, dir + "x"}, 1, "cannot read " + dir + ": it is a folder"},
+        {{"xxtea-wrap", dir, dir + "x"}, 1, "cannot read " + dir + ": it is a folder"},
+        {{"xxtea-unwrap", dir, dir + "x"}, 1, "cannot read " + dir + ": it is a folder"},
+        {{"des-encrypt", dir + "seven.bin", dir}, 1, "cannot write " + dir},
+        {{"content", dir + "seven.bin", dir + "out"}, 1, "does not exist"},
         {{"content", dir, dir + "inside"}, 1, "lies inside the content folder"},
     };
     for (const Case& c : cases) {

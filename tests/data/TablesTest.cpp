@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -184,6 +186,13 @@ TEST_F(TablesTest, TextsComeFromTheLanguageColumn) {
     data->language = "English";
     EXPECT_EQ(data->getTextById(100), "hello");
     EXPECT_EQ(data->getTextById(101), "");  // the row has no such column
+
+    // Of two rows with one id the later one wins, also when a row between them does not match.
+    data->language = "Chinese";
+    addRow(tables().language, {{"id", "103"}, {"Chinese", "first"}});
+    addRow(tables().language, {{"id", "104"}, {"Chinese", "other"}});
+    addRow(tables().language, {{"id", "103"}, {"Chinese", "last"}});
+    EXPECT_EQ(data->getTextById(103), "last");
 }
 
 TEST_F(TablesTest, CountryAndGroupNamesMapToTheirTextIds) {
@@ -561,6 +570,19 @@ const char* fileOfFirstRow(const engine::Array* table) {
 
 }  // namespace
 
+TEST(TableLoadListTest, IsTheShippedListInItsOrder) {
+    EXPECT_EQ(tableLoadList(),
+              (std::vector<std::string>{
+                  "xml/ptfb.xml",        "xml/loginprize.xml",    "xml/hdfb.xml",
+                  "xml/ptfbnew.xml",     "xml/hdfbnew.xml",       "xml/card_dt.xml",
+                  "xml/material_dt.xml", "xml/jinjiegongshi.xml", "xml/monster_dt.xml",
+                  "xml/equip_dt.xml",    "xml/libao_dt.xml",      "xml/items_dt.xml",
+                  "xml/duihua.xml",      "xml/xingming.xml",      "xml/skill_country.xml",
+                  "xml/skill_group.xml", "xml/skill_sex.xml",     "xml/skill_spc_card.xml",
+                  "xml/skill_star.xml",  "xml/skill_pos.xml",     "xml/skill_level.xml",
+                  "xml/skill_hp.xml",    "xml/skill_spc_bos.xml"}));
+}
+
 TEST_F(TableLoaderTest, AllTablesLoadFromEncipheredFilesInLoadOrder) {
     writeAllTables();
     const std::vector<TableLoadResult> results = loadAllTables();
@@ -583,6 +605,25 @@ TEST_F(TableLoaderTest, AllTablesLoadFromEncipheredFilesInLoadOrder) {
     // The text tables have loaders of their own.
     EXPECT_EQ(data->tables.language->count(), 0u);
     EXPECT_EQ(data->tables.xinshouyindao->count(), 0u);
+    EXPECT_EQ(readFile(dir + "ash/temp.xml"), clearedContent());
+}
+
+TEST_F(TableLoaderTest, ARelativeResourceFolderLoadsLikeAnAbsoluteOne) {
+    writeAllTables();
+    // The folder as a path relative to the working directory.
+    char* saved = getcwd(nullptr, 0);
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(chdir(test::TestEnv::scratch().c_str()), 0);
+    const std::string relative = dir.substr(test::TestEnv::scratch().size());
+    std::vector<TableLoadResult> results;
+    {
+        test::SearchPathScope inside({relative});
+        results = loadAllTables();
+    }
+    EXPECT_EQ(chdir(saved), 0);
+    std::free(saved);
+    for (const TableLoadResult& result : results) EXPECT_TRUE(result.loaded) << result.file;
+    EXPECT_STREQ(fileOfFirstRow(data->tables.card), "xml/card_dt.xml");
     EXPECT_EQ(readFile(dir + "ash/temp.xml"), clearedContent());
 }
 

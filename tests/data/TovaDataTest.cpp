@@ -86,10 +86,133 @@ TEST(TovaDataTest, ConstructionValues) {
     EXPECT_EQ(data->jMaincardSeq, -1);
     EXPECT_EQ(data->jFukaSeq, -1);
 
-    const auto& names = TovaData::notificationNames();
-    EXPECT_EQ(names.size(), 98u);
-    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 98u);
     EXPECT_STREQ(TovaData::accountActionNames[4], "createPayOrder");
+}
+
+TEST(TovaDataTest, NotificationNamesAreTheNinetyEightOfTheTable) {
+    // Written out from the table of names, in its order (the store's order is its own).
+    const std::set<std::string> expected = {
+        "refresh_zhang",
+        "refresh_q_selectedmaincard",
+        "refresh_j_selectedmaincard",
+        "refresh_j_selectedsecondcard",
+        "refresh_gushinei_xiaoguan",
+        "del_addedlayer",
+        "action_maincardjingyan",
+        "refresh_kazu",
+        "conversation_over_timing_1",
+        "conversation_over_timing_2",
+        "conversation_over_timing_3",
+        "conversation_over_timing_4",
+        "conversation_over_timing_5",
+        "add_buydiamond_ani",
+        "buy_diamond_error",
+        "to_root_scene",
+        "show_carddetail_over",
+        "MSG_FIRSTLINK_999",
+        "MSG_CREATECHAR_201",
+        "MSG_GETCHARINFO_211",
+        "MSG_GETPROPINFO_212",
+        "MSG_GETEQUIPINFO_213",
+        "MSG_GETALLCARD_214",
+        "MSG_GETJINDU_215",
+        "MSG_GETMATERIAL_217",
+        "MSG_GETTRANSITINFO_219",
+        "MSG_GETSOCIALCARDINFO_220",
+        "MSG_STORELIST_301",
+        "MSG_GETDIAMONDLIST_304",
+        "MSG_GETGONGGAO_218",
+        "MSG_SENDKAZU_222",
+        "MSG_UPDATESOCIALCARD_505",
+        "MSG_ZHANDOUKAISHI_252",
+        "MSG_NEWZHANDOUKAISHI_253",
+        "MSG_NEWZHANDOUSHENGLI_256",
+        "MSG_QIANGHUA_262",
+        "MSG_JINJIE_264",
+        "MSG_BUYZUANSHI_302",
+        "MSG_BUYGOODS_303",
+        "MSG_YICICHOUKA_312",
+        "MSG_SHICICHOUKA_314",
+        "MSG_GETLOGINPRIZE_401",
+        "MSG_CHARGETRANSIT_402",
+        "MSG_GETFRIENDLIST_501",
+        "MSG_SENDFRIENDREQ_502",
+        "MSG_ACCEPTFRIENDREQ_503",
+        "MSG_REFUSEFRIENDREQ_504",
+        "MSG_SEARCHFRIEND_506",
+        "MSG_DELFRIEND_507",
+        "MSG_GETFRIENDREQ_508",
+        "MSG_GETRANDOMFRIENDLIST_509",
+        "MSG_XSYD_1",
+        "MSG_XSYD_2",
+        "MSG_XSYD_3",
+        "MSG_XSYD_4",
+        "MSG_XSYD_5",
+        "MSG_XSYD_6",
+        "MSG_XSYD_7",
+        "MSG_XSYD_8",
+        "MSG_XSYD_9",
+        "MSG_XSYD_10",
+        "MSG_XSYD_11",
+        "MSG_XSYD_12",
+        "MSG_XSYD_13",
+        "MSG_XSYD_14",
+        "MSG_XSYD_15",
+        "MSG_XSYD_16",
+        "MSG_XSYD_17",
+        "MSG_XSYD_18",
+        "MSG_XSYD_19",
+        "MSG_XSYD_20",
+        "MSG_XSYD_21",
+        "MSG_XSYD_22",
+        "MSG_XSYD_23",
+        "MSG_XSYD_24",
+        "MSG_XSYD_25",
+        "MSG_XSYD_26",
+        "MSG_XSYD_27",
+        "MSG_XSYD_28",
+        "MSG_XSYD_29",
+        "MSG_XSYD_30",
+        "MSG_XSYD_31",
+        "MSG_XSYD_32",
+        "refresh_q_selectedsucaicard",
+        "refresh_logininfo",
+        "shake_bg",
+        "enable_btns",
+        "disable_btns",
+        "buy_diamond_success",
+        "buy_diamond_failed",
+        "remove_waiterlayer",
+        "update_loadingbar",
+        "add_waitlayer",
+        "del_waitlayer",
+        "MSG_REGISTER_200",
+        "MSG_LOGIN_202",
+        "MSG_ZHANDOUSHENGLI_255",
+        "MSG_HEARTBEAT_666",
+    };
+    ASSERT_EQ(expected.size(), 98u);
+    const auto& names = TovaData::notificationNames();
+    EXPECT_EQ(names.size(), 98u);  // no name twice
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
+}
+
+TEST(TovaDataTest, MusicSettingsLiveUnderTheirThreeKeys) {
+    // First launch: written under exactly these names.
+    freshStore("keys-first");
+    engine::UserDefault* defaults = engine::UserDefault::getInstance();
+    EXPECT_EQ(defaults->getIntegerForKey("firstlogin"), 1);
+    EXPECT_TRUE(defaults->getBoolForKey("isMusicOn", false));
+    EXPECT_FLOAT_EQ(defaults->getFloatForKey("MusicVol", -1.0f), 0.5f);
+
+    // A later launch reads them from the same names.
+    TestEnv::freshUserDefaults("keys-later");
+    defaults->setIntegerForKey("firstlogin", 1);
+    defaults->setBoolForKey("isMusicOn", false);
+    defaults->setFloatForKey("MusicVol", 0.25f);
+    TovaData* data = TovaDataTestAccess::rebuild();
+    EXPECT_FALSE(data->musicOn);
+    EXPECT_FLOAT_EQ(data->musicVolume, 0.25f);
 }
 
 TEST(TovaDataTest, BagQueriesAndDeckTotals) {

@@ -8,6 +8,7 @@
 #include "DisplayList.h"
 #include "SceneRenderer.h"
 #include "engine/ui/UiTestSupport.h"
+#include "guide/Xinshouyindao.h"
 #include "scene/ClippingNode.h"
 #include "scene/Director.h"
 #include "scene/DrawNode.h"
@@ -15,14 +16,18 @@
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
 #include "scene/Transition.h"
+#include "shell/StartScene.h"
 #include "support/TestEnv.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Layout.h"
+#include "ui/ListView.h"
 #include "ui/LoadingBar.h"
+#include "ui/PageView.h"
 #include "ui/ScrollView.h"
 #include "ui/TextField.h"
+#include "ui/TouchGroup.h"
 
 using namespace engine;
 using desktop::DisplayList;
@@ -40,6 +45,7 @@ protected:
         assets_ = std::make_unique<desktop::Assets>();
         std::string error;
         fontOpened_ = assets_->openFont("", &error);
+        tova::StartScene::readXinshouyindaoXml();  // the guide's talk, kept by the store
     }
     static void TearDownTestSuite() { assets_.reset(); }
     void SetUp() override {
@@ -334,4 +340,74 @@ TEST_F(RendererTest, ATransitionBlendsItsTwoScenes) {
     frames(40);
     desktop::paint(renderer_.record(director()->getRunningScene(), 1), canvas_, kSide, 1, kBlack);
     EXPECT_EQ(at(100, 100), (Rgba{0, 0, 200, 255}));
+}
+
+TEST_F(RendererTest, TheGuidesMaskDarkensAllButTheHoleOverItsButton) {
+    Scene* scene = Scene::create();
+    Layer* owner = Layer::create();
+    TouchGroup* group = TouchGroup::create();
+    owner->addChild(group);
+    Button* button = Button::create();
+    button->setName("Btn_chouka");
+    button->setSize(Size(100, 60));
+    button->setPosition(200, 300);
+    group->addWidget(button);
+    scene->addChild(owner);
+    director()->runWithScene(scene);
+    frames(1);
+    auto* overlay = tova::Xinshouyindao::create(button, nullptr, 1);
+    ASSERT_NE(overlay, nullptr);
+    owner->addChild(overlay, tova::Xinshouyindao::kZOrder, tova::Xinshouyindao::kTag);
+    frames(1);
+    // The first lines are the master's: everything is veiled, the button too.
+    desktop::Canvas screen(640, 960);
+    auto pixel = [&](float x, float y) { return screen.image().at(int(x), 959 - int(y)); };
+    auto paintScreen = [&] {
+        desktop::paint(renderer_.record(director()->getRunningScene(), 1), screen, 960, 1, kBlack);
+    };
+    overlay->setVisible(false);
+    paintScreen();
+    const Rgba bare = pixel(200, 300), bareFar = pixel(600, 40);
+    overlay->setVisible(true);
+    paintScreen();
+    EXPECT_NE(pixel(200, 300), bare);
+    // The hint line opens the hole: the button shows as it is (under the tap target, which is
+    // taken away here), the rest stays veiled.
+    for (int line = 0; line < 2; ++line) overlay->bigBtnTouch(nullptr, TouchEventType::Ended);
+    frames(1);
+    Widget* target = Widget::findWidget(overlay->layoutRoot(), "myname");
+    ASSERT_NE(target, nullptr);
+    paintScreen();
+    EXPECT_NE(pixel(200, 300), bare);
+    target->setVisible(false);
+    paintScreen();
+    EXPECT_EQ(pixel(200, 300), bare);
+    EXPECT_NE(pixel(600, 40), bareFar);
+}
+
+TEST_F(RendererTest, ListAndPageViewsShowTheItemsAndThePageTheyAreAt) {
+    ListView* list = ListView::create();
+    list->setSize(Size(100, 100));
+    list->setPosition(0, 100);
+    for (Color3B colour : {Color3B(255, 0, 0), Color3B(0, 255, 0), Color3B(0, 0, 255)})
+        list->pushBackCustomItem(panel(0, 0, 100, 60, colour));
+    draw(list);
+    // Top to bottom from the top of the list; the third item is out of view below.
+    EXPECT_EQ(at(50, 190), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(at(50, 120), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(at(50, 95), kBlack);
+    list->jumpToBottom();
+    draw(list);
+    EXPECT_EQ(at(50, 105), (Rgba{0, 0, 255, 255}));
+
+    PageView* pages = PageView::create();
+    pages->setSize(Size(100, 80));
+    for (Color3B colour : {Color3B(255, 0, 0), Color3B(0, 0, 255)})
+        pages->addPage(panel(0, 0, 100, 80, colour));
+    draw(pages);
+    EXPECT_EQ(at(50, 40), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(at(150, 40), kBlack);  // the next page waits outside the view
+    pages->scrollToPage(1);
+    draw(pages);
+    EXPECT_EQ(at(50, 40), (Rgba{0, 0, 255, 255}));
 }

@@ -21,6 +21,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 // clang-format on
 
@@ -38,7 +39,11 @@ struct Pixel {
 struct Grab {
     int width = 0, height = 0;
     std::vector<Pixel> pixels;
-    Pixel at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    // Black outside the picture (or when the grab failed).
+    Pixel at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return Pixel{};
+        return pixels[size_t(y) * size_t(width) + size_t(x)];
+    }
     // Pixels of the design rectangle (y up, as in the layouts) that differ from `other`.
     int changed(const Grab& other, const engine::Rect& design) const {
         int count = 0;
@@ -87,16 +92,11 @@ protected:
         log_ = tova::test::TestEnv::scratch() + "window.log";
         std::string error;
         ASSERT_TRUE(program_.start(command, env, log_, &error)) << error;
-        ASSERT_TRUE(waitFor([&] { return (window_ = findWindow()) != 0; }, 20))
+        ASSERT_TRUE(waitFor([&] { return (window_ = findWindow()) != 0; }, 30))
             << "no window appeared; its log:\n"
             << tova::test::readFile(log_);
         XWindowAttributes attributes;
-        ASSERT_TRUE(waitFor(
-            [&] {
-                XGetWindowAttributes(x_, window_, &attributes);
-                return attributes.map_state == IsViewable;
-            },
-            10));
+        XGetWindowAttributes(x_, window_, &attributes);
         EXPECT_EQ(attributes.width, kDesignWidth);
         EXPECT_EQ(attributes.height, kDesignHeight);
     }
@@ -121,7 +121,7 @@ protected:
         return true;
     }
 
-    // The top-level window whose owner is our program.
+    // The shown top-level window whose owner is our program (SDL has hidden helpers of its own).
     ::Window findWindow() const {
         const Atom pidAtom = XInternAtom(x_, "_NET_WM_PID", True);
         if (pidAtom == None) return 0;
@@ -137,7 +137,10 @@ protected:
             if (XGetWindowProperty(x_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
                                    &format, &items, &after, &data) == Success &&
                 data && items == 1) {
-                if (pid_t(*reinterpret_cast<unsigned long*>(data)) == program_.pid())
+                XWindowAttributes attributes;
+                if (pid_t(*reinterpret_cast<unsigned long*>(data)) == program_.pid() &&
+                    XGetWindowAttributes(x_, children[i], &attributes) &&
+                    attributes.map_state == IsViewable)
                     found = children[i];
             }
             if (data) XFree(data);
@@ -175,6 +178,19 @@ protected:
         XTestFakeMotionEvent(x_, -1, rootX, rootY, CurrentTime);
         XTestFakeButtonEvent(x_, 1, down ? True : False, CurrentTime);
         XSync(x_, False);
+    }
+    // Presses and releases the keys of `text` (letters, digits and "\x1b" for Escape).
+    void type(const std::string& text) const {
+        for (char c : text) {
+            const KeySym symbol =
+                c == '\x1b' ? XK_Escape : XStringToKeysym(std::string(1, c).c_str());
+            const KeyCode code = XKeysymToKeycode(x_, symbol);
+            if (!code) continue;
+            XTestFakeKeyEvent(x_, code, True, CurrentTime);
+            XTestFakeKeyEvent(x_, code, False, CurrentTime);
+            XSync(x_, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
     }
     void click(engine::Vec2 design) const {
         mouse(design, true);

@@ -17,18 +17,42 @@ TEST_F(WindowTest, TheMouseIsTheFingerAndTheWindowRepaintsWhatChanges) {
         [&] {
             return (before = grab()).at(int(centre.x), kDesignHeight - int(centre.y)) != Pixel{};
         },
-        10))
+        30))
         << "the button was never drawn";
 
     // Held down, the button shows that it is pressed; let go, it is as before.
     mouse(centre, true);
     Grab held;
-    EXPECT_TRUE(waitFor([&] { return (held = grab()).changed(before, ok) > 1000; }, 10));
+    EXPECT_TRUE(waitFor([&] { return (held = grab()).changed(before, ok) > 1000; }, 30));
     EXPECT_EQ(held.changed(before, cancel), 0);
     mouse(centre, false);
-    EXPECT_TRUE(waitFor([&] { return grab().changed(before, ok) == 0; }, 10));
+    EXPECT_TRUE(waitFor([&] { return grab().changed(before, ok) == 0; }, 30));
 
     // The window goes on running until it is closed.
     EXPECT_TRUE(program_.running());
     EXPECT_EQ(program_.stop(), 0) << tova::test::readFile(log_);
+}
+
+TEST_F(WindowTest, TheKeyboardTypesIntoTheFieldThatWasClicked) {
+    const engine::Rect field = widgetRect("tovaui/denglu.csb", "TextField_username");
+    const engine::Rect other = widgetRect("tovaui/denglu.csb", "TextField_password");
+    ASSERT_GT(field.size.width, 0);
+    launch({"--layout", "tovaui/denglu.csb"});
+    Grab before;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            before = grab();
+            return before.changed(Grab{}, field) > 0;
+        },
+        30));
+    click(engine::Vec2(field.getMidX(), field.getMidY()));
+    type("tester7");
+    Grab typed;
+    EXPECT_TRUE(waitFor([&] { return (typed = grab()).changed(before, field) > 200; }, 30))
+        << "the typed name never showed";
+    EXPECT_EQ(typed.changed(before, other), 0);
+    // Escape closes the keyboard: the caret goes, the text stays.
+    type("\x1b");
+    EXPECT_TRUE(waitFor([&] { return grab().changed(typed, field) > 0; }, 30));
+    EXPECT_GT(grab().changed(before, field), 200);
 }

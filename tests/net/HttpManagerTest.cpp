@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/ProtectedStorage.h"
 #include "platform/UserDefault.h"
+#include "support/LogCapture.h"
 #include "support/LoopbackPeers.h"
 #include "support/TestEnv.h"
 
@@ -129,6 +130,25 @@ TEST_F(HttpManagerTest, ConnectionFailures) {
     Server good(always(text("1{\"skey\":\"after\"}")));
     EXPECT_EQ(send(good, "login", account("u", "p")), 1);
     EXPECT_EQ(store_->loginSkey, "after");
+}
+
+TEST_F(HttpManagerTest, AServiceThatNeverAnswersTimesOutAs7) {
+    test::LogCapture log;
+    {
+        // Connected, but no reply ever comes: the total time-out.
+        test::ScopedSetting total("TOVA_ACCOUNT_TIMEOUT", "0.5");
+        test::TcpPeer silent;
+        store_->accountServerUrl = "http://127.0.0.1:" + std::to_string(silent.port());
+        EXPECT_EQ(HttpManager::getInstance()->messageSend("login", account("u", "p")), 7);
+    }
+    {
+        // The connection itself never opens: the connect time-out, well before the total one.
+        test::ScopedSetting connect("TOVA_ACCOUNT_CONNECT_TIMEOUT", "0.3");
+        test::UnansweredPort unanswered;
+        store_->accountServerUrl = "http://127.0.0.1:" + std::to_string(unanswered.port());
+        EXPECT_EQ(HttpManager::getInstance()->messageSend("login", account("u", "p")), 7);
+    }
+    EXPECT_EQ(log.count("HttpManager: login: Timeout was reached"), 2);
 }
 
 TEST_F(HttpManagerTest, ReplyLimitIs65536Bytes) {

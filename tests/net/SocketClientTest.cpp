@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "base/Dictionary.h"
@@ -10,11 +18,13 @@
 #include "net/SocketClient.h"
 #include "net/SocketManager.h"
 #include "platform/Log.h"
+#include "support/LogCapture.h"
 #include "support/LoopbackPeers.h"
 #include "support/NetFixtures.h"
 #include "support/TestEnv.h"
 
 using namespace tova;
+using tova::test::LogCapture;
 using tova::test::TcpPeer;
 using tova::test::waitUntil;
 
@@ -39,29 +49,6 @@ protected:
         for (auto& [id, message] : SocketManager::getInstance()->takeMessages()) ids.push_back(id);
         return ids;
     }
-};
-
-// Collects the lines of the engine log (written by the network threads too).
-class LogCapture {
-public:
-    LogCapture() {
-        previous_ = engine::setLogSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            lines_.push_back(line);
-        });
-    }
-    ~LogCapture() { engine::setLogSink(previous_); }
-    int count(const std::string& part) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        int n = 0;
-        for (const std::string& line : lines_) n += line.find(part) != std::string::npos;
-        return n;
-    }
-
-private:
-    engine::LogSink previous_;
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
 };
 
 }  // namespace
@@ -238,4 +225,211 @@ TEST_F(SocketClientTest, ManagerShowsTheWaitLayerOnlyForRequestsThatGoOut) {
     manager->stopSocket();
     manager->sendMessage("{}", 218);
     EXPECT_EQ(waitLayers, 1);
+}
+
+// --- failures of the peer and of the system ------------------------------------------------------
+
+namespace {
+
+// Replaces the client's system calls for one test; the real ones come back at the end.
+struct SystemCallsScope {
+    explicit SystemCallsScope(const SocketClient::SystemCalls& calls) {
+        SocketClient::setSystemCalls(calls);
+    }
+    ~SystemCallsScope() { SocketClient::setSystemCalls(SocketClient::SystemCalls()); }
+};
+
+std::atomic<int> g_sendCalls{0};
+std::atomic<bool> g_inSend{false};
+std::atomic<long> g_sendStartedMs{0};
+
+long nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+ssize_t failingSend(int, const void*, size_t, int) {
+    ++g_sendCalls;
+    errno = EPIPE;
+    return -1;
+}
+
+// The first write goes out in half, every later one fails.
+ssize_t halfThenFailingSend(int fd, const void* bytes, size_t size, int flags) {
+    if (g_sendCalls++ == 0) return ::send(fd, bytes, size / 2, flags);
+    errno = ECONNRESET;
+    return -1;
+}
+
+// The real write, with a note of when the one in progress began.
+ssize_t watchedSend(int fd, const void* bytes, size_t size, int flags) {
+    ++g_sendCalls;
+    g_sendStartedMs = nowMs();
+    g_inSend = true;
+    const ssize_t sent = ::send(fd, bytes, size, flags);
+    g_inSend = false;
+    return sent;
+}
+
+// The receive thread's wait for data fails; the connect's wait (for writability) works.
+int failingPoll(pollfd* fds, nfds_t count, int timeoutMs) {
+    if (count == 1 && fds[0].events == POLLIN) {
+        errno = ENOMEM;
+        return -1;
+    }
+    return ::poll(fds, count, timeoutMs);
+}
+
+// Fails the `failing`-th thread start (0-based) as a system out of threads does.
+std::function<std::thread(std::function<void()>)> threadsFailingAt(int failing) {
+    auto started = std::make_shared<int>(0);
+    return [started, failing](std::function<void()> body) {
+        if ((*started)++ == failing)
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::thread(std::move(body));
+    };
+}
+
+}  // namespace
+
+TEST_F(SocketClientTest, ServerFramesWithIdsOfZeroOrBelowAreRefused) {
+    // A server frame must never pass for a local error (-1009 would read as "received bad data").
+    LogCapture log;
+    TcpPeer peer;
+    SocketClient client("127.0.0.1", peer.port());
+    client.start();
+    ASSERT_TRUE(peer.accept());
+    ASSERT_TRUE(peer.write(frame(-1009, "{}") + frame(0, "{}") + frame(-1, "{}") +
+                           frame(-1999, "{}") + frame(211, "{}") + frame(-2000, "{}") +
+                           frame(998, "{}")));
+    ASSERT_TRUE(waitUntil([] { return mailboxHas(998); }));
+    EXPECT_EQ(mailboxIds(), (std::vector<int>{211, 998}));
+    EXPECT_EQ(client.state(), SocketClient::kConnected);
+    EXPECT_EQ(log.count("refused"), 5);
+    EXPECT_EQ(log.count("a frame with command id -1009 refused"), 1);
+}
+
+TEST_F(SocketClientTest, AConnectionThatNeverOpensEndsInTheConnectErrorAfterItsTimeOut) {
+    test::ScopedSetting shortWait("TOVA_CONNECT_TIMEOUT", "0.3");
+    test::UnansweredPort port;
+    LogCapture log;
+    SocketClient client("127.0.0.1", port.port());
+    client.start();
+    ASSERT_TRUE(waitUntil([] { return mailboxHas(-1010); }));
+    EXPECT_EQ(client.state(), SocketClient::kStopped);
+    EXPECT_EQ(log.count("no connection within 300 ms"), 1);
+}
+
+TEST_F(SocketClientTest, StopDuringAPendingConnectEndsAtOnceAndRaisesNothing) {
+    test::UnansweredPort port;  // the connect waits out its ten seconds unless stopped
+    SocketClient client("127.0.0.1", port.port());
+    client.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the send thread is connecting
+    const auto before = std::chrono::steady_clock::now();
+    client.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    EXPECT_EQ(client.state(), SocketClient::kStopped);
+    EXPECT_TRUE(mailboxIds().empty());
+}
+
+TEST_F(SocketClientTest, StopDuringABlockedSendEndsAtOnceAndRaisesNothing) {
+    SocketClient::SystemCalls calls;
+    calls.send = &watchedSend;
+    SystemCallsScope scope(calls);
+    g_sendCalls = 0;
+    TcpPeer peer;  // accepts and never reads
+    SocketClient client("127.0.0.1", peer.port());
+    client.start();
+    ASSERT_TRUE(peer.accept());
+    const std::string body(60000, 'x');
+    for (int i = 0; i < 400; ++i)
+        client.sendMessage_(SocketClient::constructMessage(body.c_str(), 214));
+    // Blocked: one write has been under way for a while, the socket's buffers being full.
+    ASSERT_TRUE(waitUntil([] { return g_inSend && nowMs() - g_sendStartedMs > 200; },
+                          std::chrono::seconds(20)));
+    client.stop();
+    EXPECT_FALSE(g_inSend);
+    EXPECT_EQ(client.state(), SocketClient::kStopped);
+    EXPECT_TRUE(mailboxIds().empty());
+}
+
+TEST_F(SocketClientTest, SendAndWaitFailuresRaiseTheirCodes) {
+    struct Case {
+        const char* what;
+        ssize_t (*send)(int, const void*, size_t, int);
+        int (*poll)(pollfd*, nfds_t, int);
+        int code;
+    } cases[] = {
+        {"a new frame cannot be written", &failingSend, ::poll, NetError::kSendFrame},
+        {"the rest of a frame cannot be written", &halfThenFailingSend, ::poll,
+         NetError::kSendRest},
+        {"waiting for data fails", ::send, &failingPoll, NetError::kSelect},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SocketClient::SystemCalls calls;
+        calls.send = c.send;
+        calls.poll = c.poll;
+        SystemCallsScope scope(calls);
+        g_sendCalls = 0;
+        TcpPeer peer;
+        SocketClient client("127.0.0.1", peer.port());
+        client.start();
+        ASSERT_TRUE(peer.accept());
+        const std::string body = "{\"gonggaoid\":1}";
+        client.sendMessage_(SocketClient::constructMessage(body.c_str(), 218));
+        if (c.code == NetError::kSendRest) {
+            // Half of the first frame went out. The next frame fits the buffer, but not beside
+            // the rest: the rest is written first, and fails.
+            std::string half;
+            ASSERT_TRUE(peer.readExactly(frame(218, body).size() / 2, half));
+            EXPECT_EQ(half, frame(218, body).substr(0, half.size()));
+            const std::string large(SocketClient::kBufferSize - 17 - 10, 'l');
+            client.sendMessage_(SocketClient::constructMessage(large.c_str(), 211));
+        }
+        ASSERT_TRUE(waitUntil([&] { return mailboxHas(c.code); }));
+        EXPECT_EQ(client.state(), SocketClient::kStopped);
+        client.stop();
+        EXPECT_EQ(mailboxIds(), (std::vector<int>{c.code}));
+    }
+}
+
+TEST_F(SocketClientTest, AResetDuringASendEndsInOneLocalError) {
+    TcpPeer peer;
+    SocketClient client("127.0.0.1", peer.port());
+    client.start();
+    ASSERT_TRUE(peer.accept());
+    const std::string body(60000, 'r');
+    for (int i = 0; i < 200; ++i)
+        client.sendMessage_(SocketClient::constructMessage(body.c_str(), 214));
+    peer.resetClient();
+    ASSERT_TRUE(waitUntil([&] { return client.state() == SocketClient::kStopped; }));
+    client.stop();
+    // Whichever thread notices first reports it; the other stays quiet.
+    const std::vector<int> ids = mailboxIds();
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_TRUE(ids[0] == NetError::kSendFrame || ids[0] == NetError::kSendRest ||
+                ids[0] == NetError::kClosed)
+        << ids[0];
+}
+
+TEST_F(SocketClientTest, NoThreadForTheClientIsALocalErrorNotTheEndOfTheProcess) {
+    for (int failing : {0, 1}) {  // the send thread, then the receive thread
+        SCOPED_TRACE(failing == 0 ? "send thread" : "receive thread");
+        SocketClient::SystemCalls calls;
+        calls.startThread = threadsFailingAt(failing);
+        SystemCallsScope scope(calls);
+        LogCapture log;
+        TcpPeer peer;
+        SocketClient client("127.0.0.1", peer.port());
+        client.start();
+        ASSERT_TRUE(waitUntil([] { return mailboxHas(NetError::kConnect); }));
+        EXPECT_EQ(client.state(), SocketClient::kStopped);
+        EXPECT_FALSE(client.isConnect());
+        client.stop();
+        EXPECT_EQ(log.count("cannot start a thread"), 1);
+        EXPECT_EQ(mailboxIds(), (std::vector<int>{NetError::kConnect}));
+    }
 }

@@ -127,7 +127,7 @@ TEST(FrameExtraction, AnySplitOfAStreamGivesTheSameFrames) {
     };
     for (int i = 0; i < 200; ++i) {
         bodies.push_back(std::string(next(3000), static_cast<char>('a' + i % 26)));
-        stream += frame(i, bodies.back());
+        stream += frame(i + 1, bodies.back());
     }
     Receiver r;
     for (size_t at = 0; at < stream.size();) {
@@ -138,7 +138,7 @@ TEST(FrameExtraction, AnySplitOfAStreamGivesTheSameFrames) {
     }
     ASSERT_EQ(r.frames.size(), bodies.size());
     for (size_t i = 0; i < bodies.size(); ++i) {
-        EXPECT_EQ(r.frames[i]->commandId(), static_cast<int>(i));
+        EXPECT_EQ(r.frames[i]->commandId(), static_cast<int>(i) + 1);
         EXPECT_EQ(r.frames[i]->data.size(), bodies[i].size() + 1);
         EXPECT_EQ(std::string(r.frames[i]->body()), bodies[i]);
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -239,3 +240,36 @@ TEST_F(PlatformBridgeTest, CallbacksReportsToANewInstanceOfTheObjectsClass) {
     PlatformBridge::Callbacks(engine::JniObject());
     EXPECT_TRUE(calls.empty());
 }
+
+#if TOVA_WITH_JNI
+extern "C" {
+void Java_com_brightOak_tova_PlatformBridge_loginResult(JNIEnv*, jclass, jstring);
+void Java_com_brightOak_tova_PlatformBridge_setQid(JNIEnv*, jclass, jstring);
+}
+
+namespace {
+
+// A JNI environment whose string reads fail the way a C++ allocation does: by throwing.
+jsize throwingLength(JNIEnv*, jstring) {
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+TEST_F(PlatformBridgeTest, AnExceptionStopsAtTheJniBoundaryWithALogLine) {
+    JNINativeInterface_ functions{};
+    functions.GetStringLength = &throwingLength;
+    JNIEnv env{};
+    env.functions = &functions;
+    jstring text = reinterpret_cast<jstring>(&functions);  // any non-null reference
+
+    PlatformBridge::setQid("kept");
+    EXPECT_NO_THROW(Java_com_brightOak_tova_PlatformBridge_loginResult(&env, nullptr, text));
+    EXPECT_NO_THROW(Java_com_brightOak_tova_PlatformBridge_setQid(&env, nullptr, text));
+    EXPECT_EQ(log, (std::vector<std::string>{"PlatformBridge.loginResult: std::bad_alloc",
+                                             "PlatformBridge.setQid: std::bad_alloc"}));
+    runFrame();
+    EXPECT_TRUE(posts.lines.empty());
+    EXPECT_EQ(PlatformBridge::qid(), "kept");
+}
+#endif

@@ -34,14 +34,23 @@ public:
     int wait();
     bool running();
 
+    // Starts another build of the server (an older one side by side, in a benchmark): only the
+    // options every build knows are given, the ports and the database.
+    void useBinary(const std::string& path) { binary_ = path; }
+    // Runs in the child between fork and exec (limits, user): async-signal-safe calls only.
+    void beforeExec(void (*setup)()) { beforeExec_ = setup; }
+
     int httpPort() const { return httpPort_; }
     int gamePort() const { return gamePort_; }
     // Every line the server printed so far.
     std::string log();
+    pid_t pid() const { return pid_; }
 
 private:
     void drain(int fd);
 
+    void (*beforeExec_)() = nullptr;
+    std::string binary_;
     pid_t pid_ = -1;
     int httpPort_ = 0, gamePort_ = 0;
     std::thread reader_;
@@ -51,6 +60,10 @@ private:
 
 // The server binary of this build, or the one named by TOVA_DEVSERVER_BINARY.
 std::string binaryPath();
+
+// A loopback connection to `port` with the tests' time-outs on its reads and writes; -1 when
+// refused.
+int connectTo(int port);
 
 struct HttpReply {
     int status = 0;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "base/Value.h"
 #include "data/TovaData.h"
 #include "net/SocketManager.h"
@@ -48,6 +51,7 @@ protected:
     }
     void TearDown() override {
         engine::NotificationCenter::getInstance()->removeAllObservers(&observer);
+        SocketProtocolManager::setPopUpHook(nullptr);
         SocketManager::getInstance()->stopSocket();
         engine::Director::getInstance()->reset();
     }
@@ -61,7 +65,7 @@ protected:
 void LayerFrameworkTest::loadTexts() {
     TovaData* data = TovaData::getCData();
     data->tables.language->removeAllObjects();
-    for (int id : {1007, 1009, 1010, 1013}) {
+    for (int id : {1007, 1009, 1010, 1012, 1013}) {
         engine::Dictionary* row = engine::Dictionary::create();
         row->setObject(engine::String::create(std::to_string(id)), "id");
         row->setObject(engine::String::create("text " + std::to_string(id)), "Chinese");
@@ -226,6 +230,59 @@ TEST_F(LayerFrameworkTest, EachRequestWithTheWaitLayerAddsOneAndEachTickWithMail
     EXPECT_EQ(TovaData::getCData()->gonggaoContent, "公告");
     step(60);  // nothing more arrived: the second wait layer stays
     EXPECT_EQ(childrenWithTag(scene, WaitLayer::kTag), 1);
+}
+
+TEST_F(LayerFrameworkTest, ARequestIsNotGivenUpBeforeItsTimeOutHasPassedOnBothClocks) {
+    test::ScopedSetting timeout("TOVA_ANSWER_TIMEOUT", "20");
+    test::TcpPeer peer;  // accepts and never answers
+    SocketManager* sockets = SocketManager::getInstance();
+    sockets->setWaitLayerHook(&WaitLayer::addToRunningScene);
+    SocketProtocolManager::setPopUpHook(&CustomPop::show);
+    sockets->startSocket("127.0.0.1", peer.port());
+    ASSERT_TRUE(peer.accept());
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return sockets->client()->state() == SocketClient::kConnected; }));
+    scene->addChild(SocketProtocolManager::create());
+    sockets->sendMessage("{}", 211);
+    step(60 * 20 - 6);  // 19.9 s on the game's clock: still waiting
+    EXPECT_EQ(childrenWithTag(scene, WaitLayer::kTag), 1);
+    EXPECT_EQ(CustomPop::currentPop, nullptr);
+    EXPECT_EQ(sockets->client()->state(), SocketClient::kConnected);
+
+    // Past 20 s on the game's clock, but not on the wall clock: a host that runs frames faster
+    // than real time still waits.
+    step(60 * 5);
+    EXPECT_EQ(sockets->client()->state(), SocketClient::kConnected);
+    EXPECT_EQ(CustomPop::currentPop, nullptr);
+    EXPECT_EQ(childrenWithTag(scene, WaitLayer::kTag), 1);
+}
+
+TEST_F(LayerFrameworkTest, ARequestWithoutAnAnswerEndsInTheConnectionErrorOnceBothClocksPass) {
+    test::ScopedSetting timeout("TOVA_ANSWER_TIMEOUT", "0.5");
+    test::TcpPeer peer;  // accepts and never answers
+    SocketManager* sockets = SocketManager::getInstance();
+    sockets->setWaitLayerHook(&WaitLayer::addToRunningScene);
+    SocketProtocolManager::setPopUpHook(&CustomPop::show);
+    sockets->startSocket("127.0.0.1", peer.port());
+    ASSERT_TRUE(peer.accept());
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return sockets->client()->state() == SocketClient::kConnected; }));
+    scene->addChild(SocketProtocolManager::create());
+    sockets->sendMessage("{}", 211);
+    // The wall clock passes first; the game's clock (stopped, as in the background) has not.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    step(24);  // 0.4 s
+    EXPECT_EQ(sockets->client()->state(), SocketClient::kConnected);
+
+    step(12 + 13);  // past 0.5 s, then one dispatcher tick
+    EXPECT_EQ(sockets->client()->state(), SocketClient::kStopped);
+    EXPECT_EQ(childrenWithTag(scene, WaitLayer::kTag), 0);
+    ASSERT_NE(CustomPop::currentPop, nullptr);
+    EXPECT_EQ(CustomPop::currentCode, -1007);
+    EXPECT_EQ(CustomPop::currentPop->shownText(), "text 1012");
+    step(1);
+    EXPECT_TRUE(tapConfirm());
+    EXPECT_EQ(toRoot, 1);  // back to the start scene
 }
 
 TEST_F(LayerFrameworkTest, HeartbeatEveryFifteenSecondsWhileItsSceneRuns) {

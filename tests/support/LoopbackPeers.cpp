@@ -17,7 +17,7 @@ namespace test {
 
 namespace {
 
-int listenLoopback(int& port) {
+int listenLoopback(int& port, int backlog = 8) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     const int yes = 1;
@@ -27,7 +27,8 @@ int listenLoopback(int& port) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd, 8) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        listen(fd, backlog) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
         close(fd);
         return -1;
     }
@@ -124,11 +125,43 @@ void TcpPeer::closeClient() {
     client_ = -1;
 }
 
+void TcpPeer::resetClient() {
+    if (client_ < 0) return;
+    const linger abort{1, 0};
+    setsockopt(client_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    closeClient();
+}
+
 int TcpPeer::unusedPort() {
     int port = 0;
     const int fd = listenLoopback(port);
     if (fd >= 0) close(fd);
     return port;
+}
+
+// --- UnansweredPort -----------------------------------------------------------------------------
+
+UnansweredPort::UnansweredPort() {
+    listener_ = listenLoopback(port_, 0);
+    if (listener_ < 0) std::abort();
+    // Connections nobody accepts fill the accept queue; from then on the kernel drops the
+    // handshakes of new ones.
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port_));
+    for (int i = 0; i < 3; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) std::abort();
+        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers_.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the handshakes settle
+}
+
+UnansweredPort::~UnansweredPort() {
+    for (int fd : fillers_) close(fd);
+    close(listener_);
 }
 
 // --- HttpTestServer ------------------------------------------------------------------------------

@@ -32,6 +32,8 @@ public:
     // Everything until the client closes its side or `timeoutMs` passes.
     std::string readUntilClosed(int timeoutMs = 5000);
     void closeClient();
+    // Closes the connection with a reset instead of an orderly close.
+    void resetClient();
 
     // A loopback port on which nothing listens (taken and given back at once).
     static int unusedPort();
@@ -40,6 +42,22 @@ private:
     int listener_ = -1;
     int client_ = -1;
     int port_ = 0;
+};
+
+// A loopback port on which connection attempts neither succeed nor fail: a listener whose accept
+// queue is kept full, so the kernel leaves new handshakes unanswered (as a dead route does).
+class UnansweredPort {
+public:
+    UnansweredPort();
+    ~UnansweredPort();
+    UnansweredPort(const UnansweredPort&) = delete;
+    UnansweredPort& operator=(const UnansweredPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<int> fillers_;
 };
 
 // A tiny HTTP/1.1 server on loopback for the account-service client: one thread, one request per

@@ -77,6 +77,23 @@ std::string TestEnv::packedResources() {
     return std::string(TOVA_BINARY_DIR) + "/resources/";
 }
 
+ScopedSetting::ScopedSetting(const char* variable, const std::string& value) : variable_(variable) {
+    if (const char* old = std::getenv(variable)) {
+        hadValue_ = true;
+        oldValue_ = old;
+    }
+    setenv(variable, value.c_str(), 1);
+    Settings::reload();
+}
+
+ScopedSetting::~ScopedSetting() {
+    if (hadValue_)
+        setenv(variable_.c_str(), oldValue_.c_str(), 1);
+    else
+        unsetenv(variable_.c_str());
+    Settings::reload();
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;

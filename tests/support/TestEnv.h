@@ -30,6 +30,21 @@ struct TestEnv {
     static std::string packedResources();
 };
 
+// Sets an environment variable and reloads the settings for the life of the object; the variable's
+// old value and the settings come back at the end.
+class ScopedSetting {
+public:
+    ScopedSetting(const char* variable, const std::string& value);
+    ~ScopedSetting();
+    ScopedSetting(const ScopedSetting&) = delete;
+    ScopedSetting& operator=(const ScopedSetting&) = delete;
+
+private:
+    std::string variable_;
+    bool hadValue_ = false;
+    std::string oldValue_;
+};
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 

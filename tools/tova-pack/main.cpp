@@ -1,12 +1,16 @@
 // tova-pack: enciphers and deciphers the game's protected files, and packs the content folder
 // into the form the game reads at run time.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -60,18 +64,40 @@ int failure(const std::string& message) {
     return kFailed;
 }
 
+// The whole file in one sized read; a folder or anything else that is not a regular file is
+// named in the error, as is a file that cannot be opened or read.
 bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read " + path;
-        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        error = "cannot read " + path + ": " +
+                (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
+        ok = false;
+    } else {
+        bytes.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        errno = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        if (done != bytes.size()) {
+            error = "cannot read " + path + ": " +
+                    (errno ? std::strerror(errno) : "it became shorter while being read");
+            ok = false;
+        }
     }
-    return true;
+    ::close(fd);
+    return ok;
 }
 
 bool writeFile(const std::string& path, const engine::Data& data, std::string& error) {
@@ -247,9 +273,7 @@ int parse(int argc, char** argv, Options& options) {
     return -1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     Options options;
     if (const int done = parse(argc, argv, options); done >= 0) return done;
     if (options.args.empty()) return usageError("no command given");
@@ -270,4 +294,16 @@ int main(int argc, char** argv) {
         return entry.run(options, options.args[1], options.args[2]);
     }
     return usageError("unknown command " + command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // What the commands cannot answer themselves (memory, the file system library) still ends in
+    // a message and a failure status, never in an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        return failure(e.what());
+    }
 }

@@ -242,3 +242,43 @@ TEST(ZipReader, RefusesTruncatedArchives) {
     ASSERT_TRUE(reader.open(dir + "whole.zip"));
     ASSERT_EQ(reader.entries().size(), 2u);
 }
+
+// Archives as the usual zip tool writes them: deflated, with ZIP64 records, and streamed to a
+// pipe (data descriptors after every entry).
+TEST(ZipReader, OpensArchivesOfOrdinaryZipTools) {
+    const std::string dir = TestEnv::makeDir("zip-tools");
+    const std::string tree = dir + "tree/";
+    engine::FileUtils::getInstance()->createDirectory(tree + "sub");
+    std::string big;
+    for (int i = 0; i < 5000; ++i) big += "row " + std::to_string(i) + "\n";
+    const std::map<std::string, std::string> files = {{"a.txt", "alpha"}, {"sub/b.txt", big}};
+    for (const auto& [name, data] : files) tova::test::writeFile(tree + name, data);
+    struct Tool {
+        const char* what;
+        std::string command;
+    } tools[] = {
+        {"deflated", "zip -q -r -9 ../deflated.zip ."},
+        {"ZIP64 records", "zip -q -r -fz ../zip64.zip ."},
+        {"data descriptors", "zip -q -r - . | cat > ../streamed.zip"},
+    };
+    for (const Tool& t : tools) {
+        ASSERT_EQ(system(("cd '" + tree + "' && " + t.command).c_str()), 0) << t.what;
+    }
+    for (const char* archive : {"deflated.zip", "zip64.zip", "streamed.zip"}) {
+        engine::ZipReader reader;
+        ASSERT_TRUE(reader.open(dir + archive)) << archive;
+        std::map<std::string, std::string> got;
+        for (const auto& entry : reader.entries()) {
+            if (entry.isDirectory()) continue;
+            std::string out;
+            EXPECT_TRUE(reader.extract(entry,
+                                       [&](const char* b, size_t n) {
+                                           out.append(b, n);
+                                           return true;
+                                       }))
+                << archive << " " << entry.name;
+            got[entry.name] = out;
+        }
+        EXPECT_EQ(got, files) << archive;
+    }
+}

@@ -8,6 +8,7 @@
 #include "platform/Audio.h"
 #include "platform/FileUtils.h"
 #include "platform/UserDefault.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 using engine::FileUtils;
@@ -96,6 +97,49 @@ TEST(SettingsTest, FileThenEnvironment) {
     EXPECT_EQ(s.desKey, "fromenv1");
     EXPECT_EQ(s.xxteaMarker, "ismibadquz");
     EXPECT_EQ(s.writablePath.back(), '/');
+}
+
+TEST(SettingsTest, HashInsideAValueIsKeptAndEmptyKeysAreRefused) {
+    const std::string dir = TestEnv::makeDir("settings-hash");
+    tova::test::writeFile(dir + "tova.conf",
+                          "#des_key = commented\n"
+                          "des_key = Pz3#Vd8Y\n"
+                          "xxtea_key = k#1\t# a comment after a tab\n"
+                          "account_url = http://host:1 #after a blank\n"
+                          "xxtea_marker =\n"
+                          "xxtea_key = # only a comment\n");
+    tova::test::LogCapture log;
+    const tova::Settings s = tova::Settings::read(dir + "tova.conf");
+    EXPECT_EQ(s.desKey, "Pz3#Vd8Y");
+    EXPECT_EQ(s.xxteaKey, "k#1");
+    EXPECT_EQ(s.accountUrl, "http://host:1");
+    EXPECT_EQ(s.xxteaMarker, "ismibadquz");
+    EXPECT_EQ(log.count("xxtea_marker must not be empty"), 1);
+    EXPECT_EQ(log.count("tova.conf:6: xxtea_key must not be empty"), 1);
+
+    tova::test::writeFile(dir + "tova.conf", "des_key=\n");
+    const tova::Settings empty = tova::Settings::read(dir + "tova.conf");
+    EXPECT_EQ(empty.desKey, "Pz3nVd8Y");
+    EXPECT_EQ(log.count("des_key must not be empty"), 1);
+}
+
+TEST(SettingsTest, TimeOutsInSecondsFromTheFileAndTheEnvironment) {
+    const std::string dir = TestEnv::makeDir("settings-timeouts");
+    tova::test::writeFile(dir + "tova.conf",
+                          "connect_timeout = 2.5\n"
+                          "answer_timeout = soon\n"
+                          "account_timeout = 0\n"
+                          "account_connect_timeout = 4\n");
+    setenv("TOVA_ACCOUNT_CONNECT_TIMEOUT", "0.25", 1);
+    tova::test::LogCapture log;
+    const tova::Settings s = tova::Settings::read(dir + "tova.conf");
+    unsetenv("TOVA_ACCOUNT_CONNECT_TIMEOUT");
+    EXPECT_EQ(s.connectTimeoutMs, 2500);
+    EXPECT_EQ(s.answerTimeoutMs, 20000);  // refused, the default stays
+    EXPECT_EQ(s.accountTimeoutMs, 30000);
+    EXPECT_EQ(s.accountConnectTimeoutMs, 250);
+    EXPECT_EQ(log.count("answer_timeout needs a positive number of seconds"), 1);
+    EXPECT_EQ(log.count("account_timeout needs a positive number of seconds"), 1);
 }
 
 TEST(AudioTest, PlayingRestartsAndPauseIsNotPlaying) {

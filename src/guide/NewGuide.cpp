@@ -1,0 +1,233 @@
+#include "guide/NewGuide.h"
+
+#include "actions/InstantActions.h"
+#include "actions/IntervalActions.h"
+#include "net/SocketProtocolManager.h"
+#include "scene/Director.h"
+#include "scene/Scene.h"
+#include "shell/CreateChar.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+
+namespace tova {
+
+namespace {
+
+// The pages' pictures are drawn for this window; larger windows scale the page up.
+const engine::Size kPictureSize(750, 1334);
+
+ScreenSpec pageSpec(const char* screen, const char* layout, std::vector<WidgetUse> extra = {}) {
+    std::vector<WidgetUse> widgets = {
+        {"Button_Img", WidgetKind::Button},
+        {"Button_Img/Image_bg", WidgetKind::ImageView},
+        {"Button_Img/Image_next", WidgetKind::ImageView},
+    };
+    widgets.insert(widgets.end(), extra.begin(), extra.end());
+    return ScreenSpec{screen, layout, std::move(widgets), {}, {}};
+}
+
+template <class Page>
+Page* createPage() {
+    return engine::createAutoreleased<Page>();
+}
+
+}  // namespace
+
+const ScreenSpec NewGuide::kSpec = pageSpec("NewGuide", "newguide/newguide_1.csb");
+const ScreenSpec NewGuideTwo::kSpec = pageSpec("NewGuideTwo", "newguide/newguide_2.csb");
+const ScreenSpec NewGuideThree::kSpec = pageSpec("NewGuideThree", "newguide/newguide_3.csb");
+const ScreenSpec NewGuideFour::kSpec = pageSpec("NewGuideFour", "newguide/newguide_4.csb",
+                                                {{"Button_Img/Image_yan", WidgetKind::ImageView}});
+const ScreenSpec NewGuideFive::kSpec = pageSpec(
+    "NewGuideFive", "newguide/newguide_5.csb",
+    {{"Button_Img/Image_star", WidgetKind::ImageView}, {"Image_bg_guodu", WidgetKind::ImageView}});
+
+engine::Scene* NewGuide::scene() {
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(SocketProtocolManager::create());
+    scene->addChild(NewGuide::create(), 0, kFirstPageTag);
+    return scene;
+}
+
+NewGuide* NewGuide::create() {
+    return createPage<NewGuide>();
+}
+
+NewGuide::~NewGuide() = default;
+
+bool NewGuide::init() {
+    if (!Screen::init()) return false;
+    buildLayout();
+    buttonImg_ = bind<engine::Button>("Button_Img");
+    picture_ = bind<engine::ImageView>("Button_Img/Image_bg");
+    arrow_ = bind<engine::ImageView>("Button_Img/Image_next");
+    onTouchEnded("Button_Img", &NewGuide::pageTouch);
+
+    const engine::Size window = engine::Director::getInstance()->getWinSize();
+    if (engine::Widget* root = layoutRoot()) root->setSize(window);
+    if (buttonImg_) {
+        buttonImg_->setPosition(window.width / 2, window.height / 2);
+        if (window.width > kPictureSize.width && window.height > kPictureSize.height)
+            buttonImg_->setScale(window.width / kPictureSize.width,
+                                 window.height / kPictureSize.height);
+        // The page takes its tap only once the arrow is there.
+        buttonImg_->setTouchEnabled(false);
+        buttonImg_->setOpacity(0);
+        buttonImg_->runAction(engine::FadeIn::create(0.5f));
+    }
+    if (arrow_) arrow_->setOpacity(0);
+    if (picture_) {
+        picture_->setOpacity(0);
+        picture_->runAction(engine::Sequence::create(
+            engine::FadeIn::create(3.0f), engine::CallFunc::create([this] { pictureShown(); })));
+    } else {
+        pictureShown();
+    }
+    return true;
+}
+
+bool NewGuide::isWaitingForTap() const {
+    return !leaving_ && buttonImg_ && buttonImg_->isTouchEnabled();
+}
+
+void NewGuide::pictureShown() {
+    showArrow();
+}
+
+void NewGuide::showArrow() {
+    auto takeTaps = [this] {
+        if (buttonImg_) buttonImg_->setTouchEnabled(true);
+    };
+    if (!arrow_) {
+        takeTaps();
+        return;
+    }
+    // Up to 15 points above its place, then between there and 15 below, 0.3 s each way.
+    engine::ImageView* arrow = arrow_;
+    auto bob = [arrow] {
+        arrow->runAction(engine::RepeatForever::create(
+            engine::Sequence::create(engine::MoveBy::create(0.3f, engine::Vec2(0, -30)),
+                                     engine::MoveBy::create(0.3f, engine::Vec2(0, 30)))));
+    };
+    arrow_->runAction(engine::Sequence::create(
+        engine::FadeIn::create(0.5f), engine::CallFunc::create(takeTaps),
+        engine::MoveBy::create(0.15f, engine::Vec2(0, 15)), engine::CallFunc::create(bob)));
+}
+
+void NewGuide::pageTouch(engine::Ref* /*sender*/) {
+    // One tap turns the page: a second one while it fades would add a second next page.
+    if (leaving_) return;
+    leaving_ = true;
+    if (buttonImg_) buttonImg_->setTouchEnabled(false);
+    leave();
+}
+
+void NewGuide::leave() {
+    for (engine::Widget* widget :
+         {static_cast<engine::Widget*>(picture_), static_cast<engine::Widget*>(arrow_)})
+        if (widget) widget->runAction(engine::FadeOut::create(1.0f));
+    auto next = [this] {
+        engine::Layer* page = nullptr;
+        switch (page_) {
+            case 1:
+                page = NewGuideTwo::create();
+                break;
+            case 2:
+                page = NewGuideThree::create();
+                break;
+            case 3:
+                page = NewGuideFour::create();
+                break;
+            default:
+                page = NewGuideFive::create();
+                break;
+        }
+        replaceWith(page, kFirstPageTag + page_);
+    };
+    if (buttonImg_) {
+        buttonImg_->runAction(engine::Sequence::create(engine::FadeOut::create(1.0f),
+                                                       engine::CallFunc::create(next)));
+    } else {
+        next();
+    }
+}
+
+void NewGuide::replaceWith(engine::Layer* next, int nextTag) {
+    engine::Node* scene = getParent();
+    if (!scene || !next) return;
+    scene->addChild(next, 0, nextTag);
+    // This page goes last: nothing may follow in the caller.
+    scene->removeChildByTag(kFirstPageTag + page_ - 1);
+}
+
+NewGuideTwo* NewGuideTwo::create() {
+    return createPage<NewGuideTwo>();
+}
+NewGuideTwo::~NewGuideTwo() = default;
+bool NewGuideTwo::init() {
+    return NewGuide::init();
+}
+
+NewGuideThree* NewGuideThree::create() {
+    return createPage<NewGuideThree>();
+}
+NewGuideThree::~NewGuideThree() = default;
+bool NewGuideThree::init() {
+    return NewGuide::init();
+}
+
+NewGuideFour* NewGuideFour::create() {
+    return createPage<NewGuideFour>();
+}
+NewGuideFour::~NewGuideFour() = default;
+
+bool NewGuideFour::init() {
+    if (!NewGuide::init()) return false;
+    eye_ = bind<engine::ImageView>("Button_Img/Image_yan");
+    if (eye_) eye_->setOpacity(0);
+    return true;
+}
+
+void NewGuideFour::pictureShown() {
+    if (!eye_) {
+        showArrow();
+        return;
+    }
+    eye_->runAction(engine::Sequence::create(engine::FadeIn::create(0.4f),
+                                             engine::CallFunc::create([this] { showArrow(); })));
+}
+
+NewGuideFive* NewGuideFive::create() {
+    return createPage<NewGuideFive>();
+}
+NewGuideFive::~NewGuideFive() = default;
+
+bool NewGuideFive::init() {
+    if (!NewGuide::init()) return false;
+    star_ = bind<engine::ImageView>("Button_Img/Image_star");
+    closing_ = bind<engine::ImageView>("Image_bg_guodu");
+    if (star_) {
+        star_->setOpacity(0);
+        star_->runAction(engine::RepeatForever::create(
+            engine::Sequence::create(engine::FadeIn::create(1.5f), engine::FadeOut::create(1.5f))));
+    }
+    if (closing_) {
+        const engine::Size window = engine::Director::getInstance()->getWinSize();
+        closing_->setPosition(window.width / 2, window.height / 2);
+        closing_->setVisible(true);
+        closing_->setOpacity(0);
+    }
+    return true;
+}
+
+void NewGuideFive::leave() {
+    auto createCharacter = [this] { replaceWith(CreateChar::create(), engine::kNodeTagInvalid); };
+    if (closing_) {
+        closing_->runAction(engine::Sequence::create(engine::FadeIn::create(1.5f),
+                                                     engine::CallFunc::create(createCharacter)));
+    } else {
+        createCharacter();
+    }
+}
+
+}  // namespace tova

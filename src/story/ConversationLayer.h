@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/Screen.h"
+
+namespace engine {
+class Array;
+class ImageView;
+class Label;
+}  // namespace engine
+
+namespace tova {
+
+// A story conversation, line by line: the speaker's name and portrait (left, right or none) over a
+// dialogue box that advances on a tap. Its opener fills the store's conversationList with the rows
+// and conversationOverName with the notification to post after the last line, observes that name
+// and adds the layer as its own child; after the last tap the layer removes itself and posts it.
+class ConversationLayer : public Screen<GlobeLayer> {
+public:
+    static const ScreenSpec kSpec;
+    static ConversationLayer* create();
+    ConversationLayer() : Screen(kSpec) {}
+    ~ConversationLayer() override;
+    bool init() override;
+
+    // Touch handler of the dialogue box: the next line, or the end after the last one.
+    void diTouch(engine::Ref* sender);
+
+    size_t currentLine() const { return line_; }
+    size_t lineCount() const { return count_; }
+
+    // A line's text: "%m" becomes the player's name and "%f" the speaker's, in one pass, so a
+    // name holding either sign is shown as it is.
+    static std::string fillContent(const std::string& content, const std::string& player,
+                                   const std::string& speaker);
+
+private:
+    void showLine(size_t index);
+
+    engine::Array* rows_ = nullptr;  // retained: the rows handed over at creation
+    size_t line_ = 0;
+    size_t count_ = 0;
+    std::string endName_;
+    std::vector<std::string> portraits_;  // the portrait files loaded
+
+    engine::Label* content_ = nullptr;
+    engine::Label* name_ = nullptr;
+    engine::ImageView* left_ = nullptr;
+    engine::ImageView* right_ = nullptr;
+};
+
+}  // namespace tova

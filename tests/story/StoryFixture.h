@@ -1,0 +1,76 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/Array.h"
+#include "base/Dictionary.h"
+#include "base/Value.h"
+#include "data/TableLoader.h"
+#include "platform/NotificationCenter.h"
+#include "shell/ScreenFixture.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+
+namespace tova::test {
+
+// A screen fixture with the content's tables, a player with a name and a record of the
+// notifications a test listens to.
+class StoryFixture : public ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        loadAllTables();
+        data->playerInfo->setBaseInfo(new BaseInfo());
+        std::snprintf(data->playerInfo->baseInfo->nick, sizeof data->playerInfo->baseInfo->nick,
+                      "%s", "阿青");
+        data->playerInfo->setPtJindu(new FbJindu{1, 1, 1});
+        data->playerInfo->setHdJindu(new FbJindu{1, 1, 1});
+    }
+    void TearDown() override {
+        engine::NotificationCenter::getInstance()->removeAllObservers(&observer);
+        ScreenFixture::TearDown();
+    }
+
+    // Counts the posts of `name` (with the integer each carried, -1 for none).
+    void record(const std::string& name) {
+        engine::NotificationCenter::getInstance()->addObserver(
+            &observer, name, [this, name](engine::Ref* object) {
+                auto* number = dynamic_cast<engine::Integer*>(object);
+                posted.emplace_back(name, number ? number->getValue() : -1);
+            });
+    }
+    int postsOf(const std::string& name) const {
+        int n = 0;
+        for (const auto& post : posted) n += post.first == name ? 1 : 0;
+        return n;
+    }
+
+    static engine::Dictionary* row(
+        std::initializer_list<std::pair<const char*, std::string>> fields) {
+        engine::Dictionary* r = engine::Dictionary::create();
+        for (const auto& [key, value] : fields) r->setObject(engine::String::create(value), key);
+        return r;
+    }
+
+    static engine::Widget* widget(const std::string& path) {
+        return engine::TouchDispatcher::getInstance()->findWidget(path);
+    }
+    static std::string labelText(const std::string& path) {
+        auto* label = dynamic_cast<engine::Label*>(widget(path));
+        return label ? label->getText() : "missing";
+    }
+    // The picture an image shows ("hidden" when it is not visible).
+    static std::string imageShown(const std::string& path) {
+        auto* image = dynamic_cast<engine::ImageView*>(widget(path));
+        if (!image) return "missing";
+        return image->isVisible() ? image->getPicture().getName() : "hidden";
+    }
+
+    engine::Integer observer{0};
+    std::vector<std::pair<std::string, int>> posted;
+};
+
+}  // namespace tova::test

@@ -581,8 +581,8 @@ int32_t BattleCore::getLastAliveMonsterIndex() const {
 
 int32_t BattleCore::playerHpPercent() const {
     if (player_.maxHp <= 0) return 0;
-    const float fraction = static_cast<float>(player_.curHp) / static_cast<float>(player_.maxHp);
-    return static_cast<int32_t>(fraction * 100.0f);
+    // In whole numbers: single precision reads 53 of 100 as 52.99... and so 52 percent.
+    return static_cast<int32_t>(int64_t{player_.curHp} * 100 / player_.maxHp);
 }
 
 int32_t BattleCore::deckCount() const {

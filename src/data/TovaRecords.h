@@ -130,7 +130,7 @@ struct StoreList {
 
 struct FriendInfo {
     int32_t flv = 0;
-    int32_t fid = 0;
+    int32_t fid = -1;  // -1: nobody (a default record is no partner)
     int32_t fsex = 0;
     char fname[40] = {};
     int32_t fcid = 0;

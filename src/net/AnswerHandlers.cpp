@@ -19,9 +19,10 @@
 
 namespace tova {
 
-using json::arrayList;
+using json::arrayRecords;
 using json::intAt;
-using json::keyedList;
+using json::isRecord;
+using json::keyedRecords;
 using json::member;
 using json::textAt;
 
@@ -101,7 +102,7 @@ bool nonEmpty(const Json::Value& value) {
 
 void fillFriends(std::vector<FriendInfo>& list, const Json::Value& entries, bool withFis) {
     list.clear();
-    for (const Json::Value& entry : arrayList(entries)) {
+    for (const Json::Value& entry : arrayRecords(entries, "fid", "friend")) {
         FriendInfo info = SocketProtocolManager::assembleFriendInfo(entry);
         if (withFis) info.isFriend = intAt(entry, "fis");
         list.push_back(info);
@@ -163,15 +164,15 @@ engine::Dictionary* applyBattleRewards(const Json::Value& a) {
     engine::Array* propIds = engine::Array::create();
     engine::Array* matIds = engine::Array::create();
     engine::Array* cardIds = engine::Array::create();
-    for (const Json::Value& kit : arrayList(member(a, "kits"))) {
+    for (const Json::Value& kit : arrayRecords(member(a, "kits"), "id", "prop")) {
         propIds->addObject(engine::Integer::create(intAt(kit, "id")));
         mergeProp(kit);
     }
-    for (const Json::Value& stuff : arrayList(member(a, "stuffs"))) {
+    for (const Json::Value& stuff : arrayRecords(member(a, "stuffs"), "id", "material")) {
         matIds->addObject(engine::Integer::create(intAt(stuff, "id")));
         mergeMaterial(stuff);
     }
-    for (const Json::Value& card : arrayList(member(a, "cards")))
+    for (const Json::Value& card : arrayRecords(member(a, "cards"), "id", "card"))
         cardIds->addObject(engine::Integer::create(appendCard(card).id));
     if (const std::string pt = textAt(a, "taskpt"); !pt.empty())
         SocketProtocolManager::assembleFbJinduInfo(pt, 0);
@@ -251,18 +252,18 @@ void handleEvolution(const Json::Value& a) {
 void handleStoreList(const Json::Value& a) {
     StoreList* shop = store()->storeList;
     shop->libaos.clear();
-    for (const Json::Value& gift : keyedList(member(a, "gifts"))) {
+    for (const Json::Value& gift : keyedRecords(member(a, "gifts"), "id", "gift")) {
         LibaoInfo pack = store()->addLibaoAnotherPropertiesById(intAt(gift, "id"));
         pack.id = intAt(gift, "id");
         pack.price = intAt(gift, "pri");
         shop->libaos.push_back(pack);
     }
     shop->props.clear();
-    for (const Json::Value& kit : keyedList(member(a, "kits")))
+    for (const Json::Value& kit : keyedRecords(member(a, "kits"), "id", "prop"))
         shop->props.push_back(
             SocketProtocolManager::assemblePropInfo(intAt(kit, "id"), intAt(kit, "pri"), 1));
     shop->equips.clear();
-    for (const Json::Value& equip : keyedList(member(a, "equips")))
+    for (const Json::Value& equip : keyedRecords(member(a, "equips"), "id", "equipment"))
         shop->equips.push_back(
             SocketProtocolManager::assembleEquipInfo(intAt(equip, "id"), intAt(equip, "pri"), 1));
     post("MSG_STORELIST_301");
@@ -275,11 +276,14 @@ void handlePurchase(const Json::Value& a) {
     }
     switch (intAt(a, "type")) {
         case 1:
-            for (const Json::Value& kit : arrayList(member(a, "kits"))) mergeProp(kit);
-            for (const Json::Value& stuff : arrayList(member(a, "stuffs"))) mergeMaterial(stuff);
-            for (const Json::Value& equip : arrayList(member(a, "equips")))
+            for (const Json::Value& kit : arrayRecords(member(a, "kits"), "id", "prop"))
+                mergeProp(kit);
+            for (const Json::Value& stuff : arrayRecords(member(a, "stuffs"), "id", "material"))
+                mergeMaterial(stuff);
+            for (const Json::Value& equip : arrayRecords(member(a, "equips"), "id", "equipment"))
                 appendEquip(equip, "id", "seq");
-            for (const Json::Value& card : arrayList(member(a, "cards"))) appendCard(card);
+            for (const Json::Value& card : arrayRecords(member(a, "cards"), "id", "card"))
+                appendCard(card);
             break;
         case 2: {
             Json::Value single(Json::objectValue);
@@ -289,7 +293,7 @@ void handlePurchase(const Json::Value& a) {
             break;
         }
         case 3:
-            for (const Json::Value& equip : arrayList(member(a, "equips")))
+            for (const Json::Value& equip : arrayRecords(member(a, "equips"), "eid", "equipment"))
                 appendEquip(equip, "eid", "eseq");
             break;
         default:
@@ -301,7 +305,7 @@ void handlePurchase(const Json::Value& a) {
 void handleDiamondList(const Json::Value& a) {
     std::vector<DiamondInfo>& list = store()->storeList->diamonds;
     list.clear();
-    for (const Json::Value& entry : keyedList(member(a, "diamonds"))) {
+    for (const Json::Value& entry : keyedRecords(member(a, "diamonds"), "id", "diamond")) {
         DiamondInfo info;
         info.id = intAt(entry, "id");
         info.num = intAt(entry, "num");
@@ -319,8 +323,10 @@ void handleDraw(const Json::Value& a, bool multiple) {
     data->drawnCards.clear();
     static const char* const kMultiKeys[] = {"t0", "t1", "t2", "t3", "t4", "t5"};
     if (multiple) {
-        for (const char* key : kMultiKeys) data->drawnCards.push_back(appendCard(member(a, key)));
-    } else {
+        for (const char* key : kMultiKeys)
+            if (isRecord(member(a, key), "id", "card"))
+                data->drawnCards.push_back(appendCard(member(a, key)));
+    } else if (isRecord(member(a, "true"), "id", "card")) {
         data->drawnCards.push_back(appendCard(member(a, "true")));
     }
     rewriteCardFile();
@@ -338,9 +344,13 @@ void handleSignInPrize(const Json::Value& a) {
         if (intAt(a, "money") > 0) addTo(b->money, intAt(a, "money"));
         if (intAt(a, "diamond") > 0) addTo(b->diamond, intAt(a, "diamond"));
     }
-    if (nonEmpty(member(a, "props"))) mergeProp(member(a, "props"));
-    if (nonEmpty(member(a, "equips"))) appendEquip(member(a, "equips"), "id", "seq");
-    if (nonEmpty(member(a, "cards"))) {
+    // Each is one entry, or nothing (absent or empty) when the prize is of another kind.
+    const auto given = [&a](const char* key, const char* what) {
+        return nonEmpty(member(a, key)) && isRecord(member(a, key), "id", what);
+    };
+    if (given("props", "prop")) mergeProp(member(a, "props"));
+    if (given("equips", "equipment")) appendEquip(member(a, "equips"), "id", "seq");
+    if (given("cards", "card")) {
         appendCard(member(a, "cards"));
         rewriteCardFile();
     }
@@ -354,9 +364,9 @@ void handleTransitCollection(const Json::Value& a) {
         if (money > 0) addTo(b->money, money);
         if (diamond > 0) addTo(b->diamond, diamond);
     }
-    const std::vector<Json::Value> props = arrayList(member(a, "props"));
-    const std::vector<Json::Value> equips = arrayList(member(a, "equips"));
-    const std::vector<Json::Value> cards = arrayList(member(a, "cards"));
+    const std::vector<Json::Value> props = arrayRecords(member(a, "props"), "id", "prop");
+    const std::vector<Json::Value> equips = arrayRecords(member(a, "equips"), "id", "equipment");
+    const std::vector<Json::Value> cards = arrayRecords(member(a, "cards"), "id", "card");
     for (const Json::Value& prop : props) mergeProp(prop);
     for (const Json::Value& equip : equips) appendEquip(equip, "id", "seq");
     for (const Json::Value& card : cards) appendCard(card);
@@ -396,19 +406,21 @@ bool handleAnswer(int id, const Json::Value& a) {
             break;
         case 212:
             p->props.clear();
-            for (const Json::Value& e : keyedList(member(a, "prop")))
+            for (const Json::Value& e : keyedRecords(member(a, "prop"), "id", "prop"))
                 p->props.push_back(
                     SocketProtocolManager::assemblePropInfo(intAt(e, "id"), 0, intAt(e, "num")));
             post("MSG_GETPROPINFO_212");
             break;
         case 213:
             p->equips.clear();
-            for (const Json::Value& e : keyedList(member(a, "equip"))) appendEquip(e, "id", "seq");
+            for (const Json::Value& e : keyedRecords(member(a, "equip"), "id", "equipment"))
+                appendEquip(e, "id", "seq");
             post("MSG_GETEQUIPINFO_213");
             break;
         case 214:
             p->cards.clear();
-            for (const Json::Value& card : keyedList(member(a, "card"))) appendCard(card);
+            for (const Json::Value& card : keyedRecords(member(a, "card"), "id", "card"))
+                appendCard(card);
             rewriteCardFile();
             post("MSG_GETALLCARD_214");
             break;
@@ -419,7 +431,7 @@ bool handleAnswer(int id, const Json::Value& a) {
             break;
         case 217:
             p->materials.clear();
-            for (const Json::Value& e : keyedList(member(a, "material"))) {
+            for (const Json::Value& e : keyedRecords(member(a, "material"), "id", "material")) {
                 MaterialInfo material = data->addMaterialAnotherPropertiesById(intAt(e, "id"));
                 material.id = intAt(e, "id");
                 material.count = intAt(e, "num");

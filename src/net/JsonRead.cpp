@@ -1,11 +1,13 @@
 #include "net/JsonRead.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <memory>
 
 #include "base/Value.h"
 #include "data/Saturate.h"
+#include "platform/Log.h"
 
 namespace tova::json {
 
@@ -79,6 +81,40 @@ std::vector<Json::Value> arrayList(const Json::Value& value) {
     entries.reserve(value.size());
     for (const Json::Value& entry : value) entries.push_back(entry);
     return entries;
+}
+
+bool isRecord(const Json::Value& entry, const char* idKey, const char* what) {
+    if (!entry.isObject()) {
+        engine::log("dispatcher: a %s entry that is not an object skipped", what);
+        return false;
+    }
+    if (member(entry, idKey).isNull()) {
+        engine::log("dispatcher: a %s entry without \"%s\" skipped", what, idKey);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+std::vector<Json::Value> recordsOf(std::vector<Json::Value> entries, const char* idKey,
+                                   const char* what) {
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const Json::Value& e) { return !isRecord(e, idKey, what); }),
+                  entries.end());
+    return entries;
+}
+
+}  // namespace
+
+std::vector<Json::Value> keyedRecords(const Json::Value& value, const char* idKey,
+                                      const char* what) {
+    return recordsOf(keyedList(value), idKey, what);
+}
+
+std::vector<Json::Value> arrayRecords(const Json::Value& value, const char* idKey,
+                                      const char* what) {
+    return recordsOf(arrayList(value), idKey, what);
 }
 
 }  // namespace tova::json

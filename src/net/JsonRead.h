@@ -27,4 +27,13 @@ std::vector<Json::Value> keyedList(const Json::Value& value);
 // An array read by index; anything but an array gives no entries.
 std::vector<Json::Value> arrayList(const Json::Value& value);
 
+// Whether an entry of an answer describes a record: an object holding `idKey` with a value. Any
+// other entry would add a blank record (id 0, seq 0); it is skipped with a log line naming `what`.
+bool isRecord(const Json::Value& entry, const char* idKey, const char* what);
+// keyedList and arrayList less the entries that are no records.
+std::vector<Json::Value> keyedRecords(const Json::Value& value, const char* idKey,
+                                      const char* what);
+std::vector<Json::Value> arrayRecords(const Json::Value& value, const char* idKey,
+                                      const char* what);
+
 }  // namespace tova::json

@@ -8,6 +8,7 @@
 #include "actions/IntervalActions.h"
 #include "base/Array.h"
 #include "base/Value.h"
+#include "cards/Qianghua.h"
 #include "data/TovaData.h"
 #include "draw/ChoukaWai.h"
 #include "net/SocketProtocolManager.h"
@@ -19,6 +20,7 @@
 #include "scene/Sprite.h"
 #include "scene/Transition.h"
 #include "shell/StartScene.h"
+#include "story/GushiWaiNew.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -42,11 +44,17 @@ const char* const kHighlights[MainScene::kTabCount] = {
 // The body screen of each tab (home, story map, enhancement, card draw, shop, options). A tab
 // whose screen is not built yet shows no body.
 using TabScreen = engine::Layer* (*)();
+engine::Layer* storyScreen() {
+    return GushiWaiNew::create();
+}
+engine::Layer* enhanceScreen() {
+    return Qianghua::create();
+}
 engine::Layer* drawScreen() {
     return ChoukaWai::create();
 }
-const TabScreen kTabScreens[MainScene::kTabCount] = {nullptr,     nullptr, nullptr,
-                                                     &drawScreen, nullptr, nullptr};
+const TabScreen kTabScreens[MainScene::kTabCount] = {nullptr,     &storyScreen, &enhanceScreen,
+                                                     &drawScreen, nullptr,      nullptr};
 // The daily sign-in pop-up, once its screen exists.
 const TabScreen kSignInScreen = nullptr;
 

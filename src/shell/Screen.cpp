@@ -161,6 +161,22 @@ bool ScreenBase::buildLayoutInto(engine::Layer* self) {
     return true;
 }
 
+bool ScreenBase::addBackdropInto(engine::Layer* self, const char* layout) {
+    if (!touchGroup_) {
+        touchGroup_ = engine::TouchGroup::create();
+        self->addChild(touchGroup_);
+    }
+    engine::Widget* backdrop = engine::LayoutReader::getInstance()->widgetFromFile(layout);
+    if (!backdrop) {
+        ++problems_;
+        return false;
+    }
+    backdrop->setZOrder(1);
+    touchGroup_->addWidget(backdrop);
+    if (root_) touchGroup_->reorderChild(root_, 2);
+    return true;
+}
+
 engine::Widget* ScreenBase::lookUp(const char* path, WidgetKind kind) {
     const WidgetUse* declared = spec_.find(path);
     if (!declared) {

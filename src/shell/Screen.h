@@ -154,6 +154,7 @@ protected:
     explicit ScreenBase(const ScreenSpec& spec) : spec_(spec) {}
 
     bool buildLayoutInto(engine::Layer* self);
+    bool addBackdropInto(engine::Layer* self, const char* layout);
     engine::Widget* lookUp(const char* path, WidgetKind kind);
     std::string textFor(int id);
     void entered();
@@ -184,6 +185,10 @@ protected:
     // Loads the declared layout into a touch group added to this layer. False (after one log
     // line) when the layout cannot be read; callers usually go on without widgets.
     bool buildLayout() { return buildLayoutInto(this); }
+    // Lays the layout `backdrop` (a blurred full-window panel, no widget of it is bound) under
+    // the screen's own layout in the same touch group: the backdrop at z-order 1, the layout at 2.
+    // Call after buildLayout(). False (after one log line) when it cannot be read.
+    bool addBackdrop(const char* backdrop) { return addBackdropInto(this, backdrop); }
 
     // The declared widget at `path`, or null (logged) when it is missing, not a W or undeclared.
     template <class W>

@@ -1,6 +1,10 @@
+#include "battle/Zhunbei.h"
 #include "cards/CardDetail.h"
+#include "cards/Qianghua.h"
+#include "cards/Xuanka.h"
 #include "draw/ChoukaNei.h"
 #include "draw/ChoukaWai.h"
+#include "friends/Haoyouxuanze.h"
 #include "guide/NewGuide.h"
 #include "guide/Xinshouyindao.h"
 #include "shell/CreateChar.h"
@@ -14,6 +18,8 @@
 #include "shell/StartScene.h"
 #include "shell/Xuanfu.h"
 #include "story/ConversationLayer.h"
+#include "story/GushiNei.h"
+#include "story/GushiWaiNew.h"
 
 namespace tova {
 
@@ -37,9 +43,15 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &NewGuideFour::kSpec,
         &NewGuideFive::kSpec,
         &CardDetail::kSpec,
+        &Qianghua::kSpec,
+        &Xuanka::kSpec,
         &ChoukaWai::kSpec,
         &ChoukaNei::kSpec,
         &ConversationLayer::kSpec,
+        &GushiWaiNew::kSpec,
+        &GushiNei::kSpec,
+        &Zhunbei::kSpec,
+        &Haoyouxuanze::kSpec,
         // clang-format on
     };
     return specs;

@@ -55,6 +55,18 @@ protected:
         EXPECT_TRUE(core.hitShown());
         return core.luojiPanding();
     }
+
+    // The guide battle's deck: X, the 300-attack card, has a star skill that takes the two 5-star
+    // cards (the second of them of `fiveStarAtk`) as partners, at 1.5 for X and 0.5 for each.
+    void setGuideComboDeck(int32_t fiveStarAtk) {
+        data->isXinshou = true;
+        addSkillRow(data->tables.skillStar, 1, {{"is_need", "1"}, {"star", "5"}, {"need", "2"}});
+        auto* row = static_cast<engine::Dictionary*>(data->tables.skillStar->lastObject());
+        row->setObject(engine::String::create("1.5"), "skill_ratio_main");
+        row->setObject(engine::String::create("0.5"), "skill_ratio_second");
+        setDeck({card(1011, 50), card(1021, fiveStarAtk, 5), card(1031, 300, 1, 800301),
+                 card(1041, 50), card(1051, 200, 5)});
+    }
 };
 
 }  // namespace
@@ -62,13 +74,7 @@ protected:
 // The guide deals fixed picks: turn 1 gives [X, 100, 200, 50, X], turn 2 [X, 100, 50, X, 200],
 // X being a 300-attack card whose skill takes the two 5-star cards as partners.
 TEST_F(RulesTest, GuideBattleDealsFixedCardsAndTheComboHitsEveryLivingMonster) {
-    data->isXinshou = true;
-    addSkillRow(data->tables.skillStar, 1, {{"is_need", "1"}, {"star", "5"}, {"need", "2"}});
-    auto* row = static_cast<engine::Dictionary*>(data->tables.skillStar->lastObject());
-    row->setObject(engine::String::create("1.5"), "skill_ratio_main");
-    row->setObject(engine::String::create("0.5"), "skill_ratio_second");
-    setDeck({card(1011, 50), card(1021, 100, 5), card(1031, 300, 1, 800301), card(1041, 50),
-             card(1051, 200, 5)});
+    setGuideComboDeck(100);
     setMonsters({{901, 1000, 10}, {902, 1000, 10}, {903, 40, 10}});
     core.initData();
 
@@ -115,6 +121,22 @@ TEST_F(RulesTest, GuideBattleDealsFixedCardsAndTheComboHitsEveryLivingMonster) {
     EXPECT_TRUE(core.hitShown());
     EXPECT_EQ(core.luojiPanding(), J::MonstersTurn);
     EXPECT_EQ(core.turn(), 3);
+}
+
+TEST_F(RulesTest, AComboDamageWithAFractionIsTruncated) {
+    setGuideComboDeck(101);
+    setMonsters({{901, 1000, 10}, {902, 1000, 10}, {903, 1000, 10}});
+    core.initData();
+    core.shengchengCard();
+    openTurn();
+    ASSERT_TRUE(core.comboTable()[0]);
+    ASSERT_EQ(*core.comboTable()[0], mask({1, 2}));
+    // 101 x 0.5 + 200 x 0.5 + 300 x 1.5 = 600.5: the fraction is dropped, never rounded up.
+    EXPECT_EQ(core.cardDamage(0), 600);
+    core.selectCard(0);
+    core.fadeEnemy(columnOf(0));
+    ASSERT_TRUE(core.startCardAttack());
+    EXPECT_EQ(core.damage(), 600);
 }
 
 TEST_F(RulesTest, ATimeoutKeepsTheTurnSoTheGuideDealRepeats) {
@@ -189,6 +211,31 @@ TEST_F(RulesTest, TheThirtiethTickEndsA30SecondTurnWithoutAnAttack) {
     core.shengchengCard();
     openTurn();
     EXPECT_EQ(core.reduceJishitiao(1.0f).shownPercent, 96);
+}
+
+TEST_F(RulesTest, ATimeoutAfterAMonstersTurnLetsEveryMonsterActAgain) {
+    setDeck(fullDeck(10));
+    setMonsters({{901, 100000, 5}, {902, 100000, 5}, {903, 100000, 5}});
+    core.initData();
+    // Turn 1: an attack, then the monsters' turn, which leaves each of them marked as acted.
+    core.shengchengCard();
+    openTurn();
+    EXPECT_EQ(singleAttack(0, 0), J::MonstersTurn);
+    EXPECT_EQ(monstersStrike(), J::NextMonster);
+    EXPECT_EQ(core.player().curHp, core.player().maxHp - 15);
+
+    // Turn 2 runs out: all three strike again, each once, in order.
+    core.shengchengCard();
+    openTurn();
+    int ticks = 0;
+    while (!core.reduceJishitiao(1.0f).expired) ASSERT_LT(++ticks, 100);
+    for (int32_t m = 0; m < 3; ++m) {
+        ASSERT_EQ(core.monsterAttackStart(), m);
+        core.playerxuetiaoReduce();
+        EXPECT_EQ(core.luojiPanding(), J::NextMonster);
+    }
+    EXPECT_EQ(core.monsterAttackStart(), -1);
+    EXPECT_EQ(core.player().curHp, core.player().maxHp - 30);
 }
 
 TEST_F(RulesTest, ExactlyZeroHpFellsAMonsterAndLosesThePlayer) {
@@ -317,8 +364,9 @@ TEST_F(RulesTest, FriendMultiplierAndCooldownsFollowTheLevel) {
     core.shengchengCard();
     EXPECT_EQ(core.friendDamage(), 36);  // five times 7.2, truncated
 
-    // No friend: nothing to fire, the cooldown label has nothing to show.
-    data->playerInfo->battleFriend.fid = -1;
+    // No friend (a default record, as before any choice): nothing to fire, the cooldown label
+    // has nothing to show.
+    data->playerInfo->battleFriend = FriendInfo();
     core.initData();
     EXPECT_FALSE(core.friendPresent());
     core.shengchengCard();

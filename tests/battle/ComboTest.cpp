@@ -304,6 +304,29 @@ TEST_F(ComboTest, PlayerHp8009FollowsTheShownPercentage) {
           });
 }
 
+TEST_F(ComboTest, PlayerHp8009CountsTheShownPercentageInWholeNumbers) {
+    setDeck({CardSpec{1011, 100, 100}});  // deck HP 100
+    setMonsters({{901, 100, 47}, {902, 100, 0}, {903, 100, 0}});
+    core.initData();
+    ASSERT_EQ(core.monsterAttackStart(), 0);
+    core.playerxuetiaoReduce();  // 53 of 100 left
+    ASSERT_EQ(core.playerHpPercent(), 53);
+    const std::vector<std::optional<CardSpec>> board = {C(), C(), C(), C(), C()};
+    check(data->tables.skillHp, 8009,
+          {
+              {"is_need 1 at the bound",
+               {{"is_need", "1"}, {"need_hp", "53"}},
+               board,
+               0,
+               {1, 2, 3, 4}},
+              {"is_need 0 at the bound",
+               {{"is_need", "0"}, {"need_hp", "53"}},
+               board,
+               0,
+               {1, 2, 3, 4}},
+          });
+}
+
 TEST_F(ComboTest, Level8010) {
     check(data->tables.skillLevel, 8010,
           {

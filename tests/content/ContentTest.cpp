@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "cards/TovaCardWidgets.h"
 #include "platform/FileUtils.h"
 #include "platform/Log.h"
 #include "shell/Screen.h"
@@ -193,7 +194,7 @@ const TextUse kTextUses[] = {
     {1036, ""}, {1037, "%s"}, {1040, ""},   {1041, ""},   {1042, ""},   {1043, ""},   {1044, ""},
     {1045, ""}, {1046, ""},   {1047, ""},   {1048, ""},   {1049, ""},   {1050, ""},   {1051, ""},
     {1052, ""}, {1053, ""},   {1054, ""},   {1055, ""},   {1056, ""},   {1057, ""},   {1058, ""},
-    {1059, ""}, {1060, ""},   {1061, ""},
+    {1059, ""}, {1060, ""},   {1061, ""},   {1070, "%s"},
 };
 
 TEST(ContentTexts, EveryLookedUpTextExistsWithItsPlaceholder) {
@@ -645,6 +646,7 @@ TEST(ContentRewards, SignInDrawAndLevelTablesAreComplete) {
 // Every screen's declaration against the layouts and texts of content/: a widget renamed or moved
 // in a layout, or a text id dropped from the table, fails here instead of going missing on screen.
 TEST(ContentScreens, EveryDeclaredWidgetAnimationAndTextExists) {
+    tova::registerCardWidgets();  // as the launch does: layouts place them by class name
     engine::FileUtils* files = engine::FileUtils::getInstance();
     const std::vector<std::string> searchPaths = files->getSearchPaths();
     files->setSearchPaths({kContentDir});

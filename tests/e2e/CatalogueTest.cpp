@@ -422,7 +422,7 @@ TEST_F(CatalogueTest, TheHeartbeatIsAnsweredWithoutAnyChange) {
               Journey::Answer::Notified);
     EXPECT_EQ(posts.names, std::vector<std::string>{"MSG_GETFRIENDLIST_501"});
     EXPECT_TRUE(figuresOf(data) == before);
-    EXPECT_NE(server.log().find("cmd=666"), std::string::npos);
+    EXPECT_TRUE(server.logShows("cmd=666"));
 }
 
 struct Refusal {

@@ -5,11 +5,14 @@
 #include "base/Array.h"
 #include "base/Dictionary.h"
 #include "base/Value.h"
+#include "data/PlayerFiles.h"
 #include "data/TovaData.h"
 #include "net/SocketProtocolManager.h"
+#include "platform/FileUtils.h"
 #include "platform/NotificationCenter.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 using namespace tova;
@@ -170,10 +173,51 @@ TEST_F(DispatcherTest, KeyedListsAndWrongTypes) {
     EXPECT_TRUE(data->playerInfo->props.empty());
     ASSERT_TRUE(SocketProtocolManager::handleEntry(
         213, "{\"result\":1,\"equip\":{\"0\":{\"id\":{\"x\":1},\"seq\":\"12abc\"},\"2\":{}}}"));
-    ASSERT_EQ(data->playerInfo->equips.size(), 2u);  // two members: names "0" and "1"
+    // Two members, read as "0" and "1"; "1" is missing, a null entry, and is no record.
+    ASSERT_EQ(data->playerInfo->equips.size(), 1u);
     EXPECT_EQ(data->playerInfo->equips[0].id, 0);
     EXPECT_EQ(data->playerInfo->equips[0].seq, 12);
-    EXPECT_EQ(data->playerInfo->equips[1].seq, 0);  // "1" is missing: a null entry
+}
+
+TEST_F(DispatcherTest, EntriesThatAreNoRecordsAreSkippedWithALogLine) {
+    test::LogCapture log;
+    // A multiple draw with only "t0": one card, not five blank ones beside it.
+    ASSERT_TRUE(SocketProtocolManager::handleEntry(
+        315, R"({"result":1,"tp":1,"cost":30,"t0":)" + card(100, 1001) + "}"));
+    ASSERT_EQ(data->drawnCards.size(), 1u);
+    EXPECT_EQ(data->drawnCards[0].seq, 100);
+    EXPECT_EQ(log.count("dispatcher: a card entry that is not an object skipped"), 5);
+    // A sign-in prize whose card is a number, a transit collection of no objects.
+    ASSERT_TRUE(SocketProtocolManager::handleEntry(401, R"({"result":1,"cards":5})"));
+    ASSERT_TRUE(SocketProtocolManager::handleEntry(
+        402, R"({"result":1,"cards":[null,3,"x",{"seq":9}],"props":[7]})"));
+    EXPECT_EQ(log.count("dispatcher: a card entry without \"id\" skipped"), 1);
+    EXPECT_STREQ(recorder.object<engine::String>(2)->getCString(), "领取成功!获得 !");
+    // Lists of every answer with entries: the good ones stay, the rest go.
+    ASSERT_TRUE(SocketProtocolManager::handleEntry(
+        214, R"({"result":1,"card":{"0":)" + card(1, 1010) + R"(,"1":[],"2":{"lv":3}}})"));
+    ASSERT_TRUE(SocketProtocolManager::handleEntry(
+        501, R"({"result":1,"friends":[{"fid":7},{"fname":"无名"},"x"]})"));
+    ASSERT_TRUE(SocketProtocolManager::handleEntry(
+        217, R"({"result":1,"material":{"0":{"num":4},"1":{"id":3,"num":2}}})"));
+    ASSERT_TRUE(SocketProtocolManager::handleEntry(
+        304, R"({"result":1,"diamonds":{"0":1,"1":{"id":2,"num":60}}})"));
+    EXPECT_EQ(data->playerInfo->cards.size(), 1u);
+    EXPECT_EQ(data->playerInfo->friends.size(), 1u);
+    EXPECT_EQ(data->playerInfo->materials.size(), 1u);
+    EXPECT_EQ(data->storeList->diamonds.size(), 1u);
+    EXPECT_TRUE(data->playerInfo->props.empty());
+
+    // The card file holds the bag as it is, without blank cards.
+    std::vector<CardInfo> written;
+    std::string error;
+    ASSERT_TRUE(readPlayerCardFile(
+        engine::FileUtils::getInstance()->fullPathForFilename("xml/playercard.xml"), data->desKey,
+        written, error))
+        << error;
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].seq, 1);
+    EXPECT_EQ(written[0].id, 1010);
 }
 
 TEST_F(DispatcherTest, BattleRewardsMergeAndReportWhatWasWon) {

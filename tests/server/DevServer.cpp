@@ -167,6 +167,15 @@ std::string DevServer::log() {
     return log_;
 }
 
+bool DevServer::logShows(const std::string& text, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (log().find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 HttpReply httpRequest(int port, const std::string& method, const std::string& path,
                       const std::string& body) {
     HttpReply reply;

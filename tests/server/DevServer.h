@@ -44,6 +44,9 @@ public:
     int gamePort() const { return gamePort_; }
     // Every line the server printed so far.
     std::string log();
+    // Whether `text` shows up in the log within `timeoutMs`: a line the server prints after it
+    // answered reaches the log through a pipe and a thread, a little after the answer.
+    bool logShows(const std::string& text, int timeoutMs = 5000);
     pid_t pid() const { return pid_; }
 
 private:

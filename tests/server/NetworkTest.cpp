@@ -124,7 +124,7 @@ TEST_F(ServerTest, ADatabaseFailureHasItsOwnHttpAnswer) {
     HttpReply r = httpRequest(server.httpPort(), "POST", "/tova-account/fastlogin", compact(again));
     EXPECT_EQ(r.status, 503);
     EXPECT_EQ(r.body, "0");
-    EXPECT_NE(server.log().find("fastlogin database failure"), std::string::npos) << server.log();
+    EXPECT_TRUE(server.logShows("fastlogin database failure")) << server.log();
     again["password"] = "wrong1";
     EXPECT_EQ(account(server.httpPort(), "login", again), "0");  // a refusal stays a refusal
 }
@@ -273,8 +273,7 @@ TEST(DevServerNetwork, ALostDatabaseFileStopsTheServerLoudly) {
         Json::Value start = p.game.request(253, stage(1, 1, 1, 1));
         EXPECT_NE(start["result"].asInt(), 1) << replace;
         EXPECT_EQ(server.wait(), 3) << replace;
-        EXPECT_NE(server.log().find("was deleted or replaced while serving"), std::string::npos)
-            << server.log();
+        EXPECT_TRUE(server.logShows("was deleted or replaced while serving")) << server.log();
     }
 }
 

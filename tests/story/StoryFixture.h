@@ -7,6 +7,7 @@
 #include "base/Array.h"
 #include "base/Dictionary.h"
 #include "base/Value.h"
+#include "cards/TovaCardWidgets.h"
 #include "data/TableLoader.h"
 #include "platform/NotificationCenter.h"
 #include "shell/ScreenFixture.h"
@@ -16,12 +17,13 @@
 
 namespace tova::test {
 
-// A screen fixture with the content's tables, a player with a name and a record of the
-// notifications a test listens to.
+// A screen fixture with the content's tables and card widgets, a player with a name and a record of
+// the notifications a test listens to.
 class StoryFixture : public ScreenFixture {
 protected:
     void SetUp() override {
         ScreenFixture::SetUp();
+        registerCardWidgets();  // as the launch does
         loadAllTables();
         data->playerInfo->setBaseInfo(new BaseInfo());
         std::snprintf(data->playerInfo->baseInfo->nick, sizeof data->playerInfo->baseInfo->nick,
@@ -32,6 +34,13 @@ protected:
     void TearDown() override {
         engine::NotificationCenter::getInstance()->removeAllObservers(&observer);
         ScreenFixture::TearDown();
+    }
+
+    // Connects the socket client to a loopback peer, so that requests go out (and are counted
+    // in `sent`); the peer reads none of them.
+    void connect() {
+        SocketManager::getInstance()->startSocket("127.0.0.1", peer.port());
+        ASSERT_TRUE(peer.accept());
     }
 
     // Counts the posts of `name` (with the integer each carried, -1 for none).
@@ -69,6 +78,7 @@ protected:
         return image->isVisible() ? image->getPicture().getName() : "hidden";
     }
 
+    test::TcpPeer peer;
     engine::Integer observer{0};
     std::vector<std::pair<std::string, int>> posted;
 };

@@ -1,0 +1,242 @@
+#include "battle/Zhunbei.h"
+
+#include <string>
+
+#include "actions/IntervalActions.h"
+#include "cards/TovaCardWidgets.h"
+#include "data/TovaData.h"
+#include "friends/Haoyouxuanze.h"
+#include "guide/Xinshouyindao.h"
+#include "platform/Log.h"
+#include "shell/CustomPop.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/Layout.h"
+#include "ui/LayoutAnimation.h"
+
+namespace tova {
+
+namespace {
+
+const char* const kBackdrop = "mohubeijing/mohubeijing_gushi.csb";
+const char* const kSlots[Zhunbei::kDeckSize] = {
+    "img_zhong/panel_di/Btn_card1", "img_zhong/panel_di/Btn_card2", "img_zhong/panel_di/Btn_card3",
+    "img_zhong/panel_di/Btn_card4", "img_zhong/panel_di/Btn_card5",
+};
+const char* const kAnchors[Zhunbei::kPrizeAnchorCount] = {
+    "img_zhong/panel_prize/point_0", "img_zhong/panel_prize/point_1",
+    "img_zhong/panel_prize/point_2", "img_zhong/panel_prize/point_3",
+    "img_zhong/panel_prize/point_4", "img_zhong/panel_prize/point_5",
+    "img_zhong/panel_prize/point_6", "img_zhong/panel_prize/point_7",
+    "img_zhong/panel_prize/point_8",
+};
+constexpr int kBadStageText = 1070;
+constexpr float kBlink = 0.5f;
+
+std::string stageName(const FbInfo& stage) {
+    return std::to_string(stage.zhang_id) + "-" + std::to_string(stage.jie_id) + "-" +
+           std::to_string(stage.xiaoguan_id);
+}
+
+}  // namespace
+
+const ScreenSpec Zhunbei::kSpec = {
+    "Zhunbei",
+    "zhunbei/zhunbei.csb",
+    {
+        {"img_zhong/img_fanhuidi/btn_fanhui", WidgetKind::Button},
+        {"img_zhong/panel_shang/btn_jinru", WidgetKind::Button},
+        {"img_zhong/panel_shang/btn_jinru/img_jinruzi", WidgetKind::ImageView},
+        {"img_zhong/panel_shang/img_bossicon", WidgetKind::ImageView},
+        {"img_zhong/panel_di/img_zhandouli/atlas_zhandouli", WidgetKind::LabelAtlas},
+        {"img_zhong/panel_di/img_shengming/atlas_shengming", WidgetKind::LabelAtlas},
+        {kSlots[0], WidgetKind::Button},
+        {kSlots[1], WidgetKind::Button},
+        {kSlots[2], WidgetKind::Button},
+        {kSlots[3], WidgetKind::Button},
+        {kSlots[4], WidgetKind::Button},
+        {"img_zhong/panel_prize", WidgetKind::Layout},
+        {kAnchors[0], WidgetKind::Widget},
+        {kAnchors[1], WidgetKind::Widget},
+        {kAnchors[2], WidgetKind::Widget},
+        {kAnchors[3], WidgetKind::Widget},
+        {kAnchors[4], WidgetKind::Widget},
+        {kAnchors[5], WidgetKind::Widget},
+        {kAnchors[6], WidgetKind::Widget},
+        {kAnchors[7], WidgetKind::Widget},
+        {kAnchors[8], WidgetKind::Widget},
+    },
+    {kBadStageText},
+    {"fazhen"},
+};
+
+Zhunbei* Zhunbei::create() {
+    return engine::createAutoreleased<Zhunbei>();
+}
+
+Zhunbei::~Zhunbei() {
+    engine::LayoutAnimationManager::getInstance()->releaseAnimations(kSpec.layout);
+}
+
+bool Zhunbei::init() {
+    if (!Screen::init()) return false;
+    observe("refresh_kazu", &Zhunbei::refreshKazuCards);
+    observe("del_addedlayer", &Zhunbei::closeLayer);
+    observe("MSG_XSYD_11", &Zhunbei::guideStep11);
+
+    TovaData* data = TovaData::getCData();
+    stage_ = data->getFbGuanInfoById(data->curZhangId, data->curJieId, data->curXiaoguanId,
+                                     data->fbMode);
+    data->curFbInfo = stage_;
+
+    buildLayout();
+    addBackdrop(kBackdrop);
+    onTouchEnded("img_zhong/img_fanhuidi/btn_fanhui", &Zhunbei::fanhuiTouch);
+    enter_ = bind<engine::Button>("img_zhong/panel_shang/btn_jinru");
+    if (enter_) enter_->addTouchEventListener(this, &Zhunbei::jinruTouch);
+    enterCaption_ = bind<engine::ImageView>("img_zhong/panel_shang/btn_jinru/img_jinruzi");
+    for (engine::Node* blinking :
+         {static_cast<engine::Node*>(enter_), static_cast<engine::Node*>(enterCaption_)}) {
+        if (!blinking) continue;
+        blinking->runAction(engine::RepeatForever::create(engine::Sequence::create(
+            engine::FadeIn::create(kBlink), engine::DelayTime::create(kBlink),
+            engine::FadeOut::create(kBlink))));
+    }
+
+    if (auto* boss = bind<engine::ImageView>("img_zhong/panel_shang/img_bossicon"))
+        if (!stage_.monsterIds.empty())
+            boss->loadTexture("monster/" + std::to_string(stage_.monsterIds.front()) + ".png");
+
+    const std::array<CardInfo, kDeckSize> deck = data->getKazuFromCardBag();
+    for (int i = 0; i < kDeckSize; ++i) {
+        slots_[i] = dynamic_cast<TovaCardBtn*>(bind<engine::Button>(kSlots[i]));
+        // An empty slot keeps the layout's picture.
+        if (slots_[i] && deck[static_cast<size_t>(i)].id != -1)
+            showCard(slots_[i], deck[static_cast<size_t>(i)]);
+    }
+    attack_ = bind<engine::LabelAtlas>("img_zhong/panel_di/img_zhandouli/atlas_zhandouli");
+    hp_ = bind<engine::LabelAtlas>("img_zhong/panel_di/img_shengming/atlas_shengming");
+    showTotals();
+
+    prizePanel_ = bind<engine::Layout>("img_zhong/panel_prize");
+    for (int i = 0; i < kPrizeAnchorCount; ++i)
+        if (engine::Widget* anchor = bind<engine::Widget>(kAnchors[i]))
+            prizeAnchors_[i] = anchor->getPosition();
+    showPrizes();
+
+    engine::LayoutAnimationManager::getInstance()->playAnimation("zhunbei.csb", "fazhen");
+
+    if (data->isXinshou && enter_) {
+        guide_ = Xinshouyindao::create(
+            enter_,
+            [this](engine::Ref* sender, engine::TouchEventType type) { jinruTouch(sender, type); },
+            11);
+        if (guide_) addChild(guide_, Xinshouyindao::kZOrder, Xinshouyindao::kTag);
+    }
+    return true;
+}
+
+void Zhunbei::showCard(TovaCardBtn* slot, const CardInfo& card) {
+    const std::string picture = "card/small/" + std::to_string(tovaGetCardId(card.id)) + "_s.png";
+    slot->loadTextures(picture, picture, "");
+    slot->initMediumUI(card);
+}
+
+void Zhunbei::showTotals() {
+    const BaseInfo* base = TovaData::getCData()->playerInfo->baseInfo;
+    if (attack_) attack_->setText(std::to_string(base ? base->deckAttack : 0));
+    if (hp_) hp_->setText(std::to_string(base ? base->deckHp : 0));
+}
+
+std::vector<int> Zhunbei::getPrizeAnchors(int count) {
+    if (count < 1 || count > 5) return {};
+    // The icons sit on every other anchor around the middle one (4).
+    std::vector<int> anchors;
+    for (int i = 0; i < count; ++i) anchors.push_back(4 - (count - 1) + 2 * i);
+    return anchors;
+}
+
+std::vector<engine::Vec2> Zhunbei::getPrizePos(int count) const {
+    std::vector<engine::Vec2> positions;
+    for (int anchor : getPrizeAnchors(count)) positions.push_back(prizeAnchors_[anchor]);
+    return positions;
+}
+
+void Zhunbei::showPrizes() {
+    if (!prizePanel_) return;
+    const std::vector<int32_t>& rewards = stage_.rewardCardIds;
+    if (rewards.size() > 5)
+        engine::log("Zhunbei: stage %s lists %zu reward cards; the first 5 are shown",
+                    stageName(stage_).c_str(), rewards.size());
+    const std::vector<engine::Vec2> positions =
+        getPrizePos(static_cast<int>(std::min<size_t>(rewards.size(), 5)));
+    for (size_t i = 0; i < positions.size(); ++i) {
+        engine::ImageView* box =
+            engine::ImageView::create("xiaofangge.png", engine::TextureSource::Frame);
+        box->setPosition(positions[i]);
+        engine::ImageView* backdrop =
+            engine::ImageView::create("jiangliditu.png", engine::TextureSource::Frame);
+        engine::ImageView* head = engine::ImageView::create(
+            "card/head/" + std::to_string(tovaGetCardId(rewards[i])) + "_h.png");
+        box->addChild(backdrop);
+        box->addChild(head, 1);
+        prizePanel_->addChild(box);
+    }
+}
+
+bool Zhunbei::hasFightableMonster(const FbInfo& stage) {
+    const TovaData* data = TovaData::getCData();
+    for (int32_t id : stage.monsterIds)
+        if (id != 0 && data->getOneMonsterInfoById(id).id == id) return true;
+    return false;
+}
+
+void Zhunbei::fanhuiTouch(engine::Ref*) {
+    removeFromParentAndCleanup(true);
+}
+
+void Zhunbei::jinruTouch(engine::Ref*, engine::TouchEventType type) {
+    if (type != engine::TouchEventType::Ended) return;
+    // Without a monster the battle could never end: the stage is a content fault.
+    if (!hasFightableMonster(stage_)) {
+        const std::string name = stageName(stage_);
+        engine::log(
+            "Zhunbei: stage %s (mode %d) has no monster of the monster table (\"%s\"); no "
+            "battle is started",
+            name.c_str(), TovaData::getCData()->fbMode, stage_.monster);
+        CustomPop::show(TovaData::getCData()->getTextByIdWithStrValue(kBadStageText, name).c_str(),
+                        0);
+        return;
+    }
+    if (Haoyouxuanze* friends = Haoyouxuanze::create()) addChild(friends);
+}
+
+void Zhunbei::refreshKazuCards(engine::Ref*) {
+    TovaData* data = TovaData::getCData();
+    const BaseInfo* base = data->playerInfo->baseInfo;
+    for (int i = 0; i < kDeckSize; ++i) {
+        if (!slots_[i]) continue;
+        const CardInfo card = data->getOneCardBySeq(base ? base->cardgroup[i] : -1);
+        if (card.id == -1) {
+            slots_[i]->resetUI();
+            slots_[i]->loadTextures("kapai_xiao.png", "kapai_xiao.png", "",
+                                    engine::TextureSource::Frame);
+        } else {
+            showCard(slots_[i], card);
+        }
+    }
+    showTotals();
+}
+
+void Zhunbei::closeLayer(engine::Ref*) {
+    removeFromParentAndCleanup(true);
+}
+
+void Zhunbei::guideStep11(engine::Ref*) {
+    if (guide_ && guide_->getParent() == this) removeChild(guide_, true);
+    guide_ = nullptr;
+    jinruTouch(enter_, engine::TouchEventType::Ended);
+}
+
+}  // namespace tova

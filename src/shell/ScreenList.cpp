@@ -1,3 +1,5 @@
+#include "battle/Zhandou.h"
+#include "battle/Zhandoujieguo.h"
 #include "battle/Zhunbei.h"
 #include "cards/CardDetail.h"
 #include "cards/Qianghua.h"
@@ -5,6 +7,7 @@
 #include "draw/ChoukaNei.h"
 #include "draw/ChoukaWai.h"
 #include "friends/Haoyouxuanze.h"
+#include "friends/Jiahaoyou.h"
 #include "guide/NewGuide.h"
 #include "guide/Xinshouyindao.h"
 #include "shell/CreateChar.h"
@@ -47,6 +50,9 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &Xuanka::kSpec,
         &ChoukaWai::kSpec,
         &ChoukaNei::kSpec,
+        &Zhandou::kSpec,
+        &Zhandoujieguo::kSpec,
+        &Jiahaoyou::kSpec,
         &ConversationLayer::kSpec,
         &GushiWaiNew::kSpec,
         &GushiNei::kSpec,

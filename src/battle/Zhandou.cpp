@@ -8,6 +8,7 @@
 #include "actions/InstantActions.h"
 #include "actions/IntervalActions.h"
 #include "base/Value.h"
+#include "battle/ChainSteps.h"
 #include "battle/Zhandoujieguo.h"
 #include "cards/TovaCardWidgets.h"
 #include "data/TovaData.h"
@@ -61,14 +62,6 @@ const engine::Size kCardSize(114, 152);
     {"Enemy_" #n, WidgetKind::Layout}, {"Enemy_" #n "/Img_image", WidgetKind::ImageView}, { \
         "Enemy_" #n "/Xuetiaobg/Xuetiao", WidgetKind::ImageView                             \
     }
-
-engine::CallFunc* call(std::function<void()> function) {
-    return engine::CallFunc::create(std::move(function));
-}
-
-engine::DelayTime* wait(float seconds) {
-    return engine::DelayTime::create(seconds);
-}
 
 void post(const char* name, int number) {
     engine::NotificationCenter::getInstance()->postNotification(name,

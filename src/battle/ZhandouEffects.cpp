@@ -7,6 +7,7 @@
 #include "actions/InstantActions.h"
 #include "actions/IntervalActions.h"
 #include "base/Value.h"
+#include "battle/ChainSteps.h"
 #include "battle/TovaShake.h"
 #include "battle/Zhandou.h"
 #include "cards/TovaCardWidgets.h"
@@ -22,14 +23,6 @@
 namespace tova {
 
 namespace {
-
-engine::CallFunc* call(std::function<void()> function) {
-    return engine::CallFunc::create(std::move(function));
-}
-
-engine::DelayTime* wait(float seconds) {
-    return engine::DelayTime::create(seconds);
-}
 
 constexpr int kAimShownZ = 30;
 constexpr int kAimHiddenZ = -30;

@@ -9,6 +9,8 @@
 #include "base/Array.h"
 #include "base/Dictionary.h"
 #include "base/Value.h"
+#include "battle/ChainSteps.h"
+#include "battle/LeaveBattle.h"
 #include "cards/TovaCardWidgets.h"
 #include "data/TovaData.h"
 #include "friends/Jiahaoyou.h"
@@ -39,10 +41,6 @@ void appendIds(engine::Dictionary* rewards, const char* key, std::vector<int32_t
     if (!list) return;  // a missing list counts as empty
     for (engine::Ref* item : *list)
         if (auto* number = dynamic_cast<engine::Integer*>(item)) ids.push_back(number->getValue());
-}
-
-engine::CallFunc* call(std::function<void()> function) {
-    return engine::CallFunc::create(std::move(function));
 }
 
 }  // namespace
@@ -243,11 +241,12 @@ void Zhandoujieguo::playPrizeAni() {
         engine::FiniteTimeAction* popIn = engine::EaseIn::create(
             engine::Spawn::create(engine::FadeIn::create(0.5f), engine::ScaleTo::create(0.5f, 1)),
             1.5f);
-        engine::DelayTime* wait = engine::DelayTime::create(0.4f * static_cast<float>(k));
+        engine::DelayTime* delay = wait(0.4f * static_cast<float>(k));
         if (k + 1 == pictures.size())
-            icon->runAction(engine::Sequence::create(wait, popIn, call([this] { prizesShown(); })));
+            icon->runAction(
+                engine::Sequence::create(delay, popIn, call([this] { prizesShown(); })));
         else
-            icon->runAction(engine::Sequence::create(wait, popIn));
+            icon->runAction(engine::Sequence::create(delay, popIn));
     }
 }
 
@@ -283,15 +282,7 @@ void Zhandoujieguo::doConversationOver5(engine::Ref* /*object*/) {
         if (Jiahaoyou* offer = Jiahaoyou::create()) addChild(offer, kPanelZOrder + 1);
         return;
     }
-    const int32_t mode = data->fbMode;
-    // Alive until the end of the frame, whoever called.
-    retain();
-    autorelease();
-    removeFromParentAndCleanup(true);
-    engine::Director::getInstance()->popScene();
-    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
-    centre->postNotification("refresh_gushinei_xiaoguan", engine::Integer::create(mode));
-    centre->postNotification("del_addedlayer");
+    leaveBattle(this);
 }
 
 void Zhandoujieguo::guideOk(engine::Ref* /*object*/) {

@@ -1,10 +1,8 @@
 #include "friends/Jiahaoyou.h"
 
-#include "base/Value.h"
+#include "battle/LeaveBattle.h"
 #include "data/TovaData.h"
 #include "net/TovaRequests.h"
-#include "platform/NotificationCenter.h"
-#include "scene/Director.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -76,15 +74,7 @@ void Jiahaoyou::receiveFriendReq(engine::Ref* /*object*/) {
 void Jiahaoyou::finishTouch(engine::Ref* /*sender*/) {
     if (finished_) return;
     finished_ = true;
-    const int32_t mode = TovaData::getCData()->fbMode;
-    // Alive until the end of the frame: the battle scene that holds it goes now.
-    retain();
-    autorelease();
-    removeFromParentAndCleanup(true);
-    engine::Director::getInstance()->popScene();
-    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
-    centre->postNotification("refresh_gushinei_xiaoguan", engine::Integer::create(mode));
-    centre->postNotification("del_addedlayer");
+    leaveBattle(this);
 }
 
 }  // namespace tova

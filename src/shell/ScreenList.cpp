@@ -1,5 +1,6 @@
 #include "battle/Zhunbei.h"
 #include "cards/CardDetail.h"
+#include "cards/KazubianchengNew.h"
 #include "cards/Qianghua.h"
 #include "cards/Xuanka.h"
 #include "draw/ChoukaNei.h"
@@ -45,6 +46,7 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &CardDetail::kSpec,
         &Qianghua::kSpec,
         &Xuanka::kSpec,
+        &KazubianchengNew::kSpec,
         &ChoukaWai::kSpec,
         &ChoukaNei::kSpec,
         &ConversationLayer::kSpec,

@@ -3,18 +3,21 @@
 #include <string>
 
 #include "actions/IntervalActions.h"
+#include "battle/Zhandou.h"
 #include "cards/KazubianchengNew.h"
 #include "cards/TovaCardWidgets.h"
 #include "data/TovaData.h"
 #include "friends/Haoyouxuanze.h"
 #include "guide/Xinshouyindao.h"
 #include "platform/Log.h"
+#include "scene/Director.h"
 #include "shell/CustomPop.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Layout.h"
 #include "ui/LayoutAnimation.h"
+#include "ui/TouchGroup.h"
 
 namespace tova {
 
@@ -85,6 +88,7 @@ bool Zhunbei::init() {
     observe("refresh_kazu", &Zhunbei::refreshKazuCards);
     observe("del_addedlayer", &Zhunbei::closeLayer);
     observe("MSG_XSYD_11", &Zhunbei::guideStep11);
+    observe("MSG_ZHANDOUKAISHI_252", &Zhunbei::receiveZhandoukaishiData);
 
     TovaData* data = TovaData::getCData();
     stage_ = data->getFbGuanInfoById(data->curZhangId, data->curJieId, data->curXiaoguanId,
@@ -130,11 +134,10 @@ bool Zhunbei::init() {
     engine::LayoutAnimationManager::getInstance()->playAnimation("zhunbei.csb", "fazhen");
 
     if (data->isXinshou && enter_) {
-        guide_ = Xinshouyindao::create(
-            enter_,
+        guide_ = Xinshouyindao::layOver(
+            this, enter_,
             [this](engine::Ref* sender, engine::TouchEventType type) { jinruTouch(sender, type); },
             11);
-        if (guide_) addChild(guide_, Xinshouyindao::kZOrder, Xinshouyindao::kTag);
     }
     return true;
 }
@@ -237,13 +240,19 @@ void Zhunbei::refreshKazuCards(engine::Ref*) {
     showTotals();
 }
 
+void Zhunbei::receiveZhandoukaishiData(engine::Ref*) {
+    // The older start answer: the battle goes over the map without a partner choice, and the
+    // preparation takes no touch while it lies underneath.
+    engine::Director::getInstance()->pushScene(Zhandou::scene());
+    if (touchGroup()) touchGroup()->setTouchEnabled(false);
+}
+
 void Zhunbei::closeLayer(engine::Ref*) {
     removeFromParentAndCleanup(true);
 }
 
 void Zhunbei::guideStep11(engine::Ref*) {
-    if (guide_ && guide_->getParent() == this) removeChild(guide_, true);
-    guide_ = nullptr;
+    Xinshouyindao::lift(this, guide_);
     jinruTouch(enter_, engine::TouchEventType::Ended);
 }
 

@@ -52,6 +52,7 @@ public:
 
 private:
     void refreshKazuCards(engine::Ref* object);
+    void receiveZhandoukaishiData(engine::Ref* object);
     void closeLayer(engine::Ref* object);
     void guideStep11(engine::Ref* object);
     void showCard(TovaCardBtn* slot, const CardInfo& card);

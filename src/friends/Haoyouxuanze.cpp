@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "battle/Zhandou.h"
 #include "cards/CardDetail.h"
 #include "cards/TovaCardWidgets.h"
 #include "data/TovaData.h"
 #include "guide/Xinshouyindao.h"
 #include "net/TovaRequests.h"
+#include "scene/Director.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -101,13 +103,12 @@ bool Haoyouxuanze::init() {
     TovaRequests::send(TovaRequests::getRandomFriendList());
 
     if (TovaData::getCData()->isXinshou && challenge_) {
-        guide_ = Xinshouyindao::create(
-            challenge_,
+        guide_ = Xinshouyindao::layOver(
+            this, challenge_,
             [this](engine::Ref* sender, engine::TouchEventType type) {
                 if (type == engine::TouchEventType::Ended) tiaozhanTouch(sender);
             },
             12);
-        if (guide_) addChild(guide_, Xinshouyindao::kZOrder, Xinshouyindao::kTag);
     }
     return true;
 }
@@ -202,6 +203,7 @@ void Haoyouxuanze::receiveZhandoukaishiData(engine::Ref*) {
     partner.fid = -1;
     for (size_t i = 0; i < marks_.size() && i < players_.size(); ++i)
         if (marks_[i] == 1) partner = players_[i];
+    engine::Director::getInstance()->pushScene(Zhandou::scene());
 }
 
 void Haoyouxuanze::fanhuiTouch(engine::Ref*) {
@@ -209,8 +211,7 @@ void Haoyouxuanze::fanhuiTouch(engine::Ref*) {
 }
 
 void Haoyouxuanze::guideStep12(engine::Ref*) {
-    if (guide_ && guide_->getParent() == this) removeChild(guide_, true);
-    guide_ = nullptr;
+    Xinshouyindao::lift(this, guide_);
     tiaozhanTouch(challenge_);
 }
 

@@ -103,6 +103,18 @@ Xinshouyindao* Xinshouyindao::create(engine::Widget* button, engine::TouchEventL
     return engine::createAutoreleased<Xinshouyindao>(button, std::move(handler), step);
 }
 
+Xinshouyindao* Xinshouyindao::layOver(engine::Node* owner, engine::Widget* button,
+                                      engine::TouchEventListener handler, int step) {
+    Xinshouyindao* overlay = create(button, std::move(handler), step);
+    if (overlay) owner->addChild(overlay, kZOrder, kTag);
+    return overlay;
+}
+
+void Xinshouyindao::lift(engine::Node* owner, engine::Layer*& overlay) {
+    if (overlay && overlay->getParent() == owner) owner->removeChild(overlay, true);
+    overlay = nullptr;
+}
+
 Xinshouyindao::~Xinshouyindao() = default;
 
 int Xinshouyindao::postedStepFor(int step) {

@@ -1,3 +1,5 @@
+#include "battle/Zhandou.h"
+#include "battle/Zhandoujieguo.h"
 #include "battle/Zhunbei.h"
 #include "cards/CardDetail.h"
 #include "cards/KazubianchengNew.h"
@@ -6,6 +8,7 @@
 #include "draw/ChoukaNei.h"
 #include "draw/ChoukaWai.h"
 #include "friends/Haoyouxuanze.h"
+#include "friends/Jiahaoyou.h"
 #include "guide/NewGuide.h"
 #include "guide/Xinshouyindao.h"
 #include "shell/CreateChar.h"
@@ -49,6 +52,9 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &KazubianchengNew::kSpec,
         &ChoukaWai::kSpec,
         &ChoukaNei::kSpec,
+        &Zhandou::kSpec,
+        &Zhandoujieguo::kSpec,
+        &Jiahaoyou::kSpec,
         &ConversationLayer::kSpec,
         &GushiWaiNew::kSpec,
         &GushiNei::kSpec,

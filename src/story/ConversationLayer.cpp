@@ -1,6 +1,7 @@
 #include "story/ConversationLayer.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "base/Array.h"
 #include "data/TableRow.h"
@@ -44,6 +45,20 @@ const ScreenSpec ConversationLayer::kSpec = {
 
 ConversationLayer* ConversationLayer::create() {
     return engine::createAutoreleased<ConversationLayer>();
+}
+
+bool ConversationLayer::openForStage(engine::Node* opener, int timing, const char* endName) {
+    TovaData* data = TovaData::getCData();
+    engine::Array* rows = data->getConversationInfoById(data->curZhangId, data->curJieId,
+                                                        data->curXiaoguanId, timing);
+    if (!opener || !rows || rows->empty()) return false;
+    data->conversationList->removeAllObjects();
+    data->conversationList->addObjectsFromArray(rows);
+    std::snprintf(data->conversationOverName, sizeof data->conversationOverName, "%s", endName);
+    ConversationLayer* layer = create();
+    if (!layer) return false;
+    opener->addChild(layer);
+    return true;
 }
 
 ConversationLayer::~ConversationLayer() {

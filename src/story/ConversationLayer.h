@@ -7,6 +7,7 @@
 
 namespace engine {
 class Array;
+class Node;
 class ImageView;
 class Label;
 }  // namespace engine
@@ -21,6 +22,11 @@ class ConversationLayer : public Screen<GlobeLayer> {
 public:
     static const ScreenSpec kSpec;
     static ConversationLayer* create();
+    // Opens the current stage's (curZhangId, curJieId, curXiaoguanId) conversation of `timing`
+    // over `opener`, to end with `endName`, as every opener does: the store takes the rows and
+    // the name, and the layer becomes the opener's child. False, with nothing shown, when the
+    // stage has no line for that timing (the opener goes straight on).
+    static bool openForStage(engine::Node* opener, int timing, const char* endName);
     ConversationLayer() : Screen(kSpec) {}
     ~ConversationLayer() override;
     bool init() override;

@@ -148,13 +148,12 @@ bool GushiNei::init() {
     engine::LayoutAnimationManager::getInstance()->playAnimation("gushi1.csb", "act_zhangkai");
 
     if (data->isXinshou && firstStage_) {
-        guide_ = Xinshouyindao::create(
-            firstStage_,
+        guide_ = Xinshouyindao::layOver(
+            this, firstStage_,
             [this](engine::Ref* sender, engine::TouchEventType type) {
                 xiaoguanTouch(sender, type);
             },
             10);
-        if (guide_) addChild(guide_, Xinshouyindao::kZOrder, Xinshouyindao::kTag);
     }
     return true;
 }
@@ -303,17 +302,8 @@ void GushiNei::xiaoguanTouch(engine::Ref* sender, engine::TouchEventType type) {
     if (!button) return;
     TovaData* data = TovaData::getCData();
     data->curXiaoguanId = std::atoi(button->getName().c_str());
-    engine::Array* rows =
-        data->getConversationInfoById(data->curZhangId, data->curJieId, data->curXiaoguanId, 1);
-    if (rows->empty()) {
-        openZhunbei();
-        return;
-    }
-    data->conversationList->removeAllObjects();
-    data->conversationList->addObjectsFromArray(rows);
-    std::snprintf(data->conversationOverName, sizeof data->conversationOverName, "%s",
-                  "conversation_over_timing_1");
-    if (ConversationLayer* talk = ConversationLayer::create()) addChild(talk);
+    // The difficulty plays no part: a stage's opening talk plays in both modes.
+    if (!ConversationLayer::openForStage(this, 1, "conversation_over_timing_1")) openZhunbei();
 }
 
 void GushiNei::openZhunbei() {
@@ -335,28 +325,22 @@ void GushiNei::refreshXiaoguan(engine::Ref* object) {
     updateFbModel(mode ? mode->getValue() : TovaData::getCData()->fbMode);
 }
 
-void GushiNei::removeGuide() {
-    if (guide_ && guide_->getParent() == this) removeChild(guide_, true);
-    guide_ = nullptr;
-}
-
 void GushiNei::guideStep10(engine::Ref*) {
-    removeGuide();
+    Xinshouyindao::lift(this, guide_);
     if (firstStage_) xiaoguanTouch(firstStage_, engine::TouchEventType::Ended);
 }
 
 void GushiNei::guideStep18(engine::Ref*) {
     if (!TovaData::getCData()->isXinshou || !back_) return;
-    removeGuide();
-    guide_ = Xinshouyindao::create(
-        back_,
+    Xinshouyindao::lift(this, guide_);
+    guide_ = Xinshouyindao::layOver(
+        this, back_,
         [this](engine::Ref* sender, engine::TouchEventType type) { fanhuiTouch(sender, type); },
         18);
-    if (guide_) addChild(guide_, Xinshouyindao::kZOrder, Xinshouyindao::kTag);
 }
 
 void GushiNei::guideStep19(engine::Ref*) {
-    removeGuide();
+    Xinshouyindao::lift(this, guide_);
     // The back touch removes this layer: nothing of it is used after it.
     fanhuiTouch(back_, engine::TouchEventType::Ended);
     engine::NotificationCenter::getInstance()->postNotification("MSG_XSYD_20",

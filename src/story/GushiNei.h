@@ -51,7 +51,6 @@ private:
     void guideStep10(engine::Ref* object);
     void guideStep18(engine::Ref* object);
     void guideStep19(engine::Ref* object);
-    void removeGuide();
     void openZhunbei();
     void drawStage(int mode, const engine::Ref* row, int index, int current);
     void showTabs(int mode);

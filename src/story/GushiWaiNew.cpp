@@ -98,11 +98,10 @@ bool GushiWaiNew::init() {
 
     if (data->isXinshou && list_ && list_->getItem(0)) {
         engine::Widget* first = list_->getItem(0)->getChildByName("btn_itembg");
-        guide_ = Xinshouyindao::create(
-            first,
+        guide_ = Xinshouyindao::layOver(
+            this, first,
             [this](engine::Ref* sender, engine::TouchEventType type) { itemTouch(sender, type); },
             8);
-        if (guide_) addChild(guide_, Xinshouyindao::kZOrder, Xinshouyindao::kTag);
     }
     return true;
 }
@@ -201,8 +200,7 @@ void GushiWaiNew::refreshZhang(engine::Ref*) {
 }
 
 void GushiWaiNew::guideStep9(engine::Ref*) {
-    if (guide_ && guide_->getParent() == this) removeChild(guide_, true);
-    guide_ = nullptr;
+    Xinshouyindao::lift(this, guide_);
     TovaData::getCData()->curJieId = 1;
     openSection();
 }

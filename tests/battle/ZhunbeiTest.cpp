@@ -1,3 +1,4 @@
+#include "battle/Zhandou.h"
 #include "battle/Zhunbei.h"
 #include "cards/TovaCardWidgets.h"
 #include "data/TableRow.h"
@@ -6,6 +7,7 @@
 #include "story/StoryFixture.h"
 #include "support/LogCapture.h"
 #include "ui/Layout.h"
+#include "ui/TouchGroup.h"
 
 using namespace tova;
 
@@ -147,6 +149,17 @@ TEST_F(ZhunbeiTest, AStageWithoutAKnownMonsterIsRefused) {
         closePopUp();
         preparation->removeFromParentAndCleanup(true);
     }
+}
+
+TEST_F(ZhunbeiTest, TheOlderStartAnswerPushesTheBattleOverTheStillPreparation) {
+    Zhunbei* preparation = open();
+    engine::NotificationCenter::getInstance()->postNotification("MSG_ZHANDOUKAISHI_252");
+    step(1);
+    EXPECT_EQ(engine::Director::getInstance()->getSceneCount(), 2u);
+    engine::Scene* running = engine::Director::getInstance()->getRunningScene();
+    ASSERT_NE(running, scene);
+    EXPECT_NE(childOf<Zhandou>(running), nullptr);
+    EXPECT_FALSE(preparation->touchGroup()->isTouchEnabled());
 }
 
 TEST_F(ZhunbeiTest, GuideStepElevenEntersTheBattle) {

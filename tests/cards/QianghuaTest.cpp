@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "base/Value.h"
 #include "cards/Qianghua.h"
 #include "cards/TovaCardWidgets.h"
 #include "cards/Xuanka.h"
 #include "data/TableLoader.h"
+#include "guide/Xinshouyindao.h"
 #include "platform/NotificationCenter.h"
 #include "shell/ScreenFixture.h"
 #include "ui/Button.h"
@@ -287,4 +289,60 @@ TEST_F(QianghuaTest, EvolutionNeedsShowRedAndGreenAndTheAnswerRefetchesWhatTheSe
     EXPECT_EQ(data->getOneMaterialNumById(3003), 0);
     EXPECT_EQ(find<engine::Button>(needs + "Btn_fuka")->getChildrenCount(), 0u);
     EXPECT_EQ(sent, (std::vector<int>{264, 214, 217, 211}));
+}
+
+TEST_F(QianghuaTest, TheGuideLeadsFromTheMainCardToTheFirstEnhancement) {
+    addCard(1, 1300, 4);
+    addCard(2, 1380, 1);
+    data->isXinshou = true;
+    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
+    std::vector<int> posted;
+    struct Seen : engine::Ref {
+        std::vector<int>* steps;
+        void on(engine::Ref* object) {
+            if (auto* value = dynamic_cast<engine::Integer*>(object))
+                steps->push_back(value->getValue());
+        }
+    };
+    Seen* seen = new Seen();
+    seen->steps = &posted;
+    for (const char* name : {"MSG_XSYD_25", "MSG_XSYD_29", "MSG_XSYD_31"})
+        centre->addObserver(seen, &Seen::on, name);
+    const auto guideStep = [](engine::Node* owner) {
+        auto* guide = owner ? owner->getChildByTag<Xinshouyindao>(Xinshouyindao::kTag) : nullptr;
+        return guide ? guide->getStep() : 0;
+    };
+
+    Qianghua* screen = open();
+    EXPECT_EQ(guideStep(screen), 22);
+    centre->postNotification("MSG_XSYD_22");
+    auto* main = picker<XuankazhukaQH>(screen);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(guideStep(screen), 0);
+    EXPECT_EQ(guideStep(main), 23);
+    centre->postNotification("MSG_XSYD_23");
+    EXPECT_TRUE(Xuanka::isMarked(main->cardButtons()[0]));
+    EXPECT_EQ(guideStep(main), 24);
+    centre->postNotification("MSG_XSYD_24");
+    step(1);
+    EXPECT_EQ(picker<XuankazhukaQH>(screen), nullptr);
+    EXPECT_EQ(data->qMaincardSeq, 1);
+    EXPECT_EQ(guideStep(screen), 26);
+    centre->postNotification("MSG_XSYD_26");
+    auto* materials = picker<XuankacailiaoQH>(screen);
+    ASSERT_NE(materials, nullptr);
+    EXPECT_EQ(guideStep(materials), 27);
+    centre->postNotification("MSG_XSYD_27");
+    centre->postNotification("MSG_XSYD_28");
+    step(1);
+    EXPECT_EQ(data->sucaiSeqs[0], 2);
+    EXPECT_EQ(guideStep(screen), 30);
+    sent.clear();
+    centre->postNotification("MSG_XSYD_30");
+    EXPECT_EQ(sent, std::vector<int>{262});
+    EXPECT_EQ(guideStep(screen), 0);
+    EXPECT_EQ(posted, (std::vector<int>{25, 29, 31}));
+    centre->removeAllObservers(seen);
+    seen->release();
+    data->isXinshou = false;
 }

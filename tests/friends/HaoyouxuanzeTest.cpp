@@ -1,3 +1,4 @@
+#include "battle/Zhandou.h"
 #include "cards/CardDetail.h"
 #include "friends/Haoyouxuanze.h"
 #include "story/StoryFixture.h"
@@ -12,6 +13,17 @@ protected:
     void SetUp() override {
         StoryFixture::SetUp();
         connect();
+        // The stage the preparation below would have chosen.
+        data->curZhangId = data->curJieId = data->curXiaoguanId = 1;
+        data->curFbInfo = data->getFbGuanInfoById(1, 1, 1, 0);
+    }
+    // The battle layer of the running scene, once a pushed scene has been applied.
+    static Zhandou* battle() {
+        step(1);
+        engine::Scene* running = engine::Director::getInstance()->getRunningScene();
+        for (engine::Node* child : running ? running->getChildren() : std::vector<engine::Node*>{})
+            if (auto* found = dynamic_cast<Zhandou*>(child)) return found;
+        return nullptr;
     }
     static FriendInfo player(int fid, const char* name, int isFriend) {
         FriendInfo who;
@@ -80,6 +92,10 @@ TEST_F(HaoyouxuanzeTest, RowsMarkFriendsAndASingleChoiceMovesAndGoesToTheBattle)
     EXPECT_EQ(partner.fid, 41);
     EXPECT_STREQ(partner.fname, "甲");
     EXPECT_EQ(partner.isFriend, 1);
+    Zhandou* fight = battle();
+    ASSERT_NE(fight, nullptr);
+    EXPECT_EQ(fight->problems(), 0);
+    EXPECT_EQ(engine::Director::getInstance()->getSceneCount(), 2u);  // pushed over the map
 }
 
 TEST_F(HaoyouxuanzeTest, StartingWithoutAPartnerClearsTheLastOne) {
@@ -90,6 +106,7 @@ TEST_F(HaoyouxuanzeTest, StartingWithoutAPartnerClearsTheLastOne) {
     engine::NotificationCenter::getInstance()->postNotification("MSG_NEWZHANDOUKAISHI_253");
     EXPECT_EQ(data->playerInfo->battleFriend.fid, -1);
     EXPECT_STREQ(data->playerInfo->battleFriend.fname, "");
+    EXPECT_NE(battle(), nullptr);
 }
 
 TEST_F(HaoyouxuanzeTest, WithoutTheListTheBattleStillStarts) {

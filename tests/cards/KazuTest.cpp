@@ -175,14 +175,19 @@ TEST_F(KazuTest, ADropTakesTheNearestSlotWithinReach) {
         EXPECT_EQ(locked(editor->getOneBtnBySeq(3)), c.slot >= 0);
         EXPECT_EQ(locked(editor->getOneBtnBySeq(1)), c.unlocked != 1);
         EXPECT_TRUE(locked(editor->getOneBtnBySeq(2)));
-        if (c.slot >= 0) EXPECT_EQ(editor->deckSlot(c.slot)->getCardSeq(), 3);
+        if (c.slot >= 0) {
+            EXPECT_EQ(editor->deckSlot(c.slot)->getCardSeq(), 3);
+        }
         int attack = 0;
         for (int seq : c.deckAfter)
             if (seq != -1) attack += data->getOneCardBySeq(seq).atk;
         EXPECT_EQ(editor->attackTotal(), attack);
         EXPECT_EQ(editor->hpTotal(), attack * 2);
-        EXPECT_EQ(label(kZhong + "Panel_kazu/Panel_di/Image_zhandouli/atlas_zhandouli"),
-                  std::to_string(attack));
+        auto* shown =
+            dynamic_cast<engine::LabelAtlas*>(engine::TouchDispatcher::getInstance()->findWidget(
+                kZhong + "Panel_kazu/Panel_di/Image_zhandouli/atlas_zhandouli"));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->getText(), std::to_string(attack));
         // The dragged picture is gone.
         EXPECT_EQ(editor->layoutRoot()->getChildByTag(KazubianchengNew::kDeckDragTag), nullptr);
         editor->removeFromParentAndCleanup(true);
@@ -292,7 +297,8 @@ TEST_F(KazuTest, TappingACardOpensItsDetailAndAnEmptySlotDoesNothing) {
     ASSERT_TRUE(engine::TouchDispatcher::getInstance()->tapWidget(editor->getOneBtnBySeq(2)));
     ASSERT_NE(CardDetail::shown(), nullptr);
     EXPECT_EQ(label("Image_bg/Lab_attack"), "200");
-    CardDetail::shown()->removeFromParentAndCleanup(true);
+    CardDetail::shown()->rootTouch(nullptr, engine::TouchEventType::Ended);
+    ASSERT_EQ(CardDetail::shown(), nullptr);
     ASSERT_TRUE(engine::TouchDispatcher::getInstance()->tapWidget(editor->deckSlot(0)));
     ASSERT_NE(CardDetail::shown(), nullptr);
     EXPECT_EQ(label("Image_bg/Lab_attack"), "100");

@@ -450,6 +450,36 @@ TEST_F(ZhandouTest, RewardsPopInCardsThenMaterialsThenPropsThenGold) {
     }
 }
 
+TEST_F(ZhandouTest, RewardsPastTheNinthStayInTheBagAndGoldTakesTheTenthAnchor) {
+    data->battleWin = 1;
+    Zhandoujieguo* result = Zhandoujieguo::create();
+    scene->addChild(result);
+    step(1);
+    answerResult({1011, 1011, 1011, 1011, 1011, 1011}, {5, 6, 7}, {301, 302, 303});
+    ASSERT_TRUE(until([&] { return result->okButton()->isVisible(); }, 10));
+    ASSERT_EQ(result->prizeIcons().size(), 10u);
+    EXPECT_EQ(result->prizeIcons().back()->getPicture().getName(), "icons/gold.png");
+    EXPECT_EQ(result->prizeIcons().back()->getPosition(),
+              result->layoutRoot()->getChildByName("Point_10")->getPosition());
+    EXPECT_EQ(result->propIds().size(), 3u) << "every reward is kept, only the icons stop";
+}
+
+TEST_F(ZhandouTest, AWinWhoseAnswerNeverComesLetsThePlayerLeave) {
+    data->battleWin = 1;
+    Zhandoujieguo* result = Zhandoujieguo::create();
+    scene->addChild(result);
+    step(1);
+    engine::Director::getInstance()->getRunningScene()->removeChildByTag(9999);
+    seconds(Zhandoujieguo::kReplyTimeout - 1);
+    EXPECT_FALSE(result->okButton()->isVisible());
+    seconds(1.5);
+    EXPECT_TRUE(result->okButton()->isVisible());
+    EXPECT_TRUE(result->prizeIcons().empty());
+    answerResult({1011});  // too late: nothing more pops in
+    step(60);
+    EXPECT_TRUE(result->prizeIcons().empty());
+}
+
 TEST_F(ZhandouTest, LossSendsNothingAndOkWorksAtOnceAfterTheClosingConversation) {
     setDeck(1, 10, 0);  // deck HP 50
     setMonsters({{300, 100}, {300, 100}, {300, 100}});

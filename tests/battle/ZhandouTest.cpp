@@ -7,6 +7,7 @@
 #include "base/Dictionary.h"
 #include "base/Value.h"
 #include "battle/Zhandou.h"
+#include "battle/ZhandouAutoplay.h"
 #include "battle/Zhandoujieguo.h"
 #include "cards/TovaCardWidgets.h"
 #include "data/DataFixtures.h"
@@ -231,6 +232,35 @@ TEST_F(ZhandouTest, OpeningDealsStackedDisabledCardsAndFansThemOutForTheTurn) {
     EXPECT_FLOAT_EQ(battle->monsterLayout(0)->getScale(), 0.9f);
     EXPECT_FLOAT_EQ(battle->monsterLayout(1)->getScale(), 0.7f);
     EXPECT_EQ(battle->timeBar()->getPercent(), 100);
+}
+
+// A whole battle from the opening to the result, played turn by turn with touches.
+TEST_F(ZhandouTest, WholeBattlePlayedTurnByTurnEndsInTheResult) {
+    setDeck(100, 200, 0);
+    setMonsters({{150, 20}, {150, 20}, {150, 20}});
+    ASSERT_TRUE(start());
+    std::vector<std::string> told;
+    ZhandouAutoplay autoplay([&told](const std::string& line) { told.push_back(line); });
+    ASSERT_TRUE(until(
+        [&] {
+            autoplay.frame();
+            return find<Zhandoujieguo>(battle) != nullptr;
+        },
+        120));
+    // Two hits for each monster, the weakest first; after each turn the living ones strike.
+    EXPECT_EQ(autoplay.turnsPlayed(), 6);
+    EXPECT_EQ(data->battleWin, 1);
+    EXPECT_EQ(battle->core().player().curHp, 1000 - 20 * (3 + 2 + 2 + 1 + 1));
+    EXPECT_EQ(sentCount(256), 1);
+    ASSERT_GE(told.size(), 3u);
+    EXPECT_EQ(told[1].rfind("turn 1: dealt 1011(atk 100)", 0), 0u) << told[1];
+    EXPECT_NE(told[2].find("for 100"), std::string::npos) << told[2];
+    answerResult({1011});
+    ASSERT_TRUE(until([&] {
+        autoplay.frame();
+        return !told.empty() && told.back().rfind("rewards:", 0) == 0;
+    }));
+    EXPECT_EQ(told.back().rfind("rewards: card 1011 gold", 0), 0u) << told.back();
 }
 
 TEST_F(ZhandouTest, SingleAttackHitsOneMonsterAndADropBelowTheLineReturnsTheCard) {

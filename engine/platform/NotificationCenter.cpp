@@ -40,6 +40,7 @@ int NotificationCenter::removeAllObservers(Ref* target) {
 }
 
 void NotificationCenter::postNotification(const std::string& name, Ref* object) {
+    if (postHook_) postHook_(name);
     // A snapshot keeps the post safe while observers come and go; the removed flag skips those
     // that went away during it.
     std::vector<std::shared_ptr<Observer>> snapshot;

@@ -34,6 +34,11 @@ public:
     int removeAllObservers(Ref* target);
     void postNotification(const std::string& name, Ref* object = nullptr);
 
+    // Told the name of every post before its observers run (the headless player's events); one
+    // hook for the process, an empty one removes it.
+    using PostHook = std::function<void(const std::string& name)>;
+    void setPostHook(PostHook hook) { postHook_ = std::move(hook); }
+
     bool hasObserver(Ref* target, const std::string& name) const;
     size_t observerCount(const std::string& name) const;
 
@@ -46,6 +51,7 @@ private:
         bool removed = false;
     };
     std::vector<std::shared_ptr<Observer>> observers_;
+    PostHook postHook_;
 };
 
 }  // namespace engine

@@ -52,12 +52,12 @@ tova_start_devserver() {
     "$build/server/tova-devserver" --http-port 0 --game-port 0 --db "$work/dev.sqlite" \
         --content "$TOVA_ROOT/content" >"$work/server.log" 2>&1 &
     TOVA_DEVSERVER_PID=$!
-    # The first line names the ports the server took.
-    for _ in $(seq 1 100); do
+    # The first line names the ports the server took; it is asked for every 10 ms, 10 s at most.
+    for _ in $(seq 1 1000); do
         ports="$(head -n 1 "$work/server.log" 2>/dev/null || true)"
         [[ "$ports" == http=*" game="* ]] && break
         kill -0 "$TOVA_DEVSERVER_PID" 2>/dev/null || break
-        sleep 0.1
+        sleep 0.01
     done
     if [[ ! "$ports" =~ ^http=([0-9]+)\ game=([0-9]+)$ ]]; then
         echo "the development server did not start:" >&2

@@ -99,8 +99,15 @@ int HttpManager::messageSend(const std::string& action, const Json::Value& json)
 }
 
 engine::AssetsManager* HttpManager::getAssetsManager() {
+    // Made once per account-service address: a changed setting (a test's new server) is asked,
+    // not the address the first check happened to see.
+    const std::string& base = TovaData::getCData()->accountServerUrl;
+    if (assetsManager_ && assetsManagerBase_ != base) {
+        delete assetsManager_;
+        assetsManager_ = nullptr;
+    }
     if (!assetsManager_) {
-        const std::string& base = TovaData::getCData()->accountServerUrl;
+        assetsManagerBase_ = base;
         assetsManager_ = new engine::AssetsManager(base + "/ResourcesAndroid.zip",
                                                    base + "/versionAndroid.txt", "");
         assetsManager_->setDelegate(this);

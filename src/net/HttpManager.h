@@ -40,7 +40,8 @@ public:
     static size_t write_data(char* data, size_t size, size_t count, void* flag);
 
     // The updater of the version check: "<accountServerUrl>/ResourcesAndroid.zip" and
-    // "/versionAndroid.txt", no storage path, a connection time-out of 3 seconds. Created once.
+    // "/versionAndroid.txt", no storage path, a connection time-out of 3 seconds. Created once
+    // for each account-service address.
     engine::AssetsManager* getAssetsManager();
     // 1 when a newer package waits, 0 when there is none (or its size is known), -1 when the
     // check failed; stores the package size in kilobytes (rounded up) in updatePackageSize.
@@ -56,6 +57,7 @@ private:
 
     void* curl_;  // CURL*
     engine::AssetsManager* assetsManager_ = nullptr;
+    std::string assetsManagerBase_;  // the address it was made for
     int lastUpdateError_ = -1;  // of the last version check; -1 when it reported none
     Json::Reader reader_;
     Json::FastWriter writer_;

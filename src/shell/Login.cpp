@@ -98,8 +98,7 @@ bool Login::init() {
     version_ = bind<engine::Label>("img_zhong/img_ver/Lab_ver");
     if (version_) {
         if (password_) version_->setFontSize(0.8f * password_->getFontSize());
-        version_->setText(TovaData::getCData()->getTextByIdWithStrValue(1037, "1.2.3"));
-        text(1037);  // declared: shown filled with the version
+        version_->setText(text(1037, std::string("1.2.3")));
     }
     shiftWithKeyboard(this, username_, kKeyboardShift);
     shiftWithKeyboard(this, password_, kKeyboardShift);

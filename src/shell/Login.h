@@ -60,8 +60,8 @@ public:
     void sendFastLoginData();
 
 private:
-    // Adds the server selection when `result` is 1, or the pop-up for a refusal from `texts`
-    // (1040 ... 1044 by result code), silent when `quiet`.
+    // Adds the server selection when `result` is 1, or else the pop-up of the refusal (its text
+    // by result code, as the login or the fast login names them); nothing when `quiet`.
     void onLoginResult(int result, bool fast, bool quiet);
     void showServerSelection();
 

@@ -11,6 +11,7 @@
 #include "cards/Qianghua.h"
 #include "data/TovaData.h"
 #include "draw/ChoukaWai.h"
+#include "guide/Xinshouyindao.h"
 #include "net/SocketProtocolManager.h"
 #include "platform/Audio.h"
 #include "scene/Director.h"
@@ -24,9 +25,6 @@
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
-#if __has_include("guide/Xinshouyindao.h")
-#include "guide/Xinshouyindao.h"
-#endif
 
 namespace tova {
 
@@ -298,7 +296,6 @@ void MainScene::addBuyDiamondAni(engine::Ref* count) {
 
 void MainScene::addGuide(int step, engine::Button* button,
                          void (MainScene::*handler)(engine::Ref*, engine::TouchEventType)) {
-#if __has_include("guide/Xinshouyindao.h")
     if (guide_ && guide_->getParent() == this) removeChild(guide_, true);
     guide_ = Xinshouyindao::create(
         button,
@@ -307,11 +304,6 @@ void MainScene::addGuide(int step, engine::Button* button,
         },
         step);
     if (guide_) addChild(guide_, kGuideZOrder, kGuideTag);
-#else
-    (void)step;
-    (void)button;
-    (void)handler;
-#endif
 }
 
 void MainScene::guanbixinshou1(engine::Ref*) {

@@ -12,6 +12,7 @@
 #include "ui/ListView.h"
 #include "ui/LoadingBar.h"
 #include "ui/PageView.h"
+#include "ui/SceneReader.h"
 #include "ui/ScrollView.h"
 #include "ui/Slider.h"
 #include "ui/TextField.h"
@@ -194,11 +195,14 @@ engine::Widget* ScreenBase::lookUp(const char* path, WidgetKind kind) {
     return widget;
 }
 
-std::string ScreenBase::textFor(int id) {
+std::string ScreenBase::textFor(int id, const int* number, const std::string* word) {
     bool declared = false;
     for (int text : spec_.texts) declared = declared || text == id;
     if (!declared) report("text " + std::to_string(id) + " is not declared");
-    return TovaData::getCData()->getTextById(id);
+    const TovaData* data = TovaData::getCData();
+    if (number) return data->getTextByIdWithIntValue(id, *number);
+    if (word) return data->getTextByIdWithStrValue(id, *word);
+    return data->getTextById(id);
 }
 
 void ScreenBase::entered() {
@@ -211,10 +215,13 @@ void ScreenBase::tearDown(engine::Ref* self) {
     engine::NotificationCenter::getInstance()->removeAllObservers(self);
     if (touchGroup_) touchGroup_->clear();
     // What this screen showed and nothing else holds goes with it; the parsed layouts are a
-    // cache the next screen refills.
+    // cache the next screen refills. The layout animations are not purged: the next screen is
+    // built before this one goes, and its animations would go with a purge (a layout's set lets
+    // go of its widgets when its root goes, and the next load of the layout replaces it).
     engine::SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
     engine::TextureCache::getInstance()->removeUnusedTextures();
     engine::LayoutReader::getInstance()->purge();
+    engine::SceneReader::getInstance()->purge();
 }
 
 }  // namespace tova

@@ -156,7 +156,7 @@ protected:
     bool buildLayoutInto(engine::Layer* self);
     bool addBackdropInto(engine::Layer* self, const char* layout);
     engine::Widget* lookUp(const char* path, WidgetKind kind);
-    std::string textFor(int id);
+    std::string textFor(int id, const int* number = nullptr, const std::string* word = nullptr);
     void entered();
     void tearDown(engine::Ref* self);
     void report(const std::string& what);
@@ -173,9 +173,10 @@ private:
 template <class Base = GlobeLayer>
 class Screen : public Base, public ScreenBase {
 public:
+    // The hook hears of a screen before of the screens it holds.
     void onEnter() override {
-        Base::onEnter();
         entered();
+        Base::onEnter();
     }
 
 protected:
@@ -218,8 +219,10 @@ protected:
                                                                name);
     }
 
-    // The interface text `id` (declared in the spec).
+    // The interface text `id` (declared in the spec), or that text with its "%d" or "%s" filled.
     std::string text(int id) { return textFor(id); }
+    std::string text(int id, int value) { return textFor(id, &value, nullptr); }
+    std::string text(int id, const std::string& value) { return textFor(id, nullptr, &value); }
 };
 
 template <class W>

@@ -6,21 +6,17 @@
 #include "base/Dictionary.h"
 #include "base/Value.h"
 #include "data/TovaData.h"
+#include "guide/NewGuide.h"
 #include "net/SocketManager.h"
-#include "net/SocketProtocolManager.h"
 #include "net/TovaRequests.h"
 #include "scene/Director.h"
 #include "scene/Transition.h"
-#include "shell/CreateChar.h"
 #include "shell/Gonggao.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Layout.h"
 #include "ui/ListView.h"
-#if __has_include("guide/NewGuide.h")
-#include "guide/NewGuide.h"
-#endif
 
 namespace tova {
 
@@ -30,18 +26,6 @@ void setShown(engine::Widget* widget, bool shown) {
     if (!widget) return;
     widget->setVisible(shown);
     widget->setEnabled(shown);
-}
-
-// Where a new player goes after the first link: the opening story pages.
-engine::Scene* openingScene() {
-#if __has_include("guide/NewGuide.h")
-    return NewGuide::scene();
-#else
-    engine::Scene* scene = engine::Scene::create();
-    scene->addChild(SocketProtocolManager::create());
-    if (CreateChar* creation = CreateChar::create()) scene->addChild(creation);
-    return scene;
-#endif
 }
 
 }  // namespace
@@ -192,7 +176,7 @@ void Xuanfu::receiveGonggaoData(engine::Ref* /*object*/) {
         director->replaceScene(engine::TransitionCrossFade::create(0.5f, Gonggao::scene()));
     } else {
         data->isXinshou = true;
-        director->replaceScene(engine::TransitionFade::create(2.0f, openingScene()));
+        director->replaceScene(engine::TransitionFade::create(2.0f, NewGuide::scene()));
     }
 }
 

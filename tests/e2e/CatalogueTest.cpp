@@ -13,7 +13,6 @@
 namespace e2e {
 namespace {
 
-using tova::Journey;
 using tova::Request;
 namespace R = tova::TovaRequests;
 
@@ -277,11 +276,11 @@ TEST_F(CatalogueTest, EveryGameRequestIsAnsweredAndAppliedToTheStore) {
              EXPECT_TRUE(devtest::dbExec(db, sql));
              // The client learns of the fixtures the way it learns of everything: by loading.
              EXPECT_EQ(journey->exchange(R::getAllCard(), "MSG_GETALLCARD_214"),
-                       Journey::Answer::Notified);
+                       RequestJourney::Answer::Notified);
              EXPECT_EQ(journey->exchange(R::getMaterialInfo(), "MSG_GETMATERIAL_217"),
-                       Journey::Answer::Notified);
+                       RequestJourney::Answer::Notified);
              EXPECT_EQ(journey->exchange(R::getCharInfo(), "MSG_GETCHARINFO_211"),
-                       Journey::Answer::Notified);
+                       RequestJourney::Answer::Notified);
              std::vector<int32_t> copies;
              for (const tova::CardInfo& c : data->playerInfo->cards)
                  if (c.id == 1010) copies.push_back(c.seq);
@@ -304,9 +303,9 @@ TEST_F(CatalogueTest, EveryGameRequestIsAnsweredAndAppliedToTheStore) {
              // paid reach the store with the next loading of the bag and the character.
              EXPECT_NE(card(evolvedSlaver), nullptr);
              EXPECT_EQ(journey->exchange(R::getAllCard(), "MSG_GETALLCARD_214"),
-                       Journey::Answer::Notified);
+                       RequestJourney::Answer::Notified);
              EXPECT_EQ(journey->exchange(R::getCharInfo(), "MSG_GETCHARINFO_211"),
-                       Journey::Answer::Notified);
+                       RequestJourney::Answer::Notified);
              EXPECT_EQ(card(evolvedSlaver), nullptr);
          }},
         {"252 the older battle start",
@@ -399,7 +398,7 @@ TEST_F(CatalogueTest, EveryGameRequestIsAnsweredAndAppliedToTheStore) {
         SCOPED_TRACE(row.what);
         const Figures before = figuresOf(data);
         const Request request = row.send();
-        ASSERT_EQ(journey->exchange(request, row.notification), Journey::Answer::Notified)
+        ASSERT_EQ(journey->exchange(request, row.notification), RequestJourney::Answer::Notified)
             << journey->refusal() << "\n"
             << server.log();
         row.check(before, journey->notifiedObject());
@@ -419,7 +418,7 @@ TEST_F(CatalogueTest, TheHeartbeatIsAnsweredWithoutAnyChange) {
     const Figures before = figuresOf(data);
     R::send(R::heartbeat());
     ASSERT_EQ(journey->exchange(R::getFriendList(), "MSG_GETFRIENDLIST_501"),
-              Journey::Answer::Notified);
+              RequestJourney::Answer::Notified);
     EXPECT_EQ(posts.names, std::vector<std::string>{"MSG_GETFRIENDLIST_501"});
     EXPECT_TRUE(figuresOf(data) == before);
     EXPECT_TRUE(server.logShows("cmd=666"));
@@ -438,8 +437,9 @@ TEST_F(CatalogueTest, ARefusalShowsItsMessageAndChangesNothing) {
     enter("refuse01");
     createPayOrder(1);
     ASSERT_EQ(journey->exchange(R::buyDiamondWithChannel("diamonds"), "MSG_BUYZUANSHI_302"),
-              Journey::Answer::Notified);
-    ASSERT_EQ(journey->exchange(R::yiciChouka(0), "MSG_YICICHOUKA_312"), Journey::Answer::Notified);
+              RequestJourney::Answer::Notified);
+    ASSERT_EQ(journey->exchange(R::yiciChouka(0), "MSG_YICICHOUKA_312"),
+              RequestJourney::Answer::Notified);
 
     const std::vector<Refusal> refusals = {
         {"a second claim of the same order", [] { return R::buyDiamondWithChannel("diamonds"); },
@@ -480,7 +480,8 @@ TEST_F(CatalogueTest, ARefusalShowsItsMessageAndChangesNothing) {
         const std::vector<CardKey> bag = bagOf(data);
         const std::string serverBefore = serverState();
         const Request request = refusal.send();
-        ASSERT_EQ(journey->exchange(request, refusal.notification), Journey::Answer::Refused);
+        ASSERT_EQ(journey->exchange(request, refusal.notification),
+                  RequestJourney::Answer::Refused);
         ASSERT_NE(tova::CustomPop::currentPop, nullptr);
         EXPECT_EQ(tova::CustomPop::currentPop->shownText(), refusal.message);
         EXPECT_EQ(tova::CustomPop::currentCode, 0);

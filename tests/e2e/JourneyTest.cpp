@@ -9,12 +9,12 @@
 #include "net/HttpManager.h"
 #include "platform/UserDefault.h"
 #include "shell/CustomPop.h"
+#include "shell/Login.h"
 
 namespace e2e {
 namespace {
 
 using tova::HttpManager;
-using tova::Journey;
 
 TEST_F(E2eTest, ANewAccountGoesFromFastLoginThroughTheWholeLoadingChain) {
     PostLog posts;
@@ -35,8 +35,11 @@ TEST_F(E2eTest, ANewAccountGoesFromFastLoginThroughTheWholeLoadingChain) {
     ASSERT_EQ(data->serverList.size(), 1u);
     EXPECT_EQ(data->curServer.socketPort, server.gamePort());
     EXPECT_STREQ(data->curServer.ip, "127.0.0.1");
-    EXPECT_EQ(data->playerId,
-              devtest::dbInt(db, "SELECT id FROM accounts WHERE username = 'newbie01'", 0));
+    // The player is the channel user the start scene registered.
+    EXPECT_EQ(data->playerId, devtest::dbInt(db,
+                                             "SELECT account_id FROM channel_users WHERE "
+                                             "account_id = ?",
+                                             data->playerId));
     EXPECT_FALSE(data->gonggaoContent.empty());
 
     // The store holds what the server holds.
@@ -73,7 +76,7 @@ TEST_F(E2eTest, AWonBattleBringsTheRewardsTheServerKeeps) {
     enter("fighter1");
     const int32_t moneyBefore = base()->money;
     const int32_t apBefore = base()->bction;
-    ASSERT_TRUE(journey->fight(1, 1, 1, 0)) << journey->error() << server.log();
+    ASSERT_TRUE(fight(1, 1, 1)) << played << server.log();
 
     const devtest::ContentRow stage = devtest::contentRow(
         "xml/ptfbnew.xml", {{"zhang_id", "1"}, {"jie_id", "1"}, {"xiaoguan_id", "1"}});
@@ -90,7 +93,7 @@ TEST_F(E2eTest, AWonBattleBringsTheRewardsTheServerKeeps) {
 
 TEST_F(E2eTest, TheSameAccountLoggingInAgainSeesItsSavedCards) {
     enter("again01", "回头客");
-    ASSERT_TRUE(journey->fight(1, 1, 1, 0)) << journey->error();
+    ASSERT_TRUE(fight(1, 1, 1)) << played;
     const std::vector<CardKey> cards = bagOf(data);
     ASSERT_EQ(cards.size(), 6u);
 
@@ -98,7 +101,7 @@ TEST_F(E2eTest, TheSameAccountLoggingInAgainSeesItsSavedCards) {
     PostLog posts;
     enter("again01", "unused");
     EXPECT_EQ(posts.count("MSG_CREATECHAR_201"), 0u);
-    EXPECT_TRUE(journey->hadRole());
+    EXPECT_TRUE(hadRole);
     EXPECT_FALSE(data->isXinshou);
     EXPECT_STREQ(base()->nick, "回头客");
     EXPECT_EQ(bagOf(data), cards);
@@ -140,7 +143,7 @@ TEST_F(E2eTest, AccountRefusalsComeBackAsTheirCodesAndStoreNothing) {
 
 TEST_F(E2eTest, ARestartOfTheServerKeepsThePlayersState) {
     enter("keeper01", "守望者");
-    ASSERT_TRUE(journey->fight(1, 1, 1, 0)) << journey->error();
+    ASSERT_TRUE(fight(1, 1, 1)) << played;
     const std::vector<CardKey> cards = bagOf(data);
     const int32_t money = base()->money, diamond = base()->diamond, exp = base()->playerExp;
     const int32_t playerId = data->playerId;
@@ -150,7 +153,7 @@ TEST_F(E2eTest, ARestartOfTheServerKeepsThePlayersState) {
     ASSERT_TRUE(server.start(db)) << server.log();
     freshClient();
     enter("keeper01");
-    EXPECT_TRUE(journey->hadRole());
+    EXPECT_TRUE(hadRole);
     EXPECT_EQ(data->playerId, playerId);
     EXPECT_EQ(bagOf(data), cards);
     EXPECT_EQ(base()->money, money);
@@ -164,7 +167,7 @@ TEST_F(E2eTest, AServerThatGoesAwayShowsTheConnectionErrorInsteadOfAnAnswer) {
     const std::vector<CardKey> cards = bagOf(data);
     ASSERT_EQ(server.stop(), 0);
     EXPECT_EQ(journey->exchange(tova::TovaRequests::getAllCard(), "MSG_GETALLCARD_214"),
-              Journey::Answer::Refused);
+              RequestJourney::Answer::Refused);
     EXPECT_TRUE(tova::CustomPop::isConnectionError(journey->refusalCode()))
         << journey->refusalCode();
     ASSERT_NE(tova::CustomPop::currentPop, nullptr);
@@ -176,14 +179,14 @@ TEST_F(E2eTest, AServerThatGoesAwayShowsTheConnectionErrorInsteadOfAnAnswer) {
     // Back up, the same account picks up where it was.
     ASSERT_TRUE(server.start(db)) << server.log();
     data->accountServerUrl = "http://127.0.0.1:" + std::to_string(server.httpPort());
-    ASSERT_TRUE(journey->enter("leaver01", "x")) << journey->error();
+    enter("leaver01", "x");
     EXPECT_EQ(bagOf(data), cards);
 }
 
 TEST_F(E2eTest, AFastLoginAccountIsEightCharactersOfItsSecond) {
-    const std::string a = Journey::fastLoginAccount(1700000000);
-    EXPECT_EQ(a, Journey::fastLoginAccount(1700000000));
-    EXPECT_NE(a, Journey::fastLoginAccount(1700000001));
+    const std::string a = tova::Login::fastLoginAccount(1700000000);
+    EXPECT_EQ(a, tova::Login::fastLoginAccount(1700000000));
+    EXPECT_NE(a, tova::Login::fastLoginAccount(1700000001));
     ASSERT_EQ(a.size(), 8u);
     for (char c : a) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')) << a;
     // A made-up account is accepted by the service as both name and password.

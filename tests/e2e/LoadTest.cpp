@@ -1,12 +1,10 @@
 // A hundred players at once, each a process of the headless player (the library keeps one
-// connection and one store per process): every one registers, logs in, loads and fights a few
-// battles against the same server. What the players were told must be what the database holds.
+// connection and one store per process): every one plays the new player's journey on the screens
+// (journeys/newplayer.txt) and then a few battles (journeys/fights.txt) against the same server.
+// What the players were told must be what the database holds.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,47 +16,12 @@
 
 #include "e2e/E2eFixture.h"
 
-extern char** environ;
-
 namespace e2e {
 namespace {
 
 constexpr int kPlayers = 100;
-constexpr int kBattles = 3;
+constexpr int kBattles = 3;  // the battles of journeys/fights.txt
 constexpr int kWallSeconds = 600;
-
-std::string headlessPath() {
-    return std::string(TOVA_BINARY_DIR) + "/tova-headless";
-}
-
-// Starts the headless player with `args`, its output going to `outFile`; -1 when it could not be
-// started.
-pid_t spawnPlayer(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                  const std::string& outFile) {
-    std::set<std::string> overridden;
-    for (const std::string& mine : env) overridden.insert(mine.substr(0, mine.find('=')));
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (!overridden.count(entry.substr(0, entry.find('=')))) envText.push_back(entry);
-    }
-    envText.insert(envText.end(), env.begin(), env.end());
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : envText) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
 
 // What one player was told, read from its output.
 struct Told {
@@ -81,9 +44,11 @@ bool readTold(const std::string& output, Told& told) {
             told.goldGained += gained;
             ++told.rewardLines;
         }
+        // The figures the main scene first shows: "[  9.3 s] gold 5000, ...".
         int gold = 0;
-        if (told.firstGold < 0 && line.rfind("    gold ", 0) == 0 &&
-            std::sscanf(line.c_str(), " gold %d", &gold) == 1)
+        if (const size_t at = line.find("] gold ");
+            told.firstGold < 0 && at != std::string::npos &&
+            std::sscanf(line.c_str() + at, "] gold %d", &gold) == 1)
             told.firstGold = gold;
         if (line.rfind("player ", 0) == 0) {
             const size_t figures = line.find("\": ");
@@ -113,13 +78,15 @@ TEST_F(E2eTest, AHundredPlayersAtOnceGetExactlyTheRewardsTheDatabaseHolds) {
         const std::string device = tova::test::TestEnv::makeDir(account);
         std::filesystem::copy(tova::test::TestEnv::packedResources(), device + "resources",
                               std::filesystem::copy_options::recursive);
-        const pid_t pid =
-            spawnPlayer({headlessPath(), "--quiet", "--journey-only", "--account", account,
-                         "--nick", nick, "--channel-token", std::string("token-") + account,
-                         "--battles", std::to_string(kBattles)},
-                        {"TOVA_ACCOUNT_URL=" + url, "TOVA_RESOURCE_DIR=" + device + "resources/",
-                         "TOVA_WRITABLE_PATH=" + device + "writable/"},
-                        dir + account + ".out");
+        const pid_t pid = spawnPlayer(
+            {headlessPath(), "--quiet", "--script", "newplayer", "--script", "fights", "--set",
+             std::string("NICK=") + nick, "--channel-token", std::string("token-") + account},
+            // A hundred password hashes at once on a shared machine: the service answers in turn,
+            // later than one player would wait.
+            {"TOVA_ACCOUNT_URL=" + url, "TOVA_RESOURCE_DIR=" + device + "resources/",
+             "TOVA_WRITABLE_PATH=" + device + "writable/", "TOVA_ACCOUNT_TIMEOUT=300",
+             "TOVA_ANSWER_TIMEOUT=300"},
+            dir + account + ".out");
         ASSERT_GT(pid, 0) << headlessPath();
         running[pid] = i;
     }

@@ -27,12 +27,6 @@ using namespace tova;
 
 namespace {
 
-#if __has_include("guide/NewGuide.h")
-const char* const kOpeningScreen = "NewGuide";
-#else
-const char* const kOpeningScreen = "CreateChar";
-#endif
-
 const char* const kLoginReply =
     "1{\"skey\":\"key1\",\"loginTime\":\"2026-01-01 08:00:00\",\"isGetLoginPrize\":1,"
     "\"serverList\":[{\"name\":\"一区\",\"ip\":\"127.0.0.1\",\"socketPort\":1,\"state\":1,"
@@ -82,7 +76,8 @@ TEST_F(EntryScreensTest, StartSceneAsksTheChannelFirstAndRegistersOnTheNextTap) 
         const char* reply;
         int status;
         int textId;
-    } refusals[] = {{"-4", 200, 1040}, {"-3", 200, 1043}, {"0", 200, 1040}, {"", 500, 1044}};
+    } refusals[] = {
+        {"-4", 200, 1040}, {"-3", 200, 1043}, {"0", 200, 1040}, {"", 500, 1044}, {"", 0, 1041}};
     for (const auto& r : refusals) {
         answer("channelreg", r.reply, r.status);
         ASSERT_TRUE(tap("Button_tap")) << r.reply;
@@ -99,6 +94,10 @@ TEST_F(EntryScreensTest, StartSceneAsksTheChannelFirstAndRegistersOnTheNextTap) 
     EXPECT_EQ(actions(), (std::vector<std::string>{"channelreg", "/versionAndroid.txt", "login"}));
     EXPECT_EQ(popUp(), "none");
     settle();
+    EXPECT_EQ(runningScreen(), "Login");
+    // The back key asks the platform for its exit dialog; nothing else happens here.
+    EXPECT_TRUE(engine::Director::getInstance()->dispatchBackKey());
+    EXPECT_EQ(ChannelSdkStandIn::exitRequests(), 1);
     EXPECT_EQ(runningScreen(), "Login");
     ChannelSdkStandIn::uninstall();
 }
@@ -150,6 +149,11 @@ TEST_F(EntryScreensTest, LoginChecksItsFieldsAndNamesEachRefusal) {
         {"abc", "p w", "", 1042, false},  {"abc", "abc", "-4", 1040, true},
         {"abc", "abc", "-3", 1043, true}, {"abc", "abc", "0", 1040, true},
     };
+    // Without a reply, or without the service.
+    const struct {
+        int status;
+        int textId;
+    } unreachable[] = {{0, 1041}, {500, 1044}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "/" + c.password + " " + c.reply);
         answer("login", c.reply);
@@ -160,6 +164,12 @@ TEST_F(EntryScreensTest, LoginChecksItsFieldsAndNamesEachRefusal) {
         EXPECT_EQ(popUp(), text(c.textId));
         closePopUp();
         seconds(0.5);  // the keyboard shifts are over
+    }
+    for (const auto& u : unreachable) {
+        answer("login", "", u.status);
+        ASSERT_TRUE(tap("img_zhong/Btn_login"));
+        EXPECT_EQ(popUp(), text(u.textId)) << u.status;
+        closePopUp();
     }
     // Remembered as typed, the password only in the protected storage.
     EXPECT_EQ(RememberedAccount::name(), "abc");
@@ -238,13 +248,15 @@ TEST_F(EntryScreensTest, RegistrationRulesAndAnAcceptedAccountFillTheLogin) {
     }
     EXPECT_TRUE(actions().empty());
 
-    answer("reg", "0");
     type("img_zhong/TextField_confirm_password", "abcd");
     type("img_zhong/TextField_username", "newname");
-    ASSERT_TRUE(tap("img_zhong/Btn_reg"));
-    EXPECT_EQ(popUp(), text(1030));
-    closePopUp();
-    seconds(0.5);
+    for (const auto& [status, textId] : std::vector<std::pair<int, int>>{{200, 1030}, {0, 1031}}) {
+        answer("reg", "0", status);
+        ASSERT_TRUE(tap("img_zhong/Btn_reg"));
+        EXPECT_EQ(popUp(), text(textId)) << status;
+        closePopUp();
+        seconds(0.5);
+    }
 
     answer("reg", "1");
     ASSERT_TRUE(tap("img_zhong/Btn_reg"));
@@ -297,7 +309,7 @@ TEST_F(EntryScreensTest, FirstLinkLeadsAPlayerWithACharacterToTheAnnouncementAnd
         centre->postNotification("MSG_GETGONGGAO_218");
         EXPECT_EQ(data->isXinshou, hadRole == 0);
         settle();
-        EXPECT_EQ(runningScreen(), hadRole ? "Gonggao" : kOpeningScreen);
+        EXPECT_EQ(runningScreen(), hadRole ? "Gonggao" : "NewGuide");
     }
 }
 

@@ -240,8 +240,8 @@ TEST_F(LayerFrameworkTest, ARequestIsNotGivenUpBeforeItsTimeOutHasPassedOnBothCl
     SocketProtocolManager::setPopUpHook(&CustomPop::show);
     sockets->startSocket("127.0.0.1", peer.port());
     ASSERT_TRUE(peer.accept());
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return sockets->client()->state() == SocketClient::kConnected; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return sockets->client()->state() == SocketClient::kConnected; }));
     scene->addChild(SocketProtocolManager::create());
     sockets->sendMessage("{}", 211);
     step(60 * 20 - 6);  // 19.9 s on the game's clock: still waiting
@@ -265,8 +265,8 @@ TEST_F(LayerFrameworkTest, ARequestWithoutAnAnswerEndsInTheConnectionErrorOnceBo
     SocketProtocolManager::setPopUpHook(&CustomPop::show);
     sockets->startSocket("127.0.0.1", peer.port());
     ASSERT_TRUE(peer.accept());
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return sockets->client()->state() == SocketClient::kConnected; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return sockets->client()->state() == SocketClient::kConnected; }));
     scene->addChild(SocketProtocolManager::create());
     sockets->sendMessage("{}", 211);
     // The wall clock passes first; the game's clock (stopped, as in the background) has not.

@@ -182,11 +182,9 @@ TEST_F(MainSceneTest, TheGuideTakesANewPlayerToTheDrawTabFirst) {
     data->isXinshou = true;
     MainScene* main = open();
     ASSERT_NE(main, nullptr);
-#if __has_include("guide/Xinshouyindao.h")
     ASSERT_NE(main->guideOverlay(), nullptr);
     EXPECT_EQ(main->getChildByTag(MainScene::kGuideTag), main->guideOverlay());
     EXPECT_EQ(main->guideOverlay()->getZOrder(), MainScene::kGuideZOrder);
-#endif
     // The step's notification opens the draw tab, which removes the overlay.
     engine::NotificationCenter::getInstance()->postNotification("MSG_XSYD_1",
                                                                 engine::Integer::create(1));

@@ -131,11 +131,13 @@ protected:
         static Accounts* kept = new Accounts();  // one for the process: the updater keeps its URL
         return *kept;
     }
+    // Status 0: the service closes the connection without a reply.
     static void answer(const std::string& action, const std::string& body, int status = 200) {
         std::lock_guard<std::mutex> lock(accounts().mutex);
         HttpTestServer::Reply reply;
         reply.status = status;
         reply.body = body;
+        reply.closeWithoutReply = status == 0;
         accounts().replies[action] = reply;
     }
     static std::vector<std::string> actions() {

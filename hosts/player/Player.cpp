@@ -1,0 +1,485 @@
+#include "Player.h"
+
+#include <json/json.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <map>
+#include <thread>
+
+#include "base/Array.h"
+#include "base/Dictionary.h"
+#include "base/Value.h"
+#include "battle/BattleCore.h"
+#include "battle/BattleSim.h"
+#include "data/TovaData.h"
+#include "guide/Xinshouyindao.h"
+#include "net/SocketClient.h"
+#include "net/SocketManager.h"
+#include "net/SocketProtocolManager.h"
+#include "net/TovaRequests.h"
+#include "platform/NotificationCenter.h"
+#include "scene/Director.h"
+#include "scene/Scene.h"
+#include "scene/Transition.h"
+#include "shell/CustomPop.h"
+#include "shell/Screen.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/TextField.h"
+#include "ui/TouchDispatcher.h"
+
+namespace player {
+
+namespace {
+
+using tova::TovaData;
+
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* pattern, ...) {
+    va_list args;
+    va_start(args, pattern);
+    std::string text = engine::formatString(pattern, args);
+    va_end(args);
+    return text;
+}
+
+// Posts seen per name, and how many of them a wait has taken.
+struct Posts {
+    std::map<std::string, int> posted;
+    std::map<std::string, int> taken;
+    bool take(const std::string& name) {
+        if (posted[name] <= taken[name]) return false;
+        taken[name] = posted[name];
+        return true;
+    }
+};
+Posts& posts() {
+    static Posts* kept = new Posts();
+    return *kept;
+}
+
+bool mailboxEmpty() {
+    tova::MyLock lock(tova::SocketClient::queueMutex());
+    return TovaData::getCData()->messageMailbox->count() == 0;
+}
+
+bool socketStopped() {
+    const tova::SocketClient* client = tova::SocketManager::getInstance()->client();
+    return !client || client->state() == tova::SocketClient::kStopped;
+}
+
+// The screen named `name` somewhere under `node`, visible all the way up.
+tova::ScreenBase* findScreen(engine::Node* node, const std::string& name) {
+    if (!node || !node->isVisible()) return nullptr;
+    if (tova::ScreenBase* screen = tova::ScreenBase::of(node))
+        if (name == screen->screenName()) return screen;
+    for (engine::Node* child : node->getChildren())
+        if (tova::ScreenBase* found = findScreen(child, name)) return found;
+    return nullptr;
+}
+
+std::string progressText(const tova::FbJindu* jindu) {
+    return jindu ? format("%d-%d-%d", jindu->zhang, jindu->jie, jindu->guan) : std::string("-");
+}
+
+std::vector<int> integers(engine::Dictionary* dict, const char* key) {
+    std::vector<int> values;
+    if (auto* list = dict ? dict->get<engine::Array>(key) : nullptr)
+        for (engine::Ref* item : *list)
+            if (auto* value = dynamic_cast<engine::Integer*>(item))
+                values.push_back(value->getValue());
+    return values;
+}
+
+}  // namespace
+
+// The store's figures as a player reads them.
+std::string figures() {
+    const tova::PlayerInfo* player = TovaData::getCData()->playerInfo;
+    const tova::BaseInfo* b = player->baseInfo;
+    if (!b) return "no character loaded";
+    return format(
+        "gold %d, diamonds %d, friend coins %d, action points %d, level %d (%d exp, %d to go), "
+        "%zu cards, progress normal %s hard %s",
+        b->money, b->diamond, b->friendcoin, b->bction, b->playerLv, b->playerExp, b->playerNeedExp,
+        player->cards.size(), progressText(player->ptJindu).c_str(),
+        progressText(player->hdJindu).c_str());
+}
+
+namespace {
+// The player whose hooks are installed: the last one made.
+Player*& current() {
+    static Player* player = nullptr;
+    return player;
+}
+}  // namespace
+
+Player::Player(Printer print, const std::string& eventsPath) : print_(std::move(print)) {
+    current() = this;
+    if (!eventsPath.empty()) {
+        events_ = std::fopen(eventsPath.c_str(), "a");
+        if (!events_) say("cannot write the events file " + eventsPath);
+    }
+    posts() = Posts();
+    tova::ScreenBase::setEnterHook([this](tova::ScreenBase& screen) {
+        watch();  // a new scene is told before its layers
+        event("layer", screen.screenName());
+        if (auto* guide = dynamic_cast<tova::Xinshouyindao*>(&screen)) {
+            event("guide", screen.screenName(), format("\"step\":%d", guide->getStep()));
+            say(format("guide step %d", guide->getStep()));
+        }
+    });
+    engine::NotificationCenter::getInstance()->setPostHook([this](const std::string& name) {
+        ++posts().posted[name];
+        event("notification", name);
+    });
+    tova::SocketManager::getInstance()->setSendObserver([this](int id) {
+        ++outstanding_;
+        event("request", std::to_string(id), format("\"id\":%d", id));
+    });
+    tova::SocketProtocolManager::setAnswerObserver([this](int id, int result) {
+        if (outstanding_ > 0) --outstanding_;
+        event("answer", std::to_string(id), format("\"id\":%d,\"result\":%d", id, result));
+    });
+    watch();
+}
+
+Player::~Player() {
+    if (events_) std::fclose(events_);
+    // A player made after this one keeps its hooks.
+    if (current() != this) return;
+    current() = nullptr;
+    tova::ScreenBase::setEnterHook({});
+    engine::NotificationCenter::getInstance()->setPostHook({});
+    tova::SocketManager::getInstance()->setSendObserver({});
+    tova::SocketProtocolManager::setAnswerObserver({});
+}
+
+void Player::say(const std::string& line) const {
+    if (print_) print_(format("[%7.1f s] ", virtualSeconds_) + line);
+}
+
+void Player::event(const std::string& kind, const std::string& name, const std::string& extra) {
+    if (!events_) return;
+    Json::Value head(Json::objectValue);
+    head["kind"] = kind;
+    head["name"] = name;
+    // "t" first, as the format shows it; the rest as the caller wrote it.
+    std::string line =
+        format("{\"t\":%.3f,", virtualSeconds_) + tova::TovaRequests::compactJson(head).substr(1);
+    if (!extra.empty()) line.insert(line.size() - 1, "," + extra);
+    std::fprintf(events_, "%s\n", line.c_str());
+    std::fflush(events_);
+}
+
+std::string Player::sceneName() {
+    engine::Scene* running = engine::Director::getInstance()->getRunningScene();
+    // A transition shows its new scene from its start.
+    if (auto* transition = dynamic_cast<engine::TransitionScene*>(running))
+        running = transition->getInScene();
+    if (!running) return "";
+    for (engine::Node* child : running->getChildren())
+        if (tova::ScreenBase* screen = tova::ScreenBase::of(child)) return screen->screenName();
+    return "";
+}
+
+engine::Widget* Player::findWidget(const std::string& path) {
+    return engine::TouchDispatcher::getInstance()->findWidget(path);
+}
+
+void Player::watch() {
+    // A scene is told once, by its main layer when it appears; a layer that takes the place of
+    // another on the same scene (the opening pages) is a layer, not a scene.
+    engine::Scene* running = engine::Director::getInstance()->getRunningScene();
+    if (auto* transition = dynamic_cast<engine::TransitionScene*>(running))
+        running = transition->getInScene();
+    const std::string name = sceneName();
+    if (running != scene_ && !name.empty()) {
+        scene_ = running;
+        event("scene", name);
+        say("scene " + name);
+    }
+    const tova::CustomPop* pop = tova::CustomPop::currentPop;
+    const std::string text = pop ? pop->shownText() : "";
+    if (pop && (pop != popUp_ || text != popUpText_)) {
+        Json::Value extra(Json::objectValue);
+        extra["text"] = text;
+        const std::string json = tova::TovaRequests::compactJson(extra);
+        event("popup", "CustomPop", json.substr(1, json.size() - 2));
+        say("pop-up \"" + text + "\"");
+    }
+    popUp_ = pop;
+    popUpText_ = text;
+}
+
+void Player::frame() {
+    // While the game waits for the server, the virtual clock waits too: the server runs on the
+    // wall clock, and a journey must not time out because the machine is busy.
+    if (outstanding_ > 0 && socketStopped()) outstanding_ = 0;
+    if (outstanding_ > 0 && mailboxEmpty()) {
+        const auto until = std::chrono::steady_clock::now() + serverWait_;
+        while (mailboxEmpty() && !socketStopped() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (mailboxEmpty() && !socketStopped()) {
+            say(format("no answer from the server within %lld s of wall time",
+                       static_cast<long long>(serverWait_.count() / 1000)));
+            outstanding_ = 0;
+        }
+    }
+    engine::Director* director = engine::Director::getInstance();
+    director->stepFrames(1);
+    virtualSeconds_ += director->getAnimationInterval();
+    watch();
+    if (frameHook_) frameHook_();
+}
+
+bool Player::fail(const Step& step, const std::string& why) {
+    error_ = format("line %d \"%s\": %s", step.line, step.source.c_str(), why.c_str());
+    say("FAILED " + error_);
+    return false;
+}
+
+bool Player::waitFor(const Step& step, const std::function<bool()>& reached,
+                     const std::string& what) {
+    const double until = virtualSeconds_ + step.limit;
+    while (!reached()) {
+        if (virtualSeconds_ >= until)
+            return fail(step, format("no %s within %g s", what.c_str(), step.limit));
+        frame();
+    }
+    return true;
+}
+
+bool Player::run(const Script& script) {
+    say("script " + script.name);
+    for (const Step& step : script.steps)
+        if (!play(step)) return false;
+    return true;
+}
+
+bool Player::play(const Step& step) {
+    using Kind = Step::Kind;
+    engine::TouchDispatcher* touches = engine::TouchDispatcher::getInstance();
+    switch (step.kind) {
+        case Kind::WaitScene:
+            // The scene runs and takes touches: its transition is over.
+            return waitFor(
+                step,
+                [&] {
+                    return sceneName() == step.target &&
+                           !engine::Director::getInstance()->isInTransition();
+                },
+                "scene " + step.target);
+        case Kind::WaitLayer:
+            return waitFor(
+                step,
+                [&] {
+                    return !engine::Director::getInstance()->isInTransition() &&
+                           findScreen(engine::Director::getInstance()->getRunningScene(),
+                                      step.target);
+                },
+                "layer " + step.target);
+        case Kind::WaitNotification:
+            return waitFor(
+                step, [&] { return posts().take(step.target); }, "notification " + step.target);
+        case Kind::WaitPopup:
+            return waitFor(
+                step, [] { return tova::CustomPop::currentPop != nullptr; }, "pop-up");
+        case Kind::WaitWidget:
+        case Kind::WaitTouchable: {
+            // A touchable widget also takes touches now (no transition, enabled, touch on).
+            const bool touchable = step.kind == Kind::WaitTouchable;
+            return waitFor(
+                step,
+                [&] {
+                    engine::Widget* widget = findWidget(step.target);
+                    return widget && widget->isVisible() &&
+                           (!touchable || (widget->isEnabled() && widget->isTouchEnabled() &&
+                                           !engine::Director::getInstance()->isInTransition()));
+                },
+                (touchable ? "touchable widget " : "widget ") + step.target);
+        }
+        case Kind::WaitGuide:
+            return waitFor(
+                step,
+                [&] {
+                    auto* guide = dynamic_cast<tova::Xinshouyindao*>(findScreen(
+                        engine::Director::getInstance()->getRunningScene(), "Xinshouyindao"));
+                    return guide && std::to_string(guide->getStep()) == step.target;
+                },
+                "guide step " + step.target);
+        case Kind::Tap: {
+            engine::Widget* widget = findWidget(step.target);
+            if (!widget || !widget->isVisible()) return fail(step, "no widget to tap");
+            say("tap " + step.target);
+            if (!touches->tapWidget(widget))
+                return fail(step, "the touch went to another widget (covered or not touchable)");
+            frame();
+            return true;
+        }
+        case Kind::Type: {
+            auto* field = dynamic_cast<engine::TextField*>(findWidget(step.target));
+            if (!field) return fail(step, "no text field");
+            say("type \"" + step.text + "\" into " + step.target);
+            if (!touches->tapWidget(field)) return fail(step, "the text field took no touch");
+            field->insertText(step.text);
+            field->detachWithIME();
+            frame();
+            return true;
+        }
+        case Kind::Drag: {
+            engine::Widget* widget = findWidget(step.target);
+            if (!widget) return fail(step, "no widget to drag");
+            engine::Vec2 to;
+            float x = 0, y = 0;
+            if (std::sscanf(step.text.c_str(), "%f,%f", &x, &y) == 2) {
+                to = engine::Vec2(x, y);
+            } else if (engine::Widget* onto = findWidget(step.text)) {
+                to = engine::TouchDispatcher::worldCentreOf(onto);
+            } else {
+                return fail(step, "no destination " + step.text);
+            }
+            say("drag " + step.target + " to " + step.text);
+            const engine::Vec2 from = engine::TouchDispatcher::worldCentreOf(widget);
+            if (!touches->touchBegan(from)) return fail(step, "nothing took the touch");
+            const int moves = 10;
+            for (int i = 1; i <= moves; ++i) {
+                const float f = static_cast<float>(i) / moves;
+                touches->touchMoved(from + (to - from) * f);
+                frame();
+            }
+            touches->touchEnded(to);
+            frame();
+            return true;
+        }
+        case Kind::StepClock: {
+            const double until = virtualSeconds_ + step.limit;
+            while (virtualSeconds_ + 1e-9 < until) frame();
+            return true;
+        }
+        case Kind::Check: {
+            engine::Widget* widget = findWidget(step.target);
+            std::string shown;
+            if (auto* label = dynamic_cast<engine::Label*>(widget))
+                shown = label->getText();
+            else if (auto* field = dynamic_cast<engine::TextField*>(widget))
+                shown = field->getText();
+            else if (auto* button = dynamic_cast<engine::Button*>(widget))
+                shown = button->getTitleText();
+            else
+                return fail(step, "no label, text field or button");
+            if (shown != step.text) return fail(step, "shows \"" + shown + "\"");
+            say(step.target + " reads \"" + shown + "\"");
+            return true;
+        }
+        case Kind::CheckPopup: {
+            const std::string shown =
+                tova::CustomPop::currentPop ? tova::CustomPop::currentPop->shownText() : "";
+            if (!tova::CustomPop::currentPop) return fail(step, "no pop-up is shown");
+            if (shown != step.text) return fail(step, "the pop-up shows \"" + shown + "\"");
+            return true;
+        }
+        case Kind::Fight:
+            return fight(step);
+        case Kind::Figures:
+            say(figures());
+            return true;
+        case Kind::Say:
+            say(step.text);
+            return true;
+    }
+    return fail(step, "cannot play this step");
+}
+
+// No battle screen yet: the battle is played through its requests and the battle core, on the
+// scene that runs (which carries the dispatcher).
+bool Player::fight(const Step& step) {
+    TovaData* data = TovaData::getCData();
+    int zhang = 1, jie = 1, guan = 1;
+    if (step.target == "next") {
+        // The stage the progress has reached, as the stage map offers it; the first one when the
+        // progress points past the last stage of the content.
+        const tova::FbJindu* reached = data->playerInfo->ptJindu;
+        if (reached &&
+            data->getFbGuanInfoById(reached->zhang, reached->jie, reached->guan, 0).zhang_id != 0) {
+            zhang = reached->zhang;
+            jie = reached->jie;
+            guan = reached->guan;
+        }
+    } else if (std::sscanf(step.target.c_str(), "%d %d %d", &zhang, &jie, &guan) != 3) {
+        return fail(step, "not a stage");
+    }
+    const tova::FbInfo stage = data->getFbGuanInfoById(zhang, jie, guan, 0);
+    if (stage.zhang_id == 0) return fail(step, "the stage is not in the stage table");
+    data->curZhangId = zhang;
+    data->curJieId = jie;
+    data->curXiaoguanId = guan;
+    data->fbMode = 0;
+    data->curFbInfo = stage;
+    data->playerInfo->battleFriend = tova::FriendInfo();
+    data->playerInfo->battleFriend.fid = -1;
+
+    // Sends `request` and plays frames until `notification` (or a pop-up instead).
+    auto exchange = [&](const tova::Request& request, const char* notification) {
+        posts().taken[notification] = posts().posted[notification];
+        tova::TovaRequests::send(request);
+        Step wait;
+        wait.limit = 60;
+        wait.line = step.line;
+        wait.source = step.source;
+        return waitFor(
+                   wait,
+                   [&] {
+                       return tova::CustomPop::currentPop != nullptr || posts().take(notification);
+                   },
+                   notification) &&
+               (!tova::CustomPop::currentPop ||
+                fail(step, "refused: \"" + tova::CustomPop::currentPop->shownText() + "\""));
+    };
+    engine::Ref* rewards = nullptr;  // retained while it is read
+    auto keepRewards = [&rewards](engine::Ref* object) {
+        if (!object) return;
+        object->retain();
+        if (rewards) rewards->release();
+        rewards = object;
+    };
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        if (!exchange(tova::TovaRequests::newZhandoukaishi(), "MSG_NEWZHANDOUKAISHI_253"))
+            return false;
+        const tova::BaseInfo* base = data->playerInfo->baseInfo;
+        say(format("battle %d on %d-%d-%d: action points left %d", ++battles_, zhang, jie, guan,
+                   base ? base->bction : 0));
+        // Each deal of the battle takes the next clock second.
+        tova::BattleCore core([second = std::time(nullptr)]() mutable { return second++; });
+        const tova::BattleRecord record = tova::playBattle(core, 200);
+        if (record.outcome != tova::BattleRecord::Outcome::Win) {
+            data->battleWin = 0;
+            say(format("  lost after %d turns", record.playerTurns));
+            continue;
+        }
+        data->battleWin = 1;
+        say(format("  won in %d turns", record.playerTurns));
+        const int32_t moneyBefore = base ? base->money : 0;
+        engine::Integer watcher(0);
+        engine::NotificationCenter::getInstance()->addObserver(
+            &watcher, "MSG_NEWZHANDOUSHENGLI_256", keepRewards);
+        const bool answered =
+            exchange(tova::TovaRequests::zhandoujieguo(), "MSG_NEWZHANDOUSHENGLI_256");
+        engine::NotificationCenter::getInstance()->removeAllObservers(&watcher);
+        if (!answered) {
+            if (rewards) rewards->release();
+            return false;
+        }
+        auto* dict = dynamic_cast<engine::Dictionary*>(rewards);
+        base = data->playerInfo->baseInfo;
+        say(format("  rewards: %+d gold, %zu cards, %zu props, %zu materials",
+                   (base ? base->money : 0) - moneyBefore, integers(dict, "cardIds").size(),
+                   integers(dict, "propIds").size(), integers(dict, "matIds").size()));
+        if (rewards) rewards->release();
+        return true;
+    }
+    return fail(step, "no win in 3 battles");
+}
+
+}  // namespace player

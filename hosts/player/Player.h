@@ -1,0 +1,82 @@
+#pragma once
+
+// Plays a journey script on the real screens: taps and types through the touch dispatcher,
+// steps the engine's virtual clock, waits for what the screens show, and writes the events file
+// (one JSON object per line). Used by the headless player, the desktop host and the end-to-end
+// tests. Main thread only; one at a time (the screens, the network and the store are the
+// process's).
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "Script.h"
+
+namespace engine {
+class Scene;
+class Widget;
+}  // namespace engine
+
+namespace player {
+
+// The store's figures as a player reads them: gold, diamonds, friend coins, action points, level,
+// cards and stage progress.
+std::string figures();
+
+class Player {
+public:
+    using Printer = std::function<void(const std::string& line)>;
+    // Called once per frame after the player stepped it (the desktop host draws here).
+    using FrameHook = std::function<void()>;
+
+    // `print` gets one line per step and per scene, layer, pop-up and guide step (nothing is
+    // printed without it); `eventsPath`, when given, is appended to.
+    explicit Player(Printer print = {}, const std::string& eventsPath = "");
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    void setFrameHook(FrameHook hook) { frameHook_ = std::move(hook); }
+    // Wall-clock limit of one wait for the server while the clock stands still.
+    void setServerWait(std::chrono::milliseconds limit) { serverWait_ = limit; }
+
+    // Plays every step; false at the first that fails, error() saying which and why.
+    bool run(const Script& script);
+    // One frame of the virtual clock (waiting first for an answer the game is waiting on).
+    void frame();
+
+    const std::string& error() const { return error_; }
+    // Virtual seconds played since the player was made.
+    double virtualSeconds() const { return virtualSeconds_; }
+    // The class of the running scene's main layer, or of the new scene's while a transition
+    // plays; "" when it has none.
+    static std::string sceneName();
+    static engine::Widget* findWidget(const std::string& path);
+
+private:
+    bool play(const Step& step);
+    bool waitFor(const Step& step, const std::function<bool()>& reached, const std::string& what);
+    bool fail(const Step& step, const std::string& why);
+    void say(const std::string& line) const;
+    void event(const std::string& kind, const std::string& name, const std::string& extra = "");
+    void watch();
+    bool fight(const Step& step);
+
+    Printer print_;
+    FrameHook frameHook_;
+    std::FILE* events_ = nullptr;
+    std::string error_;
+    double virtualSeconds_ = 0;
+    const engine::Scene* scene_ = nullptr;  // the last scene told (only compared)
+    const void* popUp_ = nullptr;
+    std::string popUpText_;
+    int outstanding_ = 0;  // requests the server has not answered yet
+    std::chrono::milliseconds serverWait_{std::chrono::seconds(30)};
+    std::string lastLayer_;
+    int lastGuide_ = 0;
+    std::string lastNotification_;
+    int battles_ = 0;
+};
+
+}  // namespace player

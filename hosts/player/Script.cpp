@@ -1,0 +1,165 @@
+#include "Script.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace player {
+
+namespace {
+
+bool substitute(std::string& line, const std::map<std::string, std::string>& values,
+                std::string& error) {
+    size_t at = 0;
+    while ((at = line.find("${", at)) != std::string::npos) {
+        const size_t end = line.find('}', at);
+        if (end == std::string::npos) {
+            error = "unclosed ${";
+            return false;
+        }
+        const std::string key = line.substr(at + 2, end - at - 2);
+        auto it = values.find(key);
+        if (it == values.end()) {
+            error = "no value for ${" + key + "}";
+            return false;
+        }
+        line.replace(at, end - at + 1, it->second);
+        at += it->second.size();
+    }
+    return true;
+}
+
+bool number(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end && *end == '\0' && value > 0 && value < 1e6;
+}
+
+// The words of a line: the first `count` words, then the rest of the line (trimmed) as one.
+std::vector<std::string> split(const std::string& line, size_t count) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (words.size() < count) {
+        at = line.find_first_not_of(" \t", at);
+        if (at == std::string::npos) return words;
+        const size_t end = line.find_first_of(" \t", at);
+        words.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) return words;
+        at = end;
+    }
+    at = line.find_first_not_of(" \t", at);
+    if (at != std::string::npos) {
+        std::string rest = line.substr(at);
+        rest.erase(rest.find_last_not_of(" \t\r") + 1);
+        words.push_back(rest);
+    }
+    return words;
+}
+
+}  // namespace
+
+bool Script::parse(const std::string& name, const std::string& text,
+                   const std::map<std::string, std::string>& values, Script& script,
+                   std::string& error) {
+    script = Script();
+    script.name = name;
+    std::istringstream lines(text);
+    std::string line;
+    int number_ = 0;
+    auto fail = [&](const std::string& why) {
+        error = name + ":" + std::to_string(number_) + ": " + why;
+        return false;
+    };
+    while (std::getline(lines, line)) {
+        ++number_;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        std::string why;
+        if (!substitute(line, values, why)) return fail(why);
+        Step step;
+        step.line = number_;
+        step.source = line.substr(first);
+        const std::vector<std::string> head = split(line, 1);
+        const std::string& verb = head[0];
+        if (verb == "wait") {
+            const std::vector<std::string> w = split(line, 4);
+            if (w.size() < 2) return fail("wait for what?");
+            static const std::map<std::string, Step::Kind> kinds = {
+                {"scene", Step::Kind::WaitScene},
+                {"layer", Step::Kind::WaitLayer},
+                {"notification", Step::Kind::WaitNotification},
+                {"popup", Step::Kind::WaitPopup},
+                {"widget", Step::Kind::WaitWidget},
+                {"touchable", Step::Kind::WaitTouchable},
+                {"guide", Step::Kind::WaitGuide}};
+            auto kind = kinds.find(w[1]);
+            if (kind == kinds.end()) return fail("unknown wait \"" + w[1] + "\"");
+            step.kind = kind->second;
+            size_t limitAt = 3;
+            if (step.kind == Step::Kind::WaitPopup) {
+                limitAt = 2;
+            } else {
+                if (w.size() < 3) return fail("wait " + w[1] + " needs a name");
+                step.target = w[2];
+            }
+            step.limit = kDefaultWait;
+            if (w.size() > limitAt && !number(w[limitAt], step.limit))
+                return fail("the limit \"" + w[limitAt] + "\" is not a positive number of seconds");
+            if (w.size() > limitAt + 1) return fail("too many words");
+        } else if (verb == "tap" || verb == "figures") {
+            const std::vector<std::string> w = split(line, 2);
+            step.kind = verb == "tap" ? Step::Kind::Tap : Step::Kind::Figures;
+            if (step.kind == Step::Kind::Tap && w.size() != 2) return fail("tap needs one path");
+            if (step.kind == Step::Kind::Figures && w.size() != 1) return fail("too many words");
+            if (w.size() > 1) step.target = w[1];
+        } else if (verb == "type" || verb == "check" || verb == "drag") {
+            const std::vector<std::string> w = split(line, 2);
+            if (w.size() < 2) return fail(verb + " needs a path");
+            step.target = w[1];
+            step.text = w.size() > 2 ? w[2] : "";
+            if (verb == "type") step.kind = Step::Kind::Type;
+            if (verb == "drag") step.kind = Step::Kind::Drag;
+            if (verb == "check")
+                step.kind = step.target == "popup" ? Step::Kind::CheckPopup : Step::Kind::Check;
+            if (verb == "drag" && step.text.empty()) return fail("drag needs a destination");
+        } else if (verb == "step") {
+            const std::vector<std::string> w = split(line, 3);
+            step.kind = Step::Kind::StepClock;
+            if (w.size() != 2 || !number(w[1], step.limit))
+                return fail("step needs a positive number of seconds");
+        } else if (verb == "fight") {
+            const std::vector<std::string> w = split(line, 5);
+            step.kind = Step::Kind::Fight;
+            if (w.size() == 2 && w[1] == "next")
+                step.target = "next";
+            else if (w.size() == 4)
+                step.target = w[1] + " " + w[2] + " " + w[3];
+            else
+                return fail("fight needs a chapter, a section and a stage, or \"next\"");
+        } else if (verb == "say") {
+            const std::vector<std::string> w = split(line, 1);
+            step.kind = Step::Kind::Say;
+            step.text = w.size() > 1 ? w[1] : "";
+        } else {
+            return fail("unknown step \"" + verb + "\"");
+        }
+        script.steps.push_back(step);
+    }
+    return true;
+}
+
+bool Script::load(const std::string& path, const std::map<std::string, std::string>& values,
+                  Script& script, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse(path, text.str(), values, script, error);
+}
+
+}  // namespace player

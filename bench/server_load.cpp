@@ -339,6 +339,11 @@ int main(int argc, char** argv) {
             ratios.push_back({"session mix, " + c + " clients, requests/s server / baseline",
                               "BM_SessionMix/" + c, "BM_SessionMixBaseline/" + c, "rps",
                               "(goal >= 1)"});
+            for (const char* mix : {"LoadingMix", "SessionMix"})
+                for (const char* at : {"p50_ms", "p99_ms"})
+                    ratios.push_back(
+                        {std::string(mix) + ", " + c + " clients, " + at + ", baseline",
+                         "BM_" + std::string(mix) + "Baseline/" + c, "", at, ""});
         }
     }
     return tova::bench::runRatios(argc, argv, ratios);

@@ -3,6 +3,7 @@
 // parse, build the rows, clear the temporary file), next to a plain tinyxml2 parse of the same
 // plaintext held in memory. Prints the time ratio (goal: at most 1.3).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <tinyxml2.h>
 #include <unistd.h>
 
@@ -198,6 +199,11 @@ BENCHMARK(BM_PlainTinyxml2Parse)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_DecipherIntoTempFile)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 int main(int argc, char** argv) {
+    // Neither side pays for the allocator handing memory back to the system and faulting it in
+    // again: which of them would depends on what ran before it (a parse alone spent a third of
+    // its time so), not on its own work. A long-running game keeps its heap as well.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     std::cout << "tables: " << fixture().plain.size() << " files, "
               << static_cast<double>(fixture().bytes) / (1 << 20) << " MB of XML" << std::endl;
     const int status = tova::bench::runRatios(

@@ -17,8 +17,9 @@
 // runRatios runs the named benchmarks in rounds (at least five): each round runs every one of
 // them once, in the order they are first named, so a subject and its anchor alternate and share
 // whatever the machine was doing at the time. Each ratio is taken within a round, and its median
-// over the rounds is printed with the minimum and maximum. A ratio compares the real time per
-// iteration when its counter is empty, otherwise the counter (state.counters[...] or
+// over the rounds is printed with the minimum and maximum. A ratio compares the time per
+// iteration when its counter is empty (CPU time, or real time for a benchmark that asks for it
+// with UseRealTime), otherwise the counter (state.counters[...] or
 // "bytes_per_second" / "items_per_second"); without an anchor it prints the figure itself.
 // Benchmarks are named as google-benchmark prints them, with their arguments ("BM_Lookup/8000")
 // but without the "/real_time" suffix. A benchmark that no ratio names does not run.
@@ -60,7 +61,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     struct Sample {
         bool measured = false;
-        double seconds = 0;  // real time per iteration
+        double seconds = 0;  // per iteration
         std::map<std::string, double> counters;
     };
 
@@ -89,8 +90,12 @@ public:
             if (!single && run.aggregate_name != "median") continue;
             Sample sample;
             sample.measured = true;
-            if (run.iterations > 0)
-                sample.seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            // The process's CPU time (system time included) unless the benchmark measures real
+            // time (UseRealTime, for work spread over threads): on a shared machine the wall
+            // clock of a single thread counts the other processes' turns as well.
+            const double seconds = run.run_name.time_type.empty() ? run.cpu_accumulated_time
+                                                                  : run.real_accumulated_time;
+            if (run.iterations > 0) sample.seconds = seconds / static_cast<double>(run.iterations);
             for (const auto& [name, counter] : run.counters) sample.counters[name] = counter.value;
             last_[nameOf(run)] = sample;
         }

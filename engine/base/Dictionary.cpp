@@ -1,6 +1,17 @@
 #include "base/Dictionary.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "base/Value.h"
+
 namespace engine {
+
+const std::string& Dictionary::Entry::strKey() const {
+    static const std::string none;
+    return key ? *key : none;
+}
 
 Dictionary* Dictionary::create() {
     auto* dictionary = new Dictionary();
@@ -8,28 +19,75 @@ Dictionary* Dictionary::create() {
     return dictionary;
 }
 
+Dictionary* Dictionary::createRow(const SharedKeys& keys, size_t count, const uint32_t* keyIndex,
+                                  const char* const* text, const size_t* length) {
+    ObjectBlock* block = ObjectBlock::create(ObjectBlock::room(sizeof(Dictionary)) +
+                                             ObjectBlock::storageRoom(count * sizeof(Entry)) +
+                                             count * ObjectBlock::room(sizeof(String)));
+    auto* row = new (block->place(sizeof(Dictionary))) Dictionary();
+    row->keyType_ = count ? KeyType::String : KeyType::None;
+    row->sharedKeys_ = keys;
+    row->entries_ = count ? static_cast<Entry*>(block->storage(count * sizeof(Entry))) : nullptr;
+    row->capacity_ = count;
+    row->ownsStorage_ = false;
+    row->block_ = block;
+    for (size_t i = 0; i < count; ++i) {
+        auto* value = new (block->place(sizeof(String))) String(text[i], length[i]);
+        new (&row->entries_[i]) Entry{&(*keys)[keyIndex[i]], 0, value, false, true};
+    }
+    row->size_ = count;
+    block->seal();
+    return row;
+}
+
 Dictionary::~Dictionary() {
     removeAllObjects();
+    if (ownsStorage_) std::free(entries_);
+}
+
+void Dictionary::reserve(size_t n) {
+    if (n <= capacity_) return;
+    auto* grown = static_cast<Entry*>(std::malloc(n * sizeof(Entry)));
+    if (!grown) throw std::bad_alloc();
+    if (size_) std::memcpy(static_cast<void*>(grown), entries_, size_ * sizeof(Entry));
+    if (ownsStorage_) std::free(entries_);
+    entries_ = grown;
+    capacity_ = n;
+    ownsStorage_ = true;
+}
+
+Dictionary::Entry& Dictionary::append() {
+    if (size_ == capacity_) reserve(capacity_ ? capacity_ * 2 : 4);
+    return *new (&entries_[size_++]) Entry();
+}
+
+void Dictionary::dropKey(Entry& entry) {
+    if (entry.ownsKey) delete entry.key;
+    entry.key = nullptr;
+    entry.ownsKey = false;
 }
 
 long Dictionary::findString(const std::string& key) const {
     if (keyType_ != KeyType::String) return -1;
-    for (size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].strKey == key) return static_cast<long>(i);
+    for (size_t i = 0; i < size_; ++i)
+        if (*entries_[i].key == key) return static_cast<long>(i);
     return -1;
 }
 
 long Dictionary::findInt(long key) const {
     if (keyType_ != KeyType::Integer) return -1;
-    for (size_t i = 0; i < entries_.size(); ++i)
+    for (size_t i = 0; i < size_; ++i)
         if (entries_[i].intKey == key) return static_cast<long>(i);
     return -1;
 }
 
 void Dictionary::eraseAt(size_t index) {
-    Ref* object = entries_[index].object;
-    entries_.erase(entries_.begin() + static_cast<long>(index));
-    object->release();
+    Entry gone = entries_[index];
+    std::memmove(static_cast<void*>(entries_ + index), entries_ + index + 1,
+                 (size_ - index - 1) * sizeof(Entry));
+    --size_;
+    dropKey(gone);
+    gone.object->release();
 }
 
 bool Dictionary::setObject(Ref* object, const std::string& key) {
@@ -42,8 +100,10 @@ bool Dictionary::setObject(Ref* object, std::string&& key) {
     object->retain();  // before the old entry goes: it may hold the same object
     const long at = findString(key);
     if (at >= 0) eraseAt(static_cast<size_t>(at));
-    Entry& entry = entries_.emplace_back();
-    entry.strKey = std::move(key);
+    auto* own = new std::string(std::move(key));
+    Entry& entry = append();
+    entry.key = own;
+    entry.ownsKey = true;
     entry.object = object;
     return true;
 }
@@ -54,10 +114,9 @@ bool Dictionary::setObject(Ref* object, long key) {
     object->retain();
     const long at = findInt(key);
     if (at >= 0) eraseAt(static_cast<size_t>(at));
-    Entry entry;
+    Entry& entry = append();
     entry.intKey = key;
     entry.object = object;
-    entries_.push_back(std::move(entry));
     return true;
 }
 
@@ -82,26 +141,47 @@ void Dictionary::removeObjectForKey(long key) {
 }
 
 void Dictionary::removeAllObjects() {
-    std::vector<Entry> old;
-    old.swap(entries_);
+    // Releasing may run destructors that touch this dictionary again: empty it first.
+    Entry* old = entries_;
+    const size_t count = size_;
+    const bool owned = ownsStorage_;
+    entries_ = nullptr;
+    size_ = capacity_ = 0;
+    ownsStorage_ = true;
+    keyType_ = KeyType::None;
     // The objects of a long-lived dictionary are rarely in cache; asking for all of them first
     // lets their loads overlap instead of each release waiting for its own.
-    for (const Entry& entry : old) __builtin_prefetch(entry.object, 1);
-    for (Entry& entry : old) entry.object->release();
-    keyType_ = KeyType::None;
+    for (size_t i = 0; i < count; ++i) __builtin_prefetch(old[i].object, 1);
+    // The strings a row was made with, that nobody else holds, go without a release each: their
+    // shares of the row's block are given up together.
+    size_t destroyedInBlock = 0;
+    for (size_t i = 0; i < count; ++i) {
+        dropKey(old[i]);
+        Ref* object = old[i].object;
+        if (old[i].inBlock && object->getReferenceCount() == 1) {
+            object->~Ref();
+            ++destroyedInBlock;
+        } else {
+            object->release();
+        }
+    }
+    if (block_) block_->dropDestroyed(destroyedInBlock);
+    block_ = nullptr;
+    if (owned) std::free(old);
+    sharedKeys_.reset();
 }
 
 std::vector<std::string> Dictionary::allStringKeys() const {
     std::vector<std::string> keys;
     if (keyType_ == KeyType::String)
-        for (const Entry& entry : entries_) keys.push_back(entry.strKey);
+        for (const Entry& entry : entries()) keys.push_back(*entry.key);
     return keys;
 }
 
 std::vector<long> Dictionary::allIntKeys() const {
     std::vector<long> keys;
     if (keyType_ == KeyType::Integer)
-        for (const Entry& entry : entries_) keys.push_back(entry.intKey);
+        for (const Entry& entry : entries()) keys.push_back(entry.intKey);
     return keys;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
+#include <new>
 
 namespace engine {
 
@@ -26,6 +28,12 @@ void Ref::retain() {
 }
 
 void Ref::release() {
+    // The holder of the only reference is the only one who may touch the count: no other thread
+    // can retain the object meanwhile, so the last release needs no atomic read-modify-write.
+    if (refCount_.load(std::memory_order_acquire) == 1) {
+        delete this;
+        return;
+    }
     const unsigned before = refCount_.fetch_sub(1, std::memory_order_acq_rel);
     assert(before > 0 && "release of a dead object");
     if (before == 1) delete this;
@@ -34,6 +42,65 @@ void Ref::release() {
 Ref* Ref::autorelease() {
     AutoreleasePool::getInstance()->addObject(this);
     return this;
+}
+
+// --- ObjectBlock
+// ----------------------------------------------------------------------------------
+
+ObjectBlock* ObjectBlock::create(size_t bytes) {
+    const size_t header = roundUp(sizeof(ObjectBlock));
+    void* memory = std::malloc(header + bytes);
+    if (!memory) throw std::bad_alloc();
+    auto* block = new (memory) ObjectBlock();
+    block->capacity_ = bytes;
+    return block;
+}
+
+void* ObjectBlock::storage(size_t size) {
+    size = roundUp(size);
+    assert(used_ + size <= capacity_ && "object block overfilled");
+    char* at = reinterpret_cast<char*>(this) + roundUp(sizeof(ObjectBlock)) + used_;
+    used_ += size;
+    return at;
+}
+
+void* ObjectBlock::place(size_t size) {
+    char* at = static_cast<char*>(storage(room(size)));
+    *reinterpret_cast<ObjectBlock**>(at) = this;
+    holds_.fetch_add(1, std::memory_order_relaxed);
+    return at + kPrefix;
+}
+
+void ObjectBlock::seal() {
+    drop();
+}
+
+void ObjectBlock::dropDestroyed(size_t count) {
+    if (count) drop(count);
+}
+
+void ObjectBlock::drop(size_t holds) {
+    if (holds_.fetch_sub(holds, std::memory_order_acq_rel) == holds) {
+        this->~ObjectBlock();
+        std::free(this);
+    }
+}
+
+void* ObjectBlock::allocate(size_t size) {
+    void* memory = std::malloc(kPrefix + size);
+    if (!memory) throw std::bad_alloc();
+    *static_cast<ObjectBlock**>(memory) = nullptr;
+    return static_cast<char*>(memory) + kPrefix;
+}
+
+void ObjectBlock::free(void* object) {
+    if (!object) return;
+    char* prefix = static_cast<char*>(object) - kPrefix;
+    ObjectBlock* block = *reinterpret_cast<ObjectBlock**>(prefix);
+    if (block)
+        block->drop();
+    else
+        std::free(prefix);
 }
 
 AutoreleasePool* AutoreleasePool::getInstance() {

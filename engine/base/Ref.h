@@ -34,6 +34,46 @@ private:
     std::atomic<unsigned> refCount_{1};
 };
 
+// Memory shared by objects made together that die at about the same time (a table row: its
+// dictionary, its entries and its strings): one allocation instead of one per object, freed when
+// the last object placed in it is destroyed, whichever that is. Classes whose objects may live
+// in a block allocate through allocate() and free through release() from their operator new and
+// delete: a word in front of every such object names its block, or none.
+class ObjectBlock {
+public:
+    // A block with room for `bytes` of objects and storage, as room() counts them.
+    static ObjectBlock* create(size_t bytes);
+    // The room that place(size) takes, and storage(size).
+    static constexpr size_t room(size_t size) { return kPrefix + roundUp(size); }
+    static constexpr size_t storageRoom(size_t size) { return roundUp(size); }
+
+    // Room for one object of `size` bytes, to be constructed there with placement new; the
+    // block lives at least until that object's operator delete.
+    void* place(size_t size);
+    // Plain storage for the block's objects, valid while any of them lives.
+    void* storage(size_t size);
+    // The maker is done: from now on the block goes with its last object (at once if none).
+    void seal();
+
+    // For the operator new and delete of the classes that use blocks.
+    static void* allocate(size_t size);
+    static void free(void* object);
+
+    // `count` objects of the block have been destroyed in place (without their operator
+    // delete): gives up their holds at once.
+    void dropDestroyed(size_t count);
+
+private:
+    static constexpr size_t kPrefix = 16;  // keeps objects 16-aligned
+    static constexpr size_t roundUp(size_t size) { return (size + 15) / 16 * 16; }
+    ObjectBlock() = default;
+    void drop(size_t holds = 1);
+
+    std::atomic<size_t> holds_{1};  // the objects placed and not freed, and the maker's hold
+    size_t used_ = 0;
+    size_t capacity_ = 0;
+};
+
 // The pool the engine drains once per frame. Main thread only.
 class AutoreleasePool {
 public:

@@ -28,6 +28,12 @@ public:
     bool isEqual(const String* other) const { return other && other->text_ == text_; }
 
     explicit String(std::string text = {}) : text_(std::move(text)) {}
+    String(const char* text, size_t length) : text_(text, length) {}
+
+    // Table rows place their strings in the row's block (see ObjectBlock).
+    static void* operator new(size_t size) { return ObjectBlock::allocate(size); }
+    static void* operator new(size_t, void* at) { return at; }
+    static void operator delete(void* object) { ObjectBlock::free(object); }
 
 private:
     std::string text_;

@@ -72,6 +72,11 @@ int Host::runWindow(Window& window, float speed, const FrameHook& afterFrame) {
     const float frame =
         float(director->getAnimationInterval() > 0 ? director->getAnimationInterval() : 1.0 / 60);
     const Clock::duration step = realFrame(speed);
+    // The first picture waits until the window is on the screen (painted before, it is lost).
+    const auto shownBy = Clock::now() + std::chrono::seconds(2);
+    while (!quit_ && !(SDL_GetWindowFlags(window.handle()) & SDL_WINDOW_SHOWN) &&
+           Clock::now() < shownBy)
+        pump(window, 20);
     auto due = Clock::now();
     int quiet = 0;
     mustPaint_ = true;

@@ -43,14 +43,15 @@ tova_jobs() {
     echo "$n"
 }
 
-# tova_start_devserver BUILD WORK: starts BUILD's development server on free loopback ports with
-# its database and log in WORK; sets TOVA_DEVSERVER_PID and TOVA_ACCOUNT_PORT. Fails (after
-# printing the log) when it does not come up.
+# tova_start_devserver BUILD WORK [OPTION...]: starts BUILD's development server on free loopback
+# ports with its database and log in WORK (and the server options given); sets TOVA_DEVSERVER_PID
+# and TOVA_ACCOUNT_PORT. Fails (after printing the log) when it does not come up.
 tova_start_devserver() {
     local build="$1" work="$2" ports=""
+    shift 2
     echo "== starting the development server (database $work/dev.sqlite)"
     "$build/server/tova-devserver" --http-port 0 --game-port 0 --db "$work/dev.sqlite" \
-        --content "$TOVA_ROOT/content" >"$work/server.log" 2>&1 &
+        --content "$TOVA_ROOT/content" "$@" >"$work/server.log" 2>&1 &
     TOVA_DEVSERVER_PID=$!
     # The first line names the ports the server took; it is asked for every 10 ms, 10 s at most.
     for _ in $(seq 1 1000); do

@@ -2,6 +2,10 @@
 
 #include <tinyxml2.h>
 
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include "base/Dictionary.h"
 #include "base/Value.h"
 #include "data/TovaData.h"
@@ -41,6 +45,57 @@ void prefetchForRelease(const engine::Array& table, size_t index) {
                 __builtin_prefetch(entry.object, 1);
 }
 
+// The field elements of the row being read and the key of each, as indexes into the table's key
+// list. A tag that comes twice in one row is set twice, as setObject would: the later one wins.
+struct RowShape {
+    std::vector<const tinyxml2::XMLElement*> fields;
+    std::vector<uint32_t> keys;
+    std::vector<bool> kept;  // false for a field whose tag comes again later in the row
+
+    // Reads the row's fields; true when their tags differ from the previous row's.
+    bool read(const tinyxml2::XMLElement* row, engine::Dictionary::KeyList& list) {
+        bool changed = false;
+        size_t n = 0;
+        for (const tinyxml2::XMLElement* field = row->FirstChildElement(); field;
+             field = field->NextSiblingElement(), ++n) {
+            const char* tag = field->Name();
+            if (n < keys.size() && list[keys[n]] == tag) {
+                fields[n] = field;
+                continue;
+            }
+            changed = true;
+            const uint32_t key = keyOf(tag, list);
+            if (n < keys.size()) {
+                fields[n] = field;
+                keys[n] = key;
+            } else {
+                fields.push_back(field);
+                keys.push_back(key);
+            }
+        }
+        if (n != keys.size()) {
+            changed = true;
+            fields.resize(n);
+            keys.resize(n);
+        }
+        return changed;
+    }
+
+    void keepLastOfEachKey() {
+        kept.assign(keys.size(), true);
+        for (size_t i = 0; i < keys.size(); ++i)
+            for (size_t j = i + 1; j < keys.size() && kept[i]; ++j)
+                if (keys[j] == keys[i]) kept[i] = false;
+    }
+
+    static uint32_t keyOf(const char* tag, engine::Dictionary::KeyList& list) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i] == tag) return static_cast<uint32_t>(i);
+        list.emplace_back(tag);
+        return static_cast<uint32_t>(list.size() - 1);
+    }
+};
+
 }  // namespace
 
 const std::vector<std::string>& tableLoadList() {
@@ -56,12 +111,14 @@ const std::vector<std::string>& tableLoadList() {
     return files;
 }
 
-bool replaceTableRows(const char* xml, size_t size, engine::Array* table, size_t* rowCount) {
+namespace {
+
+// Parses into `doc`, which a load of many files reuses: its node pools keep their memory from
+// one file to the next.
+bool replaceRows(tinyxml2::XMLDocument& doc, const char* xml, size_t size, engine::Array* table,
+                 size_t* rowCount) {
     if (rowCount) *rowCount = 0;
     if (!xml) return false;
-    // Field texts are taken as they stand; whitespace-only text between elements is dropped by
-    // the parser in this mode, which is also its fastest.
-    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
     if (doc.Parse(xml, size) != tinyxml2::XML_SUCCESS) return false;
     const tinyxml2::XMLElement* root = doc.RootElement();
     if (!root) return false;
@@ -81,23 +138,43 @@ bool replaceTableRows(const char* xml, size_t size, engine::Array* table, size_t
         prefetchForRelease(*table, i);
         table->removeLastObject();
     }
-    size_t fieldsPerRow = 0;  // rows of one table share their fields: size each row like the last
+    // Rows of one table share their field tags, nearly always in the same order: one key list
+    // for the whole table, and the tags of each row checked against the row before.
+    auto keys = std::make_shared<engine::Dictionary::KeyList>();
+    RowShape shape;
+    std::vector<uint32_t> keyIndex;
+    std::vector<const char*> texts;
+    std::vector<size_t> lengths;
     for (const tinyxml2::XMLElement* element = root->FirstChildElement(); element;
          element = element->NextSiblingElement()) {
-        auto* row = new engine::Dictionary();
-        row->reserve(fieldsPerRow);
-        for (const tinyxml2::XMLElement* field = element->FirstChildElement(); field;
-             field = field->NextSiblingElement()) {
-            const char* text = field->GetText();
-            auto* value = new engine::String(text ? std::string(text) : std::string());
-            row->setObject(value, field->Name());
-            value->release();  // the row holds it now
+        if (shape.read(element, *keys)) shape.keepLastOfEachKey();
+        keyIndex.clear();
+        texts.clear();
+        lengths.clear();
+        for (size_t i = 0; i < shape.fields.size(); ++i) {
+            if (!shape.kept[i]) continue;
+            const char* text = shape.fields[i]->GetText();
+            keyIndex.push_back(shape.keys[i]);
+            texts.push_back(text ? text : "");
+            lengths.push_back(text ? std::strlen(text) : 0);
         }
-        fieldsPerRow = row->count();
+        engine::Dictionary* row = engine::Dictionary::createRow(
+            keys, keyIndex.size(), keyIndex.data(), texts.data(), lengths.data());
         table->addObject(row);
         row->release();
     }
     return true;
+}
+
+// Field texts are taken as they stand; whitespace-only text between elements is dropped by the
+// parser in this mode, which is also its fastest.
+constexpr tinyxml2::Whitespace kWhitespace = tinyxml2::PRESERVE_WHITESPACE;
+
+}  // namespace
+
+bool replaceTableRows(const char* xml, size_t size, engine::Array* table, size_t* rowCount) {
+    tinyxml2::XMLDocument doc(true, kWhitespace);
+    return replaceRows(doc, xml, size, table, rowCount);
 }
 
 std::vector<TableLoadResult> loadAllTables() {
@@ -109,6 +186,7 @@ std::vector<TableLoadResult> loadAllTables() {
 
     std::vector<TableLoadResult> results;
     results.reserve(tableLoadList().size());
+    tinyxml2::XMLDocument doc(true, kWhitespace);
     for (const std::string& file : tableLoadList()) {
         TableLoadResult result;
         result.file = file;
@@ -119,8 +197,8 @@ std::vector<TableLoadResult> loadAllTables() {
             // the found path a second time.
             const engine::Data plain = files->getFileData(kTempFile, "rt");
             if (!plain.isNull())
-                result.loaded = replaceTableRows(reinterpret_cast<const char*>(plain.getBytes()),
-                                                 plain.getSize(), result.table, &result.rows);
+                result.loaded = replaceRows(doc, reinterpret_cast<const char*>(plain.getBytes()),
+                                            plain.getSize(), result.table, &result.rows);
         }
         results.push_back(std::move(result));
     }

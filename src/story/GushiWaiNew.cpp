@@ -138,6 +138,8 @@ void GushiWaiNew::initXiaojieList(int zhang) {
     list_->removeAllItems();
     if (!list_->getItemModel()) return;
     engine::Array* sections = data->getFbZhangJieInfoById(zhang, 0);
+    // Only the normal progress drives the list.
+    const FbJindu reached = storyProgress(0);
     for (const engine::Ref* section : *sections) {
         const int jie = rowInt(section, "jie_id");
         const size_t index = list_->getItems().size();
@@ -157,7 +159,6 @@ void GushiWaiNew::initXiaojieList(int zhang) {
         if (status) status->loadTexture("new.png", engine::TextureSource::Frame);
 
         int cleared = 0;
-        const FbJindu reached = storyProgress(0);
         switch (storyPlace(zhang, jie, reached)) {
             case StoryPlace::Before:
                 cleared = total;

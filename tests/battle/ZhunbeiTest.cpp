@@ -34,12 +34,6 @@ protected:
         data->playerInfo->cards.push_back(card);
         data->playerInfo->baseInfo->cardgroup[slot] = seq;
     }
-    template <class T>
-    static T* childOf(engine::Node* parent) {
-        for (engine::Node* child : parent->getChildren())
-            if (auto* found = dynamic_cast<T*>(child)) return found;
-        return nullptr;
-    }
     // The card a slot shows (the picture of its card display), or its own picture when empty.
     static std::string slotPicture(int slot) {
         auto* button = dynamic_cast<engine::Button*>(

@@ -698,6 +698,46 @@ TEST_F(TableLoaderTest, RowsHoldEveryFieldAsText) {
     EXPECT_EQ(rowInt(table->objectAtIndex(1), "id"), 8);
 }
 
+// Rows of one table usually share their tags in one order; each row still holds exactly its own
+// fields, in its own order, and a tag that comes twice in a row is set twice (the later wins).
+TEST_F(TableLoaderTest, EachRowKeepsItsOwnFieldsWhateverTheOtherRowsHold) {
+    const std::string xml =
+        "<root>"
+        "<row><id>1</id><name>a</name></row>"
+        "<row><id>2</id><name>b</name></row>"
+        "<row><name>c</name><id>3</id></row>"
+        "<row><id>4</id></row>"
+        "<row><id>5</id><name>e</name><extra>x</extra></row>"
+        "<row><id>6</id><name>f</name><id>66</id></row>"
+        "<row><id>7</id><name>g</name><id>77</id></row>"
+        "<row></row>"
+        "<row><id>9</id><name>i</name></row>"
+        "</root>";
+    engine::Array* table = engine::Array::create();
+    ASSERT_TRUE(replaceTableRows(xml.data(), xml.size(), table, nullptr));
+    using Keys = std::vector<std::string>;
+    const std::vector<std::pair<Keys, Keys>> expected = {{{"id", "name"}, {"1", "a"}},
+                                                         {{"id", "name"}, {"2", "b"}},
+                                                         {{"name", "id"}, {"c", "3"}},
+                                                         {{"id"}, {"4"}},
+                                                         {{"id", "name", "extra"}, {"5", "e", "x"}},
+                                                         {{"name", "id"}, {"f", "66"}},
+                                                         {{"name", "id"}, {"g", "77"}},
+                                                         {{}, {}},
+                                                         {{"id", "name"}, {"9", "i"}}};
+    ASSERT_EQ(table->count(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto* row = table->at<engine::Dictionary>(i);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->allStringKeys(), expected[i].first);
+        Keys texts;
+        for (const std::string& key : row->allStringKeys())
+            texts.push_back(rowText(row, key.c_str()));
+        EXPECT_EQ(texts, expected[i].second);
+    }
+}
+
 TEST_F(TableLoaderTest, DocumentsThatDoNotParseChangeNothing) {
     engine::Array* table = engine::Array::create();
     addRow(table, {{"id", "1"}});

@@ -18,7 +18,8 @@ TEST_F(WindowTest, TheMouseIsTheFingerAndTheWindowRepaintsWhatChanges) {
             return (before = grab()).at(int(centre.x), kDesignHeight - int(centre.y)) != Pixel{};
         },
         30))
-        << "the button was never drawn";
+        << "the button was never drawn; the program's log:\n"
+        << tova::test::readFile(log_);
 
     // Held down, the button shows that it is pressed; let go, it is as before.
     mouse(centre, true);

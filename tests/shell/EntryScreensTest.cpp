@@ -183,6 +183,22 @@ TEST_F(EntryScreensTest, LoginChecksItsFieldsAndNamesEachRefusal) {
     EXPECT_NE(widget<engine::Button>("img_zhong/Btn_lianjie"), nullptr);  // the server selection
 }
 
+TEST_F(EntryScreensTest, AFieldThatTakesTheKeyboardClearsAndLiftsTheScreen) {
+    Login* login = show<Login>();
+    ASSERT_NE(login, nullptr);
+    auto* name = widget<engine::TextField>("img_zhong/TextField_username");
+    ASSERT_NE(name, nullptr);
+    name->setText("old");
+    const float y = login->getPositionY();
+    ASSERT_TRUE(tap("img_zhong/TextField_username"));
+    EXPECT_EQ(name->getText(), "");
+    step(16);  // 0.225 s from the frame after the tap
+    EXPECT_FLOAT_EQ(login->getPositionY(), y + Login::kKeyboardShift);
+    name->detachWithIME();
+    step(16);
+    EXPECT_FLOAT_EQ(login->getPositionY(), y);
+}
+
 TEST_F(EntryScreensTest, RememberedAccountLogsInAloneAndOnlyWithBothParts) {
     RememberedAccount::remember("saved1", "");
     show<Login>();

@@ -185,7 +185,11 @@ TEST_F(MainSceneTest, TheGuideTakesANewPlayerToTheDrawTabFirst) {
     ASSERT_NE(main->guideOverlay(), nullptr);
     EXPECT_EQ(main->getChildByTag(MainScene::kGuideTag), main->guideOverlay());
     EXPECT_EQ(main->guideOverlay()->getZOrder(), MainScene::kGuideZOrder);
-    // The step's notification opens the draw tab, which removes the overlay.
+    // Another tab's handler removes the overlay with the switch; the step's notification then
+    // still opens the draw tab.
+    main->gushiCallback(nullptr, engine::TouchEventType::Ended);
+    EXPECT_EQ(main->guideOverlay(), nullptr);
+    EXPECT_EQ(main->getChildByTag(MainScene::kGuideTag), nullptr);
     engine::NotificationCenter::getInstance()->postNotification("MSG_XSYD_1",
                                                                 engine::Integer::create(1));
     EXPECT_EQ(main->currentTab(), MainScene::kDraw);

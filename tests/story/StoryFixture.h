@@ -64,6 +64,14 @@ protected:
         return r;
     }
 
+    // The first child of `parent` that is a T, or null.
+    template <class T>
+    static T* childOf(engine::Node* parent) {
+        for (engine::Node* child : parent->getChildren())
+            if (auto* found = dynamic_cast<T*>(child)) return found;
+        return nullptr;
+    }
+
     static engine::Widget* widget(const std::string& path) {
         return engine::TouchDispatcher::getInstance()->findWidget(path);
     }

@@ -1,7 +1,9 @@
 #include <algorithm>
 
+#include "battle/Zhandou.h"
 #include "battle/Zhunbei.h"
 #include "data/TableRow.h"
+#include "friends/Haoyouxuanze.h"
 #include "guide/Xinshouyindao.h"
 #include "shell/MainScene.h"
 #include "story/ConversationLayer.h"
@@ -35,12 +37,6 @@ protected:
         step(1);
         EXPECT_EQ(stages->problems(), 0);
         return stages;
-    }
-    template <class T>
-    static T* childOf(engine::Node* parent) {
-        for (engine::Node* child : parent->getChildren())
-            if (auto* found = dynamic_cast<T*>(child)) return found;
-        return nullptr;
     }
     // What one row of the section list shows: "cleared-total status bright touchable".
     static std::string section(GushiWaiNew* map, size_t index) {
@@ -411,6 +407,56 @@ TEST_F(StoryMapTest, TheStoryTabOfTheMainSceneOpensTheChapterMap) {
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->guideOverlay(), nullptr);
     EXPECT_EQ(map->sectionList()->getItems().size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// The player's way from the story tab to the battle, by taps only.
+TEST_F(StoryMapTest, FromTheStoryTabThroughTheTalkAndThePreparationToTheBattle) {
+    data->loginPrizeTaken = 1;
+    engine::Director::getInstance()->replaceScene(MainScene::scene());
+    step(1);
+    ASSERT_TRUE(tap("Img_xiadi/Btn_gushi"));
+    auto* main = dynamic_cast<MainScene*>(topScreen());
+    auto* map = dynamic_cast<GushiWaiNew*>(main->tabLayer());
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(engine::TouchDispatcher::getInstance()->tapWidget(
+        map->sectionList()->getItem(0)->getChildByName("btn_itembg")));
+    ASSERT_TRUE(tap("img_di/panel_jiandan/img_jiandan_jieditu/panle_lujing/1"));
+    GushiNei* stages = childOf<GushiNei>(map);
+    ASSERT_NE(stages, nullptr);
+    ConversationLayer* talk = childOf<ConversationLayer>(stages);
+    ASSERT_NE(talk, nullptr);
+    const size_t lines = talk->lineCount();
+    for (size_t line = 0; line < lines; ++line) ASSERT_TRUE(tap("Img_di")) << line;
+    Zhunbei* preparation = childOf<Zhunbei>(stages);
+    ASSERT_NE(preparation, nullptr);
+    ASSERT_TRUE(tap("img_zhong/panel_shang/btn_jinru"));
+    auto* choice = childOf<Haoyouxuanze>(preparation);
+    ASSERT_NE(choice, nullptr);
+
+    FriendInfo partner;
+    partner.fid = 77;
+    partner.fcid = 1010;
+    std::snprintf(partner.fname, sizeof partner.fname, "%s", "友");
+    data->playerInfo->randomFriends = {partner};
+    engine::NotificationCenter::getInstance()->postNotification("MSG_GETRANDOMFRIENDLIST_509");
+    ASSERT_TRUE(tap("77"));
+    ASSERT_TRUE(tap("img_zhong/Button_tiaozhan"));
+    engine::NotificationCenter::getInstance()->postNotification("MSG_NEWZHANDOUKAISHI_253");
+    step(1);
+    engine::Scene* running = engine::Director::getInstance()->getRunningScene();
+    EXPECT_NE(childOf<Zhandou>(running), nullptr);
+    EXPECT_EQ(data->playerInfo->battleFriend.fid, 77);
+    EXPECT_EQ(
+        data->curFbInfo.zhang_id * 100 + data->curFbInfo.jie_id * 10 + data->curFbInfo.xiaoguan_id,
+        111);
+    for (ScreenBase* screen :
+         {static_cast<ScreenBase*>(map), static_cast<ScreenBase*>(stages),
+          static_cast<ScreenBase*>(preparation), static_cast<ScreenBase*>(choice)})
+        EXPECT_EQ(screen->problems(), 0) << screen->screenName();
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "base/Array.h"
 #include "base/Dictionary.h"
 #include "base/Value.h"
@@ -76,6 +80,63 @@ TEST(DictionaryTest, ReinsertionMovesToTheEndAndKeyKindsDoNotMix) {
     EXPECT_TRUE(d->setObject(same, 262L));
     EXPECT_EQ(d->get<Integer>(262L)->getValue(), 3);
     AutoreleasePool::getInstance()->clear();
+}
+
+// A row made in one piece shares its memory with its strings and its keys with other rows, yet
+// every operation of a dictionary works on it, and each of its strings lives as long as someone
+// holds it, whichever goes first.
+TEST(DictionaryTest, ARowMadeInOnePieceBehavesAsAnyDictionary) {
+    const long before = Ref::liveObjects();
+    auto keys = std::make_shared<Dictionary::KeyList>(
+        Dictionary::KeyList{"id", "name", "a_key_too_long_for_short_strings", "desc"});
+    const uint32_t index[] = {0, 2, 1};
+    const std::string longText(300, 'x');
+    const char* const texts[] = {"7", longText.c_str(), ""};
+    const size_t lengths[] = {1, longText.size(), 0};
+    Dictionary* row = Dictionary::createRow(keys, 3, index, texts, lengths);
+    Dictionary* other = Dictionary::createRow(keys, 2, index, texts, lengths);
+    keys.reset();  // the rows keep their keys
+    EXPECT_EQ(row->getReferenceCount(), 1u);
+    EXPECT_EQ(row->keyType(), Dictionary::KeyType::String);
+    EXPECT_EQ(row->allStringKeys(),
+              (std::vector<std::string>{"id", "a_key_too_long_for_short_strings", "name"}));
+    EXPECT_EQ(row->get<String>(std::string("id"))->str(), "7");
+    EXPECT_EQ(row->get<String>(std::string("a_key_too_long_for_short_strings"))->str(), longText);
+    EXPECT_EQ(row->get<String>(std::string("name"))->str(), "");
+    EXPECT_EQ(row->objectForKey(std::string("desc")), nullptr);
+    EXPECT_EQ(row->objectForKey(3L), nullptr);
+    EXPECT_FALSE(row->setObject(Integer::create(1), 3L));
+    std::vector<std::string> walked;
+    for (const Dictionary::Entry& entry : row->entries()) walked.push_back(entry.strKey());
+    EXPECT_EQ(walked, row->allStringKeys());
+
+    // A string kept by someone else outlives the row and its block.
+    String* kept = row->get<String>(std::string("a_key_too_long_for_short_strings"));
+    kept->retain();
+    // Replacing moves the key to the end; new keys grow the row beyond its block.
+    EXPECT_TRUE(row->setObject(String::create("8"), std::string("id")));
+    EXPECT_TRUE(row->setObject(String::create("new"), std::string("desc")));
+    EXPECT_TRUE(row->setObject(String::create("more"), std::string("more")));
+    EXPECT_EQ(row->allStringKeys(), (std::vector<std::string>{"a_key_too_long_for_short_strings",
+                                                              "name", "id", "desc", "more"}));
+    EXPECT_EQ(row->get<String>(std::string("id"))->str(), "8");
+    row->removeObjectForKey(std::string("name"));
+    EXPECT_EQ(row->count(), 4u);
+    row->release();
+    AutoreleasePool::getInstance()->clear();
+    EXPECT_EQ(kept->str(), longText);
+    EXPECT_EQ(other->allStringKeys(),
+              (std::vector<std::string>{"id", "a_key_too_long_for_short_strings"}));
+    kept->release();
+
+    // Emptied, a row takes keys of either kind afresh.
+    other->removeAllObjects();
+    EXPECT_EQ(other->keyType(), Dictionary::KeyType::None);
+    EXPECT_TRUE(other->setObject(Integer::create(5), 5L));
+    EXPECT_EQ(other->get<Integer>(5L)->getValue(), 5);
+    other->release();
+    AutoreleasePool::getInstance()->clear();
+    EXPECT_EQ(Ref::liveObjects(), before);
 }
 
 TEST(ArrayTest, AppendingItselfAndOutOfRangeAccessAreSafe) {

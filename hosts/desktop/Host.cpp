@@ -72,11 +72,9 @@ int Host::runWindow(Window& window, float speed, const FrameHook& afterFrame) {
     const float frame =
         float(director->getAnimationInterval() > 0 ? director->getAnimationInterval() : 1.0 / 60);
     const Clock::duration step = realFrame(speed);
-    // The first picture waits until the window is on the screen (painted before, it is lost).
-    const auto shownBy = Clock::now() + std::chrono::seconds(2);
-    while (!quit_ && !(SDL_GetWindowFlags(window.handle()) & SDL_WINDOW_SHOWN) &&
-           Clock::now() < shownBy)
-        pump(window, 20);
+    // A picture shown before the X server has mapped the window is lost, and a loaded server
+    // may map it late: the first seconds are painted frame by frame.
+    const auto settledBy = Clock::now() + std::chrono::seconds(3);
     auto due = Clock::now();
     int quiet = 0;
     mustPaint_ = true;
@@ -102,6 +100,7 @@ int Host::runWindow(Window& window, float speed, const FrameHook& afterFrame) {
             if (director->hasEnded()) quit_ = true;
         }
         syncTextInput(window);
+        if (Clock::now() < settledBy && frames > 0) mustPaint_ = true;
         if (frames == 0 && !input && !mustPaint_) continue;
         if (paintIfChanged(window))
             quiet = 0;

@@ -1,5 +1,6 @@
 #include "ScreenShots.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -47,11 +48,14 @@ std::string shotFileName(const std::string& name) {
 }
 
 void ScreenShots::appeared(const std::string& screen) {
-    if (!pending_.empty()) take(pending_);
-    pending_.clear();
-    if (taken_.count(screen)) return;
-    pending_ = screen;
-    framesWaited_ = 0;
+    // What waits is still on the screen unless a transition is bringing in the newcomer: then
+    // both are taken once it has settled.
+    if (!pending_.empty() && !engine::Director::getInstance()->isInTransition()) finish();
+    if (taken_.count(screen) ||
+        std::find(pending_.begin(), pending_.end(), screen) != pending_.end())
+        return;
+    if (pending_.empty()) framesWaited_ = 0;
+    pending_.push_back(screen);
 }
 
 void ScreenShots::afterFrame() {
@@ -61,14 +65,13 @@ void ScreenShots::afterFrame() {
     const bool settled = framesWaited_ >= kSettleFrames && !director->isInTransition() &&
                          !director->hasPendingScene() &&
                          !director->getActionManager()->hasActiveActions();
-    if (!settled && framesWaited_ < kLongestWaitFrames) return;
-    take(pending_);
-    pending_.clear();
+    if (settled || framesWaited_ >= kLongestWaitFrames) finish();
 }
 
 void ScreenShots::finish() {
-    if (!pending_.empty()) take(pending_);
+    const std::vector<std::string> waiting = std::move(pending_);
     pending_.clear();
+    for (const std::string& screen : waiting) take(screen);
 }
 
 bool ScreenShots::take(const std::string& name) {

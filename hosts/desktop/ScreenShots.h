@@ -26,7 +26,8 @@ private:
 
 // Pictures of the screens a run shows, one per screen, named after it ("<dir>/<Screen>.png"). A
 // screen's picture is taken once it has settled: no transition and no action running, or three
-// seconds of game time after it appeared, or at once when the next screen appears first.
+// seconds of game time after it appeared, or at once when the next screen appears first (unless
+// a transition brings that one in: then both wait for it to settle).
 class ScreenShots {
 public:
     ScreenShots(Host& host, std::string dir) : host_(host), dir_(std::move(dir)) {}
@@ -46,7 +47,7 @@ public:
 private:
     Host& host_;
     std::string dir_;
-    std::string pending_;
+    std::vector<std::string> pending_;  // appeared, not yet taken
     int framesWaited_ = 0;
     std::set<std::string> taken_;
     std::vector<std::string> written_;

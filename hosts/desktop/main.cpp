@@ -9,10 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "Assets.h"
 #include "Host.h"
+#include "Player.h"
 #include "ScreenShots.h"
 #include "SdlAudio.h"
 #include "Window.h"
@@ -38,18 +41,26 @@ struct Options {
     float width = 640, height = 960;
     int frames = 120;  // game frames before the screenshot of a run without a script
     bool quiet = false;
+    std::vector<std::string> scripts;  // journeys played in order
+    std::string events;                // the journey's events file
+    std::map<std::string, std::string> values = {{"NICK", "旅行者"}};
 };
 
 const char kUsage[] =
-    "usage: tova-desktop [--speed X] [--size WxH] [--font FILE] [--layout FILE]\n"
+    "usage: tova-desktop [--script NAME|PATH]... [--set KEY=VALUE]... [--events FILE]\n"
+    "                    [--speed X] [--size WxH] [--font FILE] [--layout FILE]\n"
     "                    [--channel-token T] [--screenshot DIR [--frames N]] [--quiet]\n"
+    "  --script NAME     play journeys/NAME.txt (or a path) in the window, then go on live\n"
+    "  --set KEY=VALUE   a value the scripts name as ${KEY}\n"
+    "  --events FILE     the journey's events, one JSON object a line\n"
     "  --speed X         game clock against the wall clock (0.1 to 20, default 1)\n"
     "  --size WxH        the screen's aspect, as a phone's pixels (default 640x960)\n"
     "  --font FILE       the font for texts (default: a CJK font Debian ships)\n"
     "  --layout FILE     show one layout file (e.g. custompop/custompop.csb)\n"
     "  --channel-token T the token the channel SDK logs in with (default desktop-player)\n"
     "  --screenshot DIR  no window: write DIR/<Screen>.png of every screen that shows\n"
-    "                    in N game frames (--frames, default 120)\n"
+    "                    while the scripts play (without one, in N game frames: --frames,\n"
+    "                    default 120)\n"
     "It prints \"screen <Screen>\" when a screen appears (not with --quiet).\n";
 
 bool parseNumber(const char* text, float low, float high, float& out) {
@@ -80,6 +91,15 @@ bool parseOptions(int argc, char** argv, Options& o) {
             if (!parseNumber(w.c_str(), 64, 8192, o.width) ||
                 !parseNumber(x + 1, 64, 8192, o.height))
                 return false;
+        } else if (arg == "--script") {
+            o.scripts.push_back(value);
+        } else if (arg == "--events") {
+            o.events = value;
+        } else if (arg == "--set") {
+            const std::string pair = value;
+            const size_t eq = pair.find('=');
+            if (eq == std::string::npos || eq == 0) return false;
+            o.values[pair.substr(0, eq)] = pair.substr(eq + 1);
         } else if (arg == "--channel-token") {
             o.channelToken = value;
         } else if (arg == "--font") {
@@ -122,6 +142,31 @@ bool makeDirectory(const std::string& dir) {
     return false;
 }
 
+// A script by name from the repository's journeys/ folder, or a path as given.
+std::string scriptPath(const std::string& script) {
+    if (script.find('/') != std::string::npos) return script;
+    return std::string(TOVA_SOURCE_DIR) + "/journeys/" + script + ".txt";
+}
+
+// Plays the scripts in order on the running game, `afterFrame` after every frame; false (after
+// saying where) at the first that fails.
+bool playJourneys(const std::vector<player::Script>& scripts, const Options& options,
+                  player::Player::FrameHook afterFrame) {
+    if (scripts.empty()) return true;
+    player::Player::Printer print;
+    if (!options.quiet)
+        print = [](const std::string& line) { std::printf("  %s\n", line.c_str()); };
+    player::Player journey(print, options.events);
+    journey.setFrameHook(std::move(afterFrame));
+    for (const player::Script& script : scripts) {
+        if (journey.run(script)) continue;
+        std::fprintf(stderr, "tova-desktop: journey %s FAILED: %s\n", script.name.c_str(),
+                     journey.error().c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,6 +180,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.quiet) engine::setLogSink([](const std::string&) {});
+    std::vector<player::Script> scripts(options.scripts.size());
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        std::string problem;
+        if (!player::Script::load(scriptPath(options.scripts[i]), options.values, scripts[i],
+                                  problem)) {
+            std::fprintf(stderr, "tova-desktop: %s\n", problem.c_str());
+            return 2;
+        }
+    }
     const bool windowed = options.screenshotDir.empty();
     if (!windowed && !makeDirectory(options.screenshotDir)) return 1;
 
@@ -197,11 +251,30 @@ int main(int argc, char** argv) {
                                  : " (no display: --screenshot DIR works without one)");
                 status = 1;
             } else {
-                status = host.runWindow(window, options.speed, [&] { watcher.afterFrame(); });
+                // A script plays at a pace the viewer can follow; then the game goes on live
+                // until the window closes.
+                if (!playJourneys(scripts, options, [&] {
+                        watcher.afterFrame();
+                        host.showPlayedFrame(window, options.speed);
+                    }))
+                    status = 1;
+                if (!host.isClosed()) {
+                    const int live =
+                        host.runWindow(window, options.speed, [&] { watcher.afterFrame(); });
+                    if (status == 0) status = live;
+                }
             }
         } else if (!options.layout.empty()) {
             director->stepFrames(options.frames);
             if (!shots.take(stem(options.layout))) status = 1;
+        } else if (!scripts.empty()) {
+            if (!playJourneys(scripts, options, [&] {
+                    watcher.afterFrame();
+                    shots.afterFrame();
+                }))
+                status = 1;
+            shots.finish();
+            if (shots.failures() > 0) status = 1;
         } else {
             for (int i = 0; i < options.frames && !director->hasEnded(); ++i) {
                 director->stepFrames(1);

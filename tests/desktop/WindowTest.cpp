@@ -18,7 +18,7 @@ TEST_F(WindowTest, TheMouseIsTheFingerAndTheWindowRepaintsWhatChanges) {
             return (before = grab()).at(int(centre.x), kDesignHeight - int(centre.y)) != Pixel{};
         },
         30))
-        << "the button was never drawn; the program's log:\n"
+        << "the button was never drawn; running: " << program_.running() << "; the log:\n"
         << tova::test::readFile(log_);
 
     // Held down, the button shows that it is pressed; let go, it is as before.
@@ -45,7 +45,9 @@ TEST_F(WindowTest, TheKeyboardTypesIntoTheFieldThatWasClicked) {
             before = grab();
             return before.changed(Grab{}, field) > 0;
         },
-        30));
+        30))
+        << "the field was never drawn; running: " << program_.running() << "; the log:\n"
+        << tova::test::readFile(log_);
     click(engine::Vec2(field.getMidX(), field.getMidY()));
     type("tester7");
     Grab typed;

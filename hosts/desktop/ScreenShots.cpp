@@ -16,7 +16,7 @@ namespace desktop {
 namespace {
 
 constexpr int kSettleFrames = 2;
-constexpr int kLongestWaitFrames = 180;
+constexpr int kLongestWaitFrames = 60;
 
 void collectScreens(engine::Node* node, std::vector<tova::ScreenBase*>& found) {
     if (!node) return;
@@ -30,13 +30,12 @@ void ScreenWatcher::afterFrame() {
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
     std::vector<tova::ScreenBase*> screens;
     if (auto* transition = dynamic_cast<engine::TransitionScene*>(scene))
-        collectScreens(transition->getInScene(), screens);
-    else
-        collectScreens(scene, screens);
+        scene = transition->getInScene();
+    collectScreens(scene, screens);
     std::set<const void*> now;
     for (tova::ScreenBase* screen : screens) {
         now.insert(screen);
-        if (!shown_.count(screen) && listener_) listener_(screen->screenName());
+        if (!shown_.count(screen) && listener_) listener_(screen->screenName(), scene);
     }
     shown_.swap(now);
 }
@@ -47,10 +46,10 @@ std::string shotFileName(const std::string& name) {
     return file.empty() ? "shot" : file;
 }
 
-void ScreenShots::appeared(const std::string& screen) {
-    // What waits is still on the screen unless a transition is bringing in the newcomer: then
-    // both are taken once it has settled.
-    if (!pending_.empty() && !engine::Director::getInstance()->isInTransition()) finish();
+void ScreenShots::appeared(const std::string& screen, const void* scene) {
+    // A screen of another scene: what waits is still what shows (a transition has only begun).
+    if (!pending_.empty() && scene != pendingScene_) finish();
+    pendingScene_ = scene;
     if (taken_.count(screen) ||
         std::find(pending_.begin(), pending_.end(), screen) != pending_.end())
         return;

@@ -15,7 +15,8 @@ class Host;
 // plays it.
 class ScreenWatcher {
 public:
-    using Listener = std::function<void(const std::string& screen)>;
+    // `scene`: the scene the screen is in (identity only).
+    using Listener = std::function<void(const std::string& screen, const void* scene)>;
     explicit ScreenWatcher(Listener listener) : listener_(std::move(listener)) {}
     void afterFrame();
 
@@ -25,15 +26,15 @@ private:
 };
 
 // Pictures of the screens a run shows, one per screen, named after it ("<dir>/<Screen>.png"). A
-// screen's picture is taken once it has settled: no transition and no action running, or three
-// seconds of game time after it appeared, or at once when the next screen appears first (unless
-// a transition brings that one in: then both wait for it to settle).
+// screen's picture is taken once it has settled: no transition and no action running, or a
+// second of game time after it appeared, or at once when a screen of another scene appears
+// (screens of one scene, a layer and its overlay, wait for it to settle together).
 class ScreenShots {
 public:
     ScreenShots(Host& host, std::string dir) : host_(host), dir_(std::move(dir)) {}
 
-    // A screen appeared.
-    void appeared(const std::string& screen);
+    // A screen appeared in `scene`.
+    void appeared(const std::string& screen, const void* scene);
     // After every game frame.
     void afterFrame();
     // The run is over: a screen still waiting is taken as it is.
@@ -47,7 +48,8 @@ public:
 private:
     Host& host_;
     std::string dir_;
-    std::vector<std::string> pending_;  // appeared, not yet taken
+    std::vector<std::string> pending_;    // appeared, not yet taken
+    const void* pendingScene_ = nullptr;  // the scene they are in
     int framesWaited_ = 0;
     std::set<std::string> taken_;
     std::vector<std::string> written_;

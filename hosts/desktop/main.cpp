@@ -218,12 +218,12 @@ int main(int argc, char** argv) {
 
         desktop::Host host(assets);
         desktop::ScreenShots shots(host, options.screenshotDir);
-        desktop::ScreenWatcher watcher([&](const std::string& screen) {
+        desktop::ScreenWatcher watcher([&](const std::string& screen, const void* scene) {
             if (!options.quiet) {
                 std::printf("screen %s\n", screen.c_str());
                 std::fflush(stdout);
             }
-            if (!windowed && options.layout.empty()) shots.appeared(screen);
+            if (!windowed && options.layout.empty()) shots.appeared(screen, scene);
         });
         // A desktop has no phone SDK: the start scene's login tap is answered in-process.
         tova::ChannelSdkStandIn::install(options.channelToken);

@@ -2,6 +2,7 @@
 #include "battle/Zhandoujieguo.h"
 #include "battle/Zhunbei.h"
 #include "cards/CardDetail.h"
+#include "cards/KazubianchengNew.h"
 #include "cards/Qianghua.h"
 #include "cards/Xuanka.h"
 #include "draw/ChoukaNei.h"
@@ -66,6 +67,7 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &Shezhi::kSpec,
         &Qianghua::kSpec,
         &Xuanka::kSpec,
+        &KazubianchengNew::kSpec,
         &ChoukaWai::kSpec,
         &ChoukaNei::kSpec,
         &Zhandou::kSpec,

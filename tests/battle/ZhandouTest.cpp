@@ -7,6 +7,7 @@
 #include "base/Dictionary.h"
 #include "base/Value.h"
 #include "battle/Zhandou.h"
+#include "battle/ZhandouAutoplay.h"
 #include "battle/Zhandoujieguo.h"
 #include "cards/TovaCardWidgets.h"
 #include "data/DataFixtures.h"
@@ -233,6 +234,35 @@ TEST_F(ZhandouTest, OpeningDealsStackedDisabledCardsAndFansThemOutForTheTurn) {
     EXPECT_EQ(battle->timeBar()->getPercent(), 100);
 }
 
+// A whole battle from the opening to the result, played turn by turn with touches.
+TEST_F(ZhandouTest, WholeBattlePlayedTurnByTurnEndsInTheResult) {
+    setDeck(100, 200, 0);
+    setMonsters({{150, 20}, {150, 20}, {150, 20}});
+    ASSERT_TRUE(start());
+    std::vector<std::string> told;
+    ZhandouAutoplay autoplay([&told](const std::string& line) { told.push_back(line); });
+    ASSERT_TRUE(until(
+        [&] {
+            autoplay.frame();
+            return find<Zhandoujieguo>(battle) != nullptr;
+        },
+        120));
+    // Two hits for each monster, the weakest first; after each turn the living ones strike.
+    EXPECT_EQ(autoplay.turnsPlayed(), 6);
+    EXPECT_EQ(data->battleWin, 1);
+    EXPECT_EQ(battle->core().player().curHp, 1000 - 20 * (3 + 2 + 2 + 1 + 1));
+    EXPECT_EQ(sentCount(256), 1);
+    ASSERT_GE(told.size(), 3u);
+    EXPECT_EQ(told[1].rfind("turn 1: dealt 1011(atk 100)", 0), 0u) << told[1];
+    EXPECT_NE(told[2].find("for 100"), std::string::npos) << told[2];
+    answerResult({1011});
+    ASSERT_TRUE(until([&] {
+        autoplay.frame();
+        return !told.empty() && told.back().rfind("rewards:", 0) == 0;
+    }));
+    EXPECT_EQ(told.back().rfind("rewards: card 1011 gold", 0), 0u) << told.back();
+}
+
 TEST_F(ZhandouTest, SingleAttackHitsOneMonsterAndADropBelowTheLineReturnsTheCard) {
     setDeck(100, 200, 0);
     setMonsters({{300, 10}, {300, 10}, {300, 10}});
@@ -448,6 +478,36 @@ TEST_F(ZhandouTest, RewardsPopInCardsThenMaterialsThenPropsThenGold) {
         EXPECT_FLOAT_EQ(icon->getScale(), 1);
         EXPECT_EQ(icon->getOpacity(), 255);
     }
+}
+
+TEST_F(ZhandouTest, RewardsPastTheNinthStayInTheBagAndGoldTakesTheTenthAnchor) {
+    data->battleWin = 1;
+    Zhandoujieguo* result = Zhandoujieguo::create();
+    scene->addChild(result);
+    step(1);
+    answerResult({1011, 1011, 1011, 1011, 1011, 1011}, {5, 6, 7}, {301, 302, 303});
+    ASSERT_TRUE(until([&] { return result->okButton()->isVisible(); }, 10));
+    ASSERT_EQ(result->prizeIcons().size(), 10u);
+    EXPECT_EQ(result->prizeIcons().back()->getPicture().getName(), "icons/gold.png");
+    EXPECT_EQ(result->prizeIcons().back()->getPosition(),
+              result->layoutRoot()->getChildByName("Point_10")->getPosition());
+    EXPECT_EQ(result->propIds().size(), 3u) << "every reward is kept, only the icons stop";
+}
+
+TEST_F(ZhandouTest, AWinWhoseAnswerNeverComesLetsThePlayerLeave) {
+    data->battleWin = 1;
+    Zhandoujieguo* result = Zhandoujieguo::create();
+    scene->addChild(result);
+    step(1);
+    engine::Director::getInstance()->getRunningScene()->removeChildByTag(9999);
+    seconds(Zhandoujieguo::kReplyTimeout - 1);
+    EXPECT_FALSE(result->okButton()->isVisible());
+    seconds(1.5);
+    EXPECT_TRUE(result->okButton()->isVisible());
+    EXPECT_TRUE(result->prizeIcons().empty());
+    answerResult({1011});  // too late: nothing more pops in
+    step(60);
+    EXPECT_TRUE(result->prizeIcons().empty());
 }
 
 TEST_F(ZhandouTest, LossSendsNothingAndOkWorksAtOnceAfterTheClosingConversation) {

@@ -28,10 +28,11 @@ TEST_F(WindowTest, ClicksThroughTheStartSceneToTheLoginScreen) {
     const engine::Vec2 centre(tap.getMidX(), tap.getMidY());
     ASSERT_TRUE(waitFor(
         [&] {
+            // A tester's pace: each tap that registers starts the hand-over again.
             click(centre);
-            return waitForLine("screen Login", 0.5);
+            return waitForLine("screen Login", 2);
         },
-        30))
+        60))
         << "never reached the login screen; the program's log:\n"
         << tova::test::readFile(log_) << "\nthe server's log:\n"
         << server.log();

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "base/Value.h"
+#include "cards/KazubianchengNew.h"
 #include "home/HomeFixture.h"
 #include "home/Shangcheng.h"
 #include "home/Shezhi.h"
@@ -60,6 +61,15 @@ TEST_F(HomePageTest, DeckShowsItsCardsAndAnEditEmptiesASlot) {
     engine::NotificationCenter::getInstance()->postNotification("refresh_kazu");
     EXPECT_EQ(slot(home, 0)->getNormalPicture().getName(), "kapai_xiao.png");
     EXPECT_TRUE(drawn(slot(home, 2)));
+
+    // Any deck card opens the deck editor over the home page.
+    ASSERT_TRUE(tapWidget(slot(home, 2)));
+    step(1);
+    engine::Node* editor = nullptr;
+    for (engine::Node* child : home->getChildren())
+        if (dynamic_cast<KazubianchengNew*>(child)) editor = child;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->getZOrder(), Shouye::kDeckEditorZOrder);
 }
 
 TEST_F(HomePageTest, TheNewMarkFollowsTheTransitItemsWithinASecond) {

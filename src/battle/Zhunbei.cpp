@@ -4,6 +4,7 @@
 
 #include "actions/IntervalActions.h"
 #include "battle/Zhandou.h"
+#include "cards/KazubianchengNew.h"
 #include "cards/TovaCardWidgets.h"
 #include "data/TovaData.h"
 #include "friends/Haoyouxuanze.h"
@@ -115,6 +116,7 @@ bool Zhunbei::init() {
     const std::array<CardInfo, kDeckSize> deck = data->getKazuFromCardBag();
     for (int i = 0; i < kDeckSize; ++i) {
         slots_[i] = dynamic_cast<TovaCardBtn*>(bind<engine::Button>(kSlots[i]));
+        if (slots_[i]) slots_[i]->addTouchEventListener(this, &Zhunbei::kazuTouch);
         // An empty slot keeps the layout's picture.
         if (slots_[i] && deck[static_cast<size_t>(i)].id != -1)
             showCard(slots_[i], deck[static_cast<size_t>(i)]);
@@ -193,6 +195,12 @@ bool Zhunbei::hasFightableMonster(const FbInfo& stage) {
     for (int32_t id : stage.monsterIds)
         if (id != 0 && data->getOneMonsterInfoById(id).id == id) return true;
     return false;
+}
+
+void Zhunbei::kazuTouch(engine::Ref*, engine::TouchEventType type) {
+    if (type != engine::TouchEventType::Ended) return;
+    if (KazubianchengNew* editor = KazubianchengNew::create())
+        addChild(editor, KazubianchengNew::kZOrder);
 }
 
 void Zhunbei::fanhuiTouch(engine::Ref*) {

@@ -40,6 +40,8 @@ public:
     std::vector<engine::Vec2> getPrizePos(int count) const;
 
     void fanhuiTouch(engine::Ref* sender);
+    // Any deck slot, empty or not, opens the deck editor over the preparation.
+    void kazuTouch(engine::Ref* sender, engine::TouchEventType type);
     void jinruTouch(engine::Ref* sender, engine::TouchEventType type);
 
     // True when the stage has at least one monster the monster table knows.

@@ -194,20 +194,28 @@ int32_t TovaData::getOneMaterialNumById(int32_t id) const {
     return count;
 }
 
-void TovaData::computeDeckTotals() {
-    BaseInfo* base = playerInfo->baseInfo;
+void TovaData::sumDeck(int32_t& attack, int32_t& hp) const {
+    attack = 0;
+    hp = 0;
+    const BaseInfo* base = playerInfo ? playerInfo->baseInfo : nullptr;
     if (!base) return;
     // The figures come from the server: sum wide and hold the result in range.
-    int64_t attack = 0;
-    int64_t hp = 0;
+    int64_t attackSum = 0;
+    int64_t hpSum = 0;
     for (int32_t seq : base->cardgroup) {
         if (seq == -1) continue;
         const CardInfo card = getOneCardBySeq(seq);
-        attack += card.atk;
-        hp += card.hp;
+        attackSum += card.atk;
+        hpSum += card.hp;
     }
-    base->deckAttack = saturateInt32(attack);
-    base->deckHp = saturateInt32(hp);
+    attack = saturateInt32(attackSum);
+    hp = saturateInt32(hpSum);
+}
+
+void TovaData::computeDeckTotals() {
+    BaseInfo* base = playerInfo->baseInfo;
+    if (!base) return;
+    sumDeck(base->deckAttack, base->deckHp);
 }
 
 void TovaData::resetSelectedFukaSeq() {

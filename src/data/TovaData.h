@@ -128,6 +128,8 @@ public:
     int32_t getOneMaterialNumById(int32_t id) const;
     // Recomputes baseInfo's deckAttack and deckHp from the five deck cards.
     void computeDeckTotals();
+    // The attack and hp of the five deck cards, summed.
+    void sumDeck(int32_t& attack, int32_t& hp) const;
 
     void resetSelectedFukaSeq();
     void resetSelectedMaincardSeq();

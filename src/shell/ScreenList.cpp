@@ -2,6 +2,7 @@
 #include "battle/Zhandoujieguo.h"
 #include "battle/Zhunbei.h"
 #include "cards/CardDetail.h"
+#include "cards/KazubianchengNew.h"
 #include "cards/Qianghua.h"
 #include "cards/Xuanka.h"
 #include "draw/ChoukaNei.h"
@@ -48,6 +49,7 @@ const std::vector<const ScreenSpec*>& screenSpecs() {
         &CardDetail::kSpec,
         &Qianghua::kSpec,
         &Xuanka::kSpec,
+        &KazubianchengNew::kSpec,
         &ChoukaWai::kSpec,
         &ChoukaNei::kSpec,
         &Zhandou::kSpec,

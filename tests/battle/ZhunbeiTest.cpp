@@ -1,5 +1,6 @@
 #include "battle/Zhandou.h"
 #include "battle/Zhunbei.h"
+#include "cards/KazubianchengNew.h"
 #include "cards/TovaCardWidgets.h"
 #include "data/TableRow.h"
 #include "friends/Haoyouxuanze.h"
@@ -98,6 +99,12 @@ TEST_F(ZhunbeiTest, ShowsTheStageItsRewardsAndTheDeck) {
     EXPECT_EQ(slotPicture(1), "kapai_xiao.png");
     EXPECT_TRUE(widget("img_zhong/panel_di/Btn_card1")->getChildren().empty());
     EXPECT_EQ(slotPicture(2), "card/small/101_s.png");
+
+    // Any slot, the empty one too, opens the deck editor over the preparation.
+    ASSERT_TRUE(tap("img_zhong/panel_di/Btn_card1"));
+    KazubianchengNew* editor = childOf<KazubianchengNew>(preparation);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->getZOrder(), KazubianchengNew::kZOrder);
 }
 
 TEST_F(ZhunbeiTest, EnterOpensTheFriendChoiceAndBackOrTheBattleEndCloses) {

@@ -26,6 +26,7 @@
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "shell/GameApp.h"
+#include "shell/Screen.h"
 #include "ui/LayoutReader.h"
 #include "ui/TouchDispatcher.h"
 #include "ui/TouchGroup.h"
@@ -61,6 +62,7 @@ const char kUsage[] =
     "  --screenshot DIR  no window: write DIR/<Screen>.png of every screen that shows\n"
     "                    while the scripts play (without one, in N game frames: --frames,\n"
     "                    default 120)\n"
+    "  --list-screens    print every screen of the game with its layout file\n"
     "It prints \"screen <Screen>\" when a screen appears (not with --quiet).\n";
 
 bool parseNumber(const char* text, float low, float high, float& out) {
@@ -173,6 +175,12 @@ int main(int argc, char** argv) {
     Options options;
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--list-screens") == 0) {
+        // Every screen of the game and its layout, for a gallery that shows them all.
+        for (const tova::ScreenSpec* spec : tova::screenSpecs())
+            std::printf("%s %s\n", spec->screen, spec->layout);
         return 0;
     }
     if (!parseOptions(argc, argv, options)) {

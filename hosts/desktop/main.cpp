@@ -153,13 +153,14 @@ std::string scriptPath(const std::string& script) {
 // Plays the scripts in order on the running game, `afterFrame` after every frame; false (after
 // saying where) at the first that fails.
 bool playJourneys(const std::vector<player::Script>& scripts, const Options& options,
-                  player::Player::FrameHook afterFrame) {
+                  player::Player::FrameHook afterFrame, player::Player::ShotHook shot = {}) {
     if (scripts.empty()) return true;
     player::Player::Printer print;
     if (!options.quiet)
         print = [](const std::string& line) { std::printf("  %s\n", line.c_str()); };
     player::Player journey(print, options.events);
     journey.setFrameHook(std::move(afterFrame));
+    journey.setShotHook(std::move(shot));
     for (const player::Script& script : scripts) {
         if (journey.run(script)) continue;
         std::fprintf(stderr, "tova-desktop: journey %s FAILED: %s\n", script.name.c_str(),
@@ -276,10 +277,13 @@ int main(int argc, char** argv) {
             director->stepFrames(options.frames);
             if (!shots.take(stem(options.layout))) status = 1;
         } else if (!scripts.empty()) {
-            if (!playJourneys(scripts, options, [&] {
-                    watcher.afterFrame();
-                    shots.afterFrame();
-                }))
+            if (!playJourneys(
+                    scripts, options,
+                    [&] {
+                        watcher.afterFrame();
+                        shots.afterFrame();
+                    },
+                    [&](const std::string& name) { return shots.take(name); }))
                 status = 1;
             shots.finish();
             if (shots.failures() > 0) status = 1;

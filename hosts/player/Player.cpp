@@ -388,6 +388,15 @@ bool Player::play(const Step& step) {
         case Kind::Say:
             say(step.text);
             return true;
+        case Kind::Shot:
+            // A host without pictures only tells where one would be taken.
+            if (!shotHook_) {
+                say("shot " + step.target);
+                return true;
+            }
+            if (!shotHook_(step.target)) return fail(step, "no picture could be written");
+            say("shot " + step.target);
+            return true;
     }
     return fail(step, "cannot play this step");
 }

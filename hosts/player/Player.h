@@ -38,6 +38,9 @@ public:
     Player& operator=(const Player&) = delete;
 
     void setFrameHook(FrameHook hook) { frameHook_ = std::move(hook); }
+    // Called by a "shot NAME" step (the desktop host writes a picture); false fails the step.
+    using ShotHook = std::function<bool(const std::string& name)>;
+    void setShotHook(ShotHook hook) { shotHook_ = std::move(hook); }
     // Wall-clock limit of one wait for the server while the clock stands still.
     void setServerWait(std::chrono::milliseconds limit) { serverWait_ = limit; }
 
@@ -65,6 +68,7 @@ private:
 
     Printer print_;
     FrameHook frameHook_;
+    ShotHook shotHook_;
     std::FILE* events_ = nullptr;
     std::string error_;
     double virtualSeconds_ = 0;

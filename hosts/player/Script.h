@@ -26,6 +26,7 @@ struct Step {
         Fight,             // fight ZHANG JIE GUAN | fight next (through the request builders)
         Figures,           // figures
         Say,               // say TEXT
+        Shot,              // shot NAME (a picture of the window where a host draws one)
     };
     Kind kind = Kind::Say;
     std::string target;  // the name, path or step number

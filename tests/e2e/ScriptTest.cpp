@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Player.h"
+#include "Script.h"
+
+// The journey scripts' "shot" step: a named picture where the host draws one.
+TEST(JourneyScript, AShotNamesItsPictureAndTheHostTakesIt) {
+    const struct {
+        const char* text;
+        bool parses;
+    } cases[] = {{"shot title\n", true}, {"shot\n", false}, {"shot a b\n", false}};
+    for (const auto& c : cases) {
+        player::Script script;
+        std::string error;
+        EXPECT_EQ(player::Script::parse("t", c.text, {}, script, error), c.parses) << c.text;
+        if (!c.parses) {
+            EXPECT_NE(error.find("shot needs one name"), std::string::npos) << error;
+        }
+    }
+
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse("t", "shot first\nshot second\n", {}, script, error));
+    std::vector<std::string> taken;
+    player::Player journey;
+    journey.setShotHook([&](const std::string& name) {
+        taken.push_back(name);
+        return name != "second";  // a picture that cannot be written fails its step
+    });
+    EXPECT_FALSE(journey.run(script));
+    EXPECT_EQ(taken, (std::vector<std::string>{"first", "second"}));
+    EXPECT_NE(journey.error().find("no picture"), std::string::npos) << journey.error();
+}

@@ -15,6 +15,15 @@ namespace tova {
 
 CardDetail* CardDetail::shown_ = nullptr;
 
+CardInfo friendshipCard(const FriendInfo& who) {
+    CardInfo card = TovaData::getCData()->addCardAnotherPropertiesById(who.fcid);
+    card.id = who.fcid;
+    card.lv = who.fclv;
+    card.atk = who.fcatk;
+    card.hp = who.fchp;
+    return card;
+}
+
 const ScreenSpec CardDetail::kSpec = {
     "CardDetail",
     "carddetail/carddetail.csb",

@@ -10,6 +10,9 @@ class Label;
 
 namespace tova {
 
+// A friend's lent card as the card table knows it, with the friend's own level and figures.
+CardInfo friendshipCard(const FriendInfo& who);
+
 // One card in full, over the running scene: its picture and every value. A tap closes it and
 // posts "show_carddetail_over". At most one is shown; showing another card refills it.
 class CardDetail : public Screen<GlobeLayer> {

@@ -24,16 +24,6 @@ PlayerInfo* player() {
     return TovaData::getCData()->playerInfo;
 }
 
-// The player's friendship card as the card table knows it, with the player's own figures.
-CardInfo friendshipCard(const FriendInfo& who) {
-    CardInfo card = TovaData::getCData()->addCardAnotherPropertiesById(who.fcid);
-    card.id = who.fcid;
-    card.lv = who.fclv;
-    card.atk = who.fcatk;
-    card.hp = who.fchp;
-    return card;
-}
-
 void removePlayer(std::vector<FriendInfo>& list, int fid) {
     list.erase(std::remove_if(list.begin(), list.end(),
                               [fid](const FriendInfo& f) { return f.fid == fid; }),

@@ -25,16 +25,6 @@ const char* const kList = "img_zhong/ListView_haoyou";
 const char* const kTemplate = "img_zhong/Panel_muban";
 const char* const kChallenge = "img_zhong/Button_tiaozhan";
 
-// The player's friendship card as the card table knows it, with the player's own figures.
-CardInfo friendshipCard(const FriendInfo& who) {
-    CardInfo card = TovaData::getCData()->addCardAnotherPropertiesById(who.fcid);
-    card.id = who.fcid;
-    card.lv = who.fclv;
-    card.atk = who.fcatk;
-    card.hp = who.fchp;
-    return card;
-}
-
 template <class T>
 void onEnded(engine::Widget* widget, T* self, void (T::*handler)(engine::Ref*)) {
     if (!widget) return;

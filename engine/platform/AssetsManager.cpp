@@ -89,7 +89,10 @@ std::string AssetsManager::getVersion() {
 }
 
 void AssetsManager::fail(int code) {
-    log("AssetsManager: error %d", code);
+    static const char* const kWhat[] = {"the storage path cannot be written",
+                                        "the version file or the package cannot be fetched",
+                                        "no newer version", "the package cannot be unpacked"};
+    log("AssetsManager: %s (%d)", code >= 0 && code <= kUncompress ? kWhat[code] : "error", code);
     if (delegate_) delegate_->onError(code);
 }
 

@@ -10,8 +10,8 @@
 #include "battle/TovaShake.h"
 #include "cards/TovaCardWidgets.h"
 #include "data/TovaData.h"
+#include "draw/ChoukaWai.h"
 #include "guide/Xinshouyindao.h"
-#include "net/TovaRequests.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "scene/SpriteFrameCache.h"
@@ -327,8 +327,7 @@ void ChoukaNei::showMenu() {
 
 void ChoukaNei::againTouch(engine::Ref*, engine::TouchEventType type) {
     if (type != engine::TouchEventType::Ended) return;
-    TovaRequests::send(multiMode_ == 1 ? TovaRequests::shiciChouka(kind_)
-                                       : TovaRequests::yiciChouka(kind_));
+    ChoukaWai::sendDraw(multiMode_, kind_);
     removeFromParentAndCleanup(true);
 }
 

@@ -12,15 +12,15 @@ namespace tova {
 namespace {
 const char* const kCoinsPath = "img_zhong/Image_di/Lab_guanggao";
 const char* const kOffersPath = "img_zhong/ListView_chouka";
+}  // namespace
 
-void sendDraw(int multiMode, int kind) {
+void ChoukaWai::sendDraw(int multiMode, int kind) {
     TovaData* data = TovaData::getCData();
     data->drawMultiMode = multiMode;
     data->drawKind = kind;
     TovaRequests::send(multiMode == 1 ? TovaRequests::shiciChouka(kind)
                                       : TovaRequests::yiciChouka(kind));
 }
-}  // namespace
 
 const ScreenSpec ChoukaWai::kSpec = {
     "ChoukaWai",

@@ -27,6 +27,9 @@ public:
     bool init() override;
 
     void choukaTouch(engine::Ref* sender, engine::TouchEventType type);
+    // Records the draw in the store (what the reveal and "again" read) and sends it: 315 for a
+    // multiple draw, 313 for a single one, with the payment kind.
+    static void sendDraw(int multiMode, int kind);
 
 private:
     void refreshCoins();

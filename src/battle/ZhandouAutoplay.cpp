@@ -6,6 +6,7 @@
 #include "battle/Zhandoujieguo.h"
 #include "cards/TovaCardWidgets.h"
 #include "data/TovaData.h"
+#include "guide/Xinshouyindao.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "ui/Button.h"
@@ -71,6 +72,17 @@ void ZhandouAutoplay::frame() {
             if (auto* result = dynamic_cast<Zhandoujieguo*>(child)) tellRewards(*result);
         return;
     }
+    // A guide turn lays its overlay over the card: the player reads the master's lines (a tap
+    // anywhere goes on), then drags the card through the hole the hint shows.
+    if (Xinshouyindao* guide = guideOver(*battle)) {
+        if (guide->showsMasterLine() && guide->continueButton()) {
+            report("guide step " + std::to_string(guide->getStep()) + ": the master's line " +
+                   std::to_string(guide->getLineIndex() + 1) + " of " +
+                   std::to_string(guide->getLineCount()) + " read");
+            engine::TouchDispatcher::getInstance()->tapWidget(guide->continueButton());
+            return;
+        }
+    }
     // A turn is open once its timer runs and its cards take touches.
     const bool open = core.timerRunning() && battle->draggedSlot() == -1 &&
                       core.phase() == BattleCore::Phase::PlayerTurn;
@@ -125,7 +137,9 @@ void ZhandouAutoplay::play(Zhandou& battle) {
             (target == -1 || core.monster(m).curHp < core.monster(target).curHp))
             target = m;
     if (target == -1) return;
-    const bool useFriend = core.friendReady() && core.friendDamage() > core.cardDamage(best);
+    // The guide points at its card, which a player follows.
+    const bool useFriend =
+        core.friendReady() && core.friendDamage() > core.cardDamage(best) && !guideOver(battle);
     if (useFriend) {
         report("  the partner's card strikes every monster for " +
                std::to_string(core.friendDamage()));
@@ -142,6 +156,10 @@ void ZhandouAutoplay::play(Zhandou& battle) {
     touches->touchBegan(from);
     touches->touchMoved(to);
     touches->touchEnded(to);
+}
+
+Xinshouyindao* ZhandouAutoplay::guideOver(Zhandou& battle) {
+    return dynamic_cast<Xinshouyindao*>(battle.getChildByTag(Xinshouyindao::kTag));
 }
 
 void ZhandouAutoplay::tellOutcome(Zhandou& battle) {

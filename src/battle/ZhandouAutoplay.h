@@ -6,6 +6,7 @@
 
 namespace tova {
 
+class Xinshouyindao;
 class Zhandou;
 class Zhandoujieguo;
 
@@ -13,8 +14,9 @@ class Zhandoujieguo;
 // it drags the card that deals the most (a combo card over its partners' heads onto the enemy, or
 // a single card onto the weakest living monster), and it tells each turn as a player follows it:
 // the cards dealt and their combos, the card played and its damage, the partner's card, the
-// monsters' HP and the player's. The headless player and the tests call frame() once per frame
-// while a battle may run.
+// monsters' HP and the player's. In the guide's turns it reads the master's lines and plays the
+// card the guide points at, through the overlay's hole. The headless player and the tests call
+// frame() once per frame while a battle may run.
 class ZhandouAutoplay {
 public:
     using Printer = std::function<void(const std::string& line)>;
@@ -34,6 +36,8 @@ private:
     void tellOutcome(Zhandou& battle);
     void play(Zhandou& battle);
     void tellRewards(const Zhandoujieguo& result);
+    // The guide's overlay over the battle's card, while it is shown.
+    static Xinshouyindao* guideOver(Zhandou& battle);
 
     Printer print_;
     const Zhandou* battle_ = nullptr;  // the battle being played (only compared)

@@ -65,6 +65,7 @@ private:
     void event(const std::string& kind, const std::string& name, const std::string& extra = "");
     void watch();
     bool fight(const Step& step);
+    bool look(const Step& step);
 
     Printer print_;
     FrameHook frameHook_;

@@ -5,6 +5,7 @@
 
 #include "Player.h"
 #include "Script.h"
+#include "data/TovaData.h"
 
 // The journey scripts' "shot" step: a named picture where the host draws one.
 TEST(JourneyScript, AShotNamesItsPictureAndTheHostTakesIt) {
@@ -56,4 +57,32 @@ TEST(JourneyScript, ALookNeedsOnePathAndAWidgetThere) {
     EXPECT_FALSE(journey.run(script));
     EXPECT_NE(journey.error().find("line 2"), std::string::npos) << journey.error();
     EXPECT_NE(journey.error().find("no widget to look at"), std::string::npos) << journey.error();
+}
+
+// "wait guide" takes a step number or the guide's end; the end is reached once the store's flag
+// is clear and no overlay is left.
+TEST(JourneyScript, WaitGuideTakesAStepOrTheEnd) {
+    const struct {
+        const char* text;
+        bool parses;
+    } cases[] = {{"wait guide 13\n", true},    {"wait guide end 5\n", true},
+                 {"wait guide\n", false},      {"wait guide 1.5\n", false},
+                 {"wait guide next\n", false}, {"wait guide 123\n", false}};
+    for (const auto& c : cases) {
+        player::Script script;
+        std::string error;
+        EXPECT_EQ(player::Script::parse("t", c.text, {}, script, error), c.parses) << c.text;
+    }
+
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse("t", "wait guide end 0.5\n", {}, script, error)) << error;
+    tova::TovaData::getCData()->isXinshou = true;
+    player::Player running;
+    EXPECT_FALSE(running.run(script));
+    EXPECT_NE(running.error().find("no end of the guide within 0.5 s"), std::string::npos)
+        << running.error();
+    tova::TovaData::getCData()->isXinshou = false;
+    player::Player over;
+    EXPECT_TRUE(over.run(script)) << over.error();
 }

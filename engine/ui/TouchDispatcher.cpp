@@ -111,6 +111,24 @@ void TouchDispatcher::finish(const Vec2& point, int id, bool cancelled) {
 }
 
 Widget* TouchDispatcher::findWidget(const std::string& path) const {
+    return findWidget(path, [](const Widget& widget, const std::string& part) {
+        return widget.getName() == part;
+    });
+}
+
+namespace {
+Widget* searchDepthFirst(const Node* root, const std::string& part,
+                         const TouchDispatcher::PartMatcher& matches) {
+    for (Node* child : root->getChildren()) {
+        auto* widget = dynamic_cast<Widget*>(child);
+        if (widget && matches(*widget, part)) return widget;
+        if (Widget* found = searchDepthFirst(child, part, matches)) return found;
+    }
+    return nullptr;
+}
+}  // namespace
+
+Widget* TouchDispatcher::findWidget(const std::string& path, const PartMatcher& matches) const {
     Scene* scene = Director::getInstance()->getRunningScene();
     if (!scene || path.empty()) return nullptr;
     std::vector<TouchGroup*> groups;
@@ -121,13 +139,13 @@ Widget* TouchDispatcher::findWidget(const std::string& path) const {
     const std::string first = path.substr(0, slash);
     Widget* found = nullptr;
     for (auto it = groups.rbegin(); it != groups.rend() && !found; ++it)
-        found = (*it)->getWidgetByName(first);
+        found = searchDepthFirst(*it, first, matches);
     size_t start = slash;
     while (found && start != std::string::npos) {
         const size_t next = path.find('/', start + 1);
         const std::string part = path.substr(
             start + 1, next == std::string::npos ? std::string::npos : next - start - 1);
-        found = found->getChildByName(part);
+        found = searchDepthFirst(found, part, matches);
         start = next;
     }
     return found;

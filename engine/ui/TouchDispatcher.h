@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -33,6 +34,10 @@ public:
     // The widget found by a path of names from the running scene's touch groups: "a/b" finds a
     // depth first (topmost group first), then b under a. Null when any part is missing.
     Widget* findWidget(const std::string& path) const;
+    // The same walk with the caller's test of a widget against one part of the path in place of
+    // the name: depth first, the first widget that passes.
+    using PartMatcher = std::function<bool(const Widget& widget, const std::string& part)>;
+    Widget* findWidget(const std::string& path, const PartMatcher& matches) const;
     // The centre of a widget in window points.
     static Vec2 worldCentreOf(const Widget* widget);
     // Touches the widget's centre and lifts the finger there. The touch goes wherever a real one

@@ -7,6 +7,7 @@
 #include <map>
 #include <thread>
 
+#include "WidgetPath.h"
 #include "base/Array.h"
 #include "base/Dictionary.h"
 #include "base/Value.h"
@@ -24,8 +25,6 @@
 #include "scene/Transition.h"
 #include "shell/CustomPop.h"
 #include "shell/Screen.h"
-#include "ui/Button.h"
-#include "ui/Label.h"
 #include "ui/TextField.h"
 #include "ui/TouchDispatcher.h"
 
@@ -185,7 +184,7 @@ std::string Player::sceneName() {
 }
 
 engine::Widget* Player::findWidget(const std::string& path) {
-    return engine::TouchDispatcher::getInstance()->findWidget(path);
+    return findByPath(path);
 }
 
 void Player::watch() {
@@ -359,15 +358,8 @@ bool Player::play(const Step& step) {
             return true;
         }
         case Kind::Check: {
-            engine::Widget* widget = findWidget(step.target);
             std::string shown;
-            if (auto* label = dynamic_cast<engine::Label*>(widget))
-                shown = label->getText();
-            else if (auto* field = dynamic_cast<engine::TextField*>(widget))
-                shown = field->getText();
-            else if (auto* button = dynamic_cast<engine::Button*>(widget))
-                shown = button->getTitleText();
-            else
+            if (!shownText(findWidget(step.target), shown))
                 return fail(step, "no label, text field or button");
             if (shown != step.text) return fail(step, "shows \"" + shown + "\"");
             say(step.target + " reads \"" + shown + "\"");

@@ -360,7 +360,7 @@ bool Player::play(const Step& step) {
         case Kind::Check: {
             std::string shown;
             if (!shownText(findWidget(step.target), shown))
-                return fail(step, "no label, text field or button");
+                return fail(step, "no label, text field, button or image");
             if (shown != step.text) return fail(step, "shows \"" + shown + "\"");
             say(step.target + " reads \"" + shown + "\"");
             return true;

@@ -2,6 +2,7 @@
 
 #include "scene/Node.h"
 #include "ui/Button.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
 #include "ui/TouchDispatcher.h"
@@ -16,6 +17,8 @@ bool shownText(const engine::Widget* widget, std::string& text) {
         text = field->getText();
     else if (auto* button = dynamic_cast<const engine::Button*>(widget))
         text = button->getTitleText();
+    else if (auto* image = dynamic_cast<const engine::ImageView*>(widget))
+        text = image->getPicture().getName();
     else
         return false;
     return true;

@@ -111,24 +111,6 @@ void TouchDispatcher::finish(const Vec2& point, int id, bool cancelled) {
 }
 
 Widget* TouchDispatcher::findWidget(const std::string& path) const {
-    return findWidget(path, [](const Widget& widget, const std::string& part) {
-        return widget.getName() == part;
-    });
-}
-
-namespace {
-Widget* searchDepthFirst(const Node* root, const std::string& part,
-                         const TouchDispatcher::PartMatcher& matches) {
-    for (Node* child : root->getChildren()) {
-        auto* widget = dynamic_cast<Widget*>(child);
-        if (widget && matches(*widget, part)) return widget;
-        if (Widget* found = searchDepthFirst(child, part, matches)) return found;
-    }
-    return nullptr;
-}
-}  // namespace
-
-Widget* TouchDispatcher::findWidget(const std::string& path, const PartMatcher& matches) const {
     Scene* scene = Director::getInstance()->getRunningScene();
     if (!scene || path.empty()) return nullptr;
     std::vector<TouchGroup*> groups;
@@ -139,16 +121,52 @@ Widget* TouchDispatcher::findWidget(const std::string& path, const PartMatcher& 
     const std::string first = path.substr(0, slash);
     Widget* found = nullptr;
     for (auto it = groups.rbegin(); it != groups.rend() && !found; ++it)
-        found = searchDepthFirst(*it, first, matches);
+        found = (*it)->getWidgetByName(first);
     size_t start = slash;
     while (found && start != std::string::npos) {
         const size_t next = path.find('/', start + 1);
         const std::string part = path.substr(
             start + 1, next == std::string::npos ? std::string::npos : next - start - 1);
-        found = searchDepthFirst(found, part, matches);
+        found = found->getChildByName(part);
         start = next;
     }
     return found;
+}
+
+namespace {
+// The first widget under `root`, depth first, that passes `parts[at]` and under which the rest of
+// the parts resolve; the last part's widget.
+Widget* resolve(const Node* root, const std::vector<std::string>& parts, size_t at,
+                const TouchDispatcher::PartMatcher& matches) {
+    for (Node* child : root->getChildren()) {
+        auto* widget = dynamic_cast<Widget*>(child);
+        if (widget && matches(*widget, parts[at])) {
+            if (at + 1 == parts.size()) return widget;
+            if (Widget* found = resolve(widget, parts, at + 1, matches)) return found;
+        }
+        if (Widget* found = resolve(child, parts, at, matches)) return found;
+    }
+    return nullptr;
+}
+}  // namespace
+
+Widget* TouchDispatcher::findWidget(const std::string& path, const PartMatcher& matches) const {
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (!scene || path.empty()) return nullptr;
+    std::vector<std::string> parts;
+    for (size_t start = 0;;) {
+        const size_t slash = path.find('/', start);
+        parts.push_back(path.substr(start, slash == std::string::npos ? slash : slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    std::vector<TouchGroup*> groups;
+    scene->visit([&groups](Node* node) {
+        if (auto* group = dynamic_cast<TouchGroup*>(node)) groups.push_back(group);
+    });
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it)
+        if (Widget* found = resolve(*it, parts, 0, matches)) return found;
+    return nullptr;
 }
 
 Vec2 TouchDispatcher::worldCentreOf(const Widget* widget) {

@@ -34,8 +34,9 @@ public:
     // The widget found by a path of names from the running scene's touch groups: "a/b" finds a
     // depth first (topmost group first), then b under a. Null when any part is missing.
     Widget* findWidget(const std::string& path) const;
-    // The same walk with the caller's test of a widget against one part of the path in place of
-    // the name: depth first, the first widget that passes.
+    // A path whose parts the caller's `matches` tests widgets against: the first widget, depth
+    // first from the topmost group, for which the whole path resolves (a part that matches a
+    // widget under which the rest is missing goes on to the next match).
     using PartMatcher = std::function<bool(const Widget& widget, const std::string& part)>;
     Widget* findWidget(const std::string& path, const PartMatcher& matches) const;
     // The centre of a widget in window points.

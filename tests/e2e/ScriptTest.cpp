@@ -80,6 +80,14 @@ TEST(JourneyScript, APathFindsARowByItsTextAndARenamedButtonByItsLayoutName) {
         list->getItem(i)->getChildByName("Button_canzhan")->setName(std::to_string(7 + i));
     }
 
+    // A screen drawn over it with a root of the same name: a path that does not resolve under
+    // the topmost match of its first part goes on to the next.
+    engine::TouchGroup* over = engine::TouchGroup::create();
+    scene->addChild(over, 1);
+    engine::Layout* otherRoot = engine::Layout::create();
+    otherRoot->setName("root");
+    over->addWidget(otherRoot);
+
     const struct {
         const char* path;
         const char* found;  // the name of the widget found, "" for none
@@ -96,6 +104,7 @@ TEST(JourneyScript, APathFindsARowByItsTextAndARenamedButtonByItsLayoutName) {
         engine::Widget* found = player::Player::findWidget(c.path);
         EXPECT_EQ(found ? found->getName() : std::string(), c.found) << c.path;
     }
+    EXPECT_EQ(player::Player::findWidget("root"), otherRoot);  // the topmost that resolves
 
     player::Script script;
     std::string error;

@@ -71,6 +71,7 @@ private:
     bool fight(const Step& step);
     bool battle(const Step& step);
     bool talk(const Step& step, tova::ConversationLayer* conversation);
+    bool look(const Step& step);
 
     Printer print_;
     FrameHook frameHook_;

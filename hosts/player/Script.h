@@ -30,6 +30,7 @@ struct Step {
         Shot,              // shot NAME (a picture of the window where a host draws one)
         Battle,            // battle [LIMIT] (the battle screen played in the player's stead)
         Talk,              // talk [LIMIT] (the shown conversation tapped through)
+        Look,              // look PATH (what the widget and its named children show)
     };
     Kind kind = Kind::Say;
     std::string target;  // the name, path or step number

@@ -103,7 +103,7 @@ TEST_F(PlayEventsTest, TheNewPlayerPlaysTheWholeGuideAndComesBackWithoutIt) {
 // the guide led through open without it (here the draw screen, left once its cards were turned).
 TEST_F(PlayEventsTest, APlayerWhoLeavesInTheMiddleOfTheGuideComesBackWithoutIt) {
     // The scripts of this test beside the journeys they include.
-    for (const char* name : {"newplayer", "returning"})
+    for (const char* name : {"newplayer", "returning", "returning-no-prize"})
         std::filesystem::copy_file(std::string(TOVA_SOURCE_DIR) + "/journeys/" + name + ".txt",
                                    dir + name + ".txt");
     tova::test::writeFile(dir + "left.txt", R"(include newplayer
@@ -128,11 +128,8 @@ tap Btn_card5
 tap Btn_card6
 wait guide 6 5
 )");
-    tova::test::writeFile(dir + "back.txt", R"(include returning
+    tova::test::writeFile(dir + "back.txt", R"(include returning-no-prize
 wait guide end 1
-wait layer Qiandao 5
-wait touchable img_zhong/img_compent/btn_guanbi 5
-tap img_zhong/img_compent/btn_guanbi
 tap Img_xiadi/Btn_chouka
 wait layer ChoukaWai 5
 step 2

@@ -276,6 +276,28 @@ TEST_F(ZhandouTest, WholeBattlePlayedTurnByTurnEndsInTheResult) {
     EXPECT_EQ(told.back(), "rewards: 0 gold (0 now) and the card 1011");
 }
 
+// The friendship points a partner's card paid are told with the rewards.
+TEST_F(ZhandouTest, TheRewardsTellTheFriendshipPointsAPartnersCardPaid) {
+    setDeck(100, 200, 0);
+    setMonsters({{50, 1}, {50, 1}, {50, 1}});
+    ASSERT_TRUE(start());
+    std::vector<std::string> told;
+    ZhandouAutoplay autoplay([&told](const std::string& line) { told.push_back(line); });
+    ASSERT_TRUE(until(
+        [&] {
+            autoplay.frame();
+            return find<Zhandoujieguo>(battle) != nullptr;
+        },
+        120));
+    data->playerInfo->baseInfo->friendcoin += 10;  // as the dispatcher stores the answer's
+    answerResult();
+    ASSERT_TRUE(until([&] {
+        autoplay.frame();
+        return !told.empty() && told.back().rfind("rewards:", 0) == 0;
+    }));
+    EXPECT_EQ(told.back(), "rewards: 0 gold (0 now) and 10 friendship points (10 now)");
+}
+
 // Combos are told by the names of their cards, and the partner's card by its lender, its
 // cooldown and its blow once the autoplay calls on it.
 TEST_F(ZhandouTest, AutoplayTellsCombosByNameAndCallsOnThePartnersCardWhenItDealsMore) {

@@ -70,6 +70,13 @@ bool socketStopped() {
     return !client || client->state() == tova::SocketClient::kStopped;
 }
 
+// Visible, and so is every node it is drawn in: a button of a hidden panel is not shown.
+bool shownOnScreen(const engine::Node* node) {
+    for (; node; node = node->getParent())
+        if (!node->isVisible()) return false;
+    return true;
+}
+
 // The screen named `name` somewhere under `node`, visible all the way up.
 tova::ScreenBase* findScreen(engine::Node* node, const std::string& name) {
     if (!node || !node->isVisible()) return nullptr;
@@ -295,7 +302,7 @@ bool Player::play(const Step& step) {
                 step,
                 [&] {
                     engine::Widget* widget = findWidget(step.target);
-                    return widget && widget->isVisible() &&
+                    return widget && shownOnScreen(widget) &&
                            (!touchable || (widget->isEnabled() && widget->isTouchEnabled() &&
                                            !engine::Director::getInstance()->isInTransition()));
                 },
@@ -312,7 +319,7 @@ bool Player::play(const Step& step) {
                 "guide step " + step.target);
         case Kind::Tap: {
             engine::Widget* widget = findWidget(step.target);
-            if (!widget || !widget->isVisible()) return fail(step, "no widget to tap");
+            if (!widget || !shownOnScreen(widget)) return fail(step, "no widget to tap");
             say("tap " + step.target);
             if (!touches->tapWidget(widget))
                 return fail(step, "the touch went to another widget (covered or not touchable)");
@@ -440,8 +447,12 @@ bool Player::look(const Step& step) {
         one["shows"] = shownBy(*child);
         one["touchable"] = takesTouches(*child);
         children.append(one);
-        line += " " + child->getName() + " " + one["shows"].asString() +
-                (takesTouches(*child) ? "" : " (untouchable)") + ",";
+        // Only a button that takes no touch is worth telling: nobody taps a label.
+        const std::string shows = one["shows"].asString();
+        line += " " + child->getName() + (shows.empty() ? "" : " " + shows) +
+                (dynamic_cast<engine::Button*>(child) && !takesTouches(*child) ? " (untouchable)"
+                                                                               : "") +
+                ",";
     }
     if (line.back() == ',') line.pop_back();
     extra["children"] = children;

@@ -503,13 +503,15 @@ bool Player::battle(const Step& step) {
     for (;;) {
         tova::Zhandou* running = tova::ZhandouAutoplay::runningBattle();
         if (!running) return fail(step, "the battle screen left before its result");
+        // The autoplay tells what it sees first: the foes before the opening talk, the last
+        // turn and the outcome before the closing one.
+        autoplay.frame();
         if (tova::ConversationLayer* conversation = shownConversation()) {
             Step reading = step;
             reading.limit = std::max(1.0, until - virtualSeconds_);
             if (!talk(reading, conversation)) return false;
             continue;
         }
-        autoplay.frame();
         if (shownResult(running)) {
             ++battles_;
             return true;

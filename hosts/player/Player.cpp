@@ -498,6 +498,18 @@ bool Player::battle(const Step& step) {
             opening, [] { return tova::ZhandouAutoplay::runningBattle() != nullptr; },
             "battle screen"))
         return false;
+    // Each deal is seeded by the clock's second, and the virtual clock runs far ahead of the wall
+    // one: on the wall clock every deal of the battle would fall in one second and repeat the
+    // first. The battle reads the game's time instead, as it would a phone's clock.
+    tova::Zhandou* played = tova::ZhandouAutoplay::runningBattle();
+    played->core().setTimeSource([this] { return gameTime(); });
+    struct WallClockAgain {
+        tova::Zhandou* battle;
+        ~WallClockAgain() {
+            // Only a battle still on screen is touched: one that left is gone.
+            if (tova::ZhandouAutoplay::runningBattle() == battle) battle->core().setTimeSource({});
+        }
+    } wallClockAgain{played};
     tova::ZhandouAutoplay autoplay([this](const std::string& line) { say(line); });
     const double until = virtualSeconds_ + step.limit;
     for (;;) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -184,5 +185,21 @@ TEST(JourneyScript, AButtonOfAHiddenPanelIsNotShown) {
 
     director->reset();
     engine::TouchDispatcher::getInstance()->reset();
+    engine::AutoreleasePool::getInstance()->clear();
+}
+
+// The game's time runs with the virtual clock, not the wall's: a battle's deals, seeded by its
+// seconds, differ from turn to turn however fast the player plays.
+TEST(JourneyScript, TheGameTimeCountsTheVirtualSeconds) {
+    engine::Director* director = engine::Director::getInstance();
+    director->runWithScene(engine::Scene::create());
+    player::Player journey;
+    const std::time_t start = journey.gameTime();
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse("t", "step 5\nstep 2.5\n", {}, script, error)) << error;
+    ASSERT_TRUE(journey.run(script)) << journey.error();
+    EXPECT_EQ(journey.gameTime(), start + 7);
+    director->reset();
     engine::AutoreleasePool::getInstance()->clear();
 }

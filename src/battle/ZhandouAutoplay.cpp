@@ -104,6 +104,7 @@ void ZhandouAutoplay::frame() {
         told_ = rewardsTold_ = roundOpen_ = false;
         const BaseInfo* base = TovaData::getCData()->playerInfo->baseInfo;
         moneyBefore_ = base ? base->money : 0;
+        friendshipBefore_ = base ? base->friendcoin : 0;
         tellOpening(battle->core());
     }
     const BattleCore& core = battle->core();
@@ -256,6 +257,10 @@ void ZhandouAutoplay::tellRewards(const Zhandoujieguo& result) {
     if (base)
         rewards.push_back(std::to_string(base->money - moneyBefore_) + " gold (" +
                           std::to_string(base->money) + " now)");
+    // A partner's card pays friendship points; a battle without one pays none and says nothing.
+    if (base && base->friendcoin != friendshipBefore_)
+        rewards.push_back(std::to_string(base->friendcoin - friendshipBefore_) +
+                          " friendship points (" + std::to_string(base->friendcoin) + " now)");
     for (int32_t id : result.cardIds())
         rewards.push_back("the card " + named(data->addCardAnotherPropertiesById(id).name, "", id));
     for (int32_t id : result.matIds())

@@ -173,10 +173,15 @@ void ZhandouAutoplay::play(Zhandou& battle) {
         std::string text = cardName(core, slot) + " (attack " + std::to_string(card.atk);
         if (const auto& combo = core.comboTable()[static_cast<size_t>(slot)]) {
             std::vector<std::string> partners;
-            for (int32_t p = 0; p < BattleCore::kBoardSlots; ++p)
-                if ((*combo)[static_cast<size_t>(p)] == 1 && core.board()[static_cast<size_t>(p)])
-                    partners.push_back(cardName(core, p));
-            text += ", combo with " + listed(partners);
+            int others = 0;
+            for (int32_t p = 0; p < BattleCore::kBoardSlots; ++p) {
+                if (p == slot || !core.isOnBoard(p)) continue;
+                ++others;
+                if ((*combo)[static_cast<size_t>(p)] == 1) partners.push_back(cardName(core, p));
+            }
+            text += static_cast<int>(partners.size()) == others && others > 1
+                        ? ", combo with all the others"
+                        : ", combo with " + listed(partners);
         }
         dealt.push_back(text + ")");
         // The guide lets only its own card be touched.

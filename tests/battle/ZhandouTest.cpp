@@ -325,7 +325,7 @@ TEST_F(ZhandouTest, AutoplayTellsCombosByNameAndCallsOnThePartnersCardWhenItDeal
     EXPECT_NE(told[0].find("against your 1000 HP; 路人 lends card 1011 (level 90)"),
               std::string::npos)
         << told[0];
-    const std::string combo = "孔丘 (attack 100, combo with 孔丘, 孔丘, 孔丘 and 孔丘)";
+    const std::string combo = "孔丘 (attack 100, combo with all the others)";
     EXPECT_TRUE(saidOnce("turn 1: dealt " + combo + ", " + combo + ", " + combo + ", " + combo +
                          " and " + combo + "; the partner's card is ready next turn"));
     // 4 x 100 x 0.5 + 100 x 1.5 on every monster, then 5 x 100 x 18 from the partner.

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "e2e/HeadlessRun.h"
+#include "e2e/PlayerRuns.h"
 
 namespace e2e {
 namespace {
 
-class DayScriptTest : public HeadlessRunTest {
+class DayScriptTest : public PlayerRunsTest {
 protected:
     // The one character's figure.
     int64_t figure(const std::string& column) {
@@ -27,13 +27,16 @@ size_t find(const std::vector<Event>& events, const std::string& kind, const std
 }
 
 TEST_F(DayScriptTest, AReturningPlayersRoundIsToldByItsEventsAndKeptByTheServer) {
-    ASSERT_EQ(play("newplayer", "first.jsonl"), 0) << tova::test::readFile(dir + "newplayer.out");
+    ASSERT_EQ(play("newplayer"), 0) << output("newplayer");
     const int64_t diamonds = figure("diamond");
     const int64_t gold = figure("money");
     ASSERT_EQ(admin({"next-day", "旅行者"}), 0) << tova::test::readFile(dir + "admin.out");
-
-    ASSERT_EQ(play("day", "day.jsonl"), 0) << tova::test::readFile(dir + "day.out");
-    const std::vector<Event> day = readEvents(dir + "day.jsonl");
+    ASSERT_EQ(play("day"), 0) << output("day");
+    // The same device logs in again the same day.
+    ASSERT_EQ(play("returning"), 0) << output("returning");
+    const std::vector<Event> all = readEvents(eventsPath());
+    const std::vector<Event> day = runOf(all, "day");
+    const std::vector<Event> again = runOf(all, "returning");
 
     EXPECT_EQ(names(day, "scene"), (std::vector<std::string>{"StartScene", "Login", "Gonggao",
                                                              "MainScene", "StartScene"}));
@@ -61,7 +64,7 @@ TEST_F(DayScriptTest, AReturningPlayersRoundIsToldByItsEventsAndKeptByTheServer)
     const size_t mainAt = find(day, "scene", "MainScene");
     const size_t signInAt = find(day, "layer", "Qiandao", mainAt);
     ASSERT_LT(signInAt, day.size());
-    EXPECT_NEAR(day[signInAt].t - day[mainAt].t, 2.0, 0.05);
+    EXPECT_NEAR(day[signInAt].json["t"].asDouble() - day[mainAt].json["t"].asDouble(), 2.0, 0.05);
     // The purchase: the shop shown, the account service's order, the platform's payment, the
     // game server's credit, then the main scene's animation.
     const size_t shopAt = find(day, "layer", "Shangcheng");
@@ -86,9 +89,7 @@ TEST_F(DayScriptTest, AReturningPlayersRoundIsToldByItsEventsAndKeptByTheServer)
     EXPECT_EQ(count("SELECT COUNT(*) FROM orders WHERE credited = 1"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM accounts WHERE prize_day = last_login_day"), 1);
 
-    // The same device logs in again the same day: no sign-in pop-up, nothing credited twice.
-    ASSERT_EQ(play("returning", "again.jsonl"), 0) << tova::test::readFile(dir + "returning.out");
-    const std::vector<Event> again = readEvents(dir + "again.jsonl");
+    // Logged in again the same day: no sign-in pop-up, nothing credited twice.
     const std::vector<std::string> shown = names(again, "layer");
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "Qiandao"), 0);
     const std::vector<int> sent = requests(again);

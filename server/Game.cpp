@@ -346,7 +346,8 @@ Json::Value Game::firstLink(Db& db, Session& s, const Json::Value& req) const {
     // One character per account on this server: the character takes the account's number, so the
     // id handed out here stays right when the character is made later on this connection.
     a["playerId"] = Json::Int64(s.accountId);
-    a["hadrole"] = characterExists(db, s.accountId) ? 1 : 0;
+    s.hasCharacter = characterExists(db, s.accountId);
+    a["hadrole"] = s.hasCharacter ? 1 : 0;
     return a;
 }
 
@@ -396,6 +397,7 @@ Json::Value Game::createCharacter(Db& db, Session& s, const Json::Value& req) co
         deck[i] = cardId < 0 ? -1 : addCard(db, s.accountId, cardId);
         if (social < 0) social = deck[i];
     }
+    s.hasCharacter = true;
     db.prepare(
           "UPDATE characters SET deck0 = ?, deck1 = ?, deck2 = ?, deck3 = ?, deck4 = ?,"
           " social_seq = ? WHERE id = ?")

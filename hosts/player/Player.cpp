@@ -350,15 +350,24 @@ bool Player::play(const Step& step) {
                 },
                 (touchable ? "touchable widget " : "widget ") + step.target);
         }
-        case Kind::WaitGuide:
+        case Kind::WaitGuide: {
+            auto shownGuide = [] {
+                return dynamic_cast<tova::Xinshouyindao*>(findScreen(
+                    engine::Director::getInstance()->getRunningScene(), "Xinshouyindao"));
+            };
+            // The guide is over once the store says so and no overlay of it is left on screen.
+            if (step.target == "end")
+                return waitFor(
+                    step, [&] { return !TovaData::getCData()->isXinshou && !shownGuide(); },
+                    "end of the guide");
             return waitFor(
                 step,
                 [&] {
-                    auto* guide = dynamic_cast<tova::Xinshouyindao*>(findScreen(
-                        engine::Director::getInstance()->getRunningScene(), "Xinshouyindao"));
+                    tova::Xinshouyindao* guide = shownGuide();
                     return guide && std::to_string(guide->getStep()) == step.target;
                 },
                 "guide step " + step.target);
+        }
         case Kind::Tap: {
             engine::Widget* widget = findWidget(step.target);
             if (!widget || !shownOnScreen(widget)) return fail(step, "no widget to tap");

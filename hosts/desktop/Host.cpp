@@ -72,9 +72,6 @@ int Host::runWindow(Window& window, float speed, const FrameHook& afterFrame) {
     const float frame =
         float(director->getAnimationInterval() > 0 ? director->getAnimationInterval() : 1.0 / 60);
     const Clock::duration step = realFrame(speed);
-    // A picture shown before the X server has mapped the window is lost, and a loaded server
-    // may map it late: the first seconds are painted frame by frame.
-    const auto settledBy = Clock::now() + std::chrono::seconds(3);
     auto due = Clock::now();
     int quiet = 0;
     mustPaint_ = true;
@@ -100,7 +97,6 @@ int Host::runWindow(Window& window, float speed, const FrameHook& afterFrame) {
             if (director->hasEnded()) quit_ = true;
         }
         syncTextInput(window);
-        if (Clock::now() < settledBy && frames > 0) mustPaint_ = true;
         if (frames == 0 && !input && !mustPaint_) continue;
         if (paintIfChanged(window))
             quiet = 0;

@@ -27,8 +27,12 @@ bool Window::open(const std::string& title, engine::Size design, std::string* er
                         float(usable.h) * 0.92f / design.height});
     const int w = std::max(1, int(std::lround(design.width * fit)));
     const int h = std::max(1, int(std::lround(design.height * fit)));
+    // Hidden until its renderer is made: SDL may back a software renderer's surface with a GL
+    // texture, and a window that is not yet GL then gives way to a new one. Shown before that,
+    // the first window flashes up and is gone, and whoever found it (a tester's tool, a window
+    // manager's rule) holds a window that no longer exists.
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window_) {
         if (error) *error = SDL_GetError();
         return false;
@@ -40,6 +44,7 @@ bool Window::open(const std::string& title, engine::Size design, std::string* er
         if (error) *error = SDL_GetError();
         return false;
     }
+    SDL_ShowWindow(window_);
     return true;
 }
 

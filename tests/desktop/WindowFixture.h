@@ -67,6 +67,8 @@ protected:
         ASSERT_NE(x_, nullptr) << "cannot connect to " << display_.name();
         int event, error_, major, minor;
         ASSERT_TRUE(XTestQueryExtension(x_, &event, &error_, &major, &minor));
+        // Every top-level window that is mapped is told (mappedSinceLaunch).
+        XSelectInput(x_, DefaultRootWindow(x_), SubstructureNotifyMask);
     }
     static void TearDownTestSuite() {
         if (x_) XCloseDisplay(x_);
@@ -90,6 +92,7 @@ protected:
         env.push_back("TOVA_WRITABLE_PATH=" + tova::test::TestEnv::makeDir("window-writable"));
         env.push_back("TOVA_RESOURCE_DIR=" + tova::test::TestEnv::packedResources());
         log_ = tova::test::TestEnv::scratch() + "window.log";
+        mappedSinceLaunch();  // what earlier programs mapped is not this one's
         std::string error;
         ASSERT_TRUE(program_.start(command, env, log_, &error)) << error;
         ASSERT_TRUE(waitFor([&] { return (window_ = findWindow()) != 0; }, 30))
@@ -99,6 +102,19 @@ protected:
         XGetWindowAttributes(x_, window_, &attributes);
         EXPECT_EQ(attributes.width, kDesignWidth);
         EXPECT_EQ(attributes.height, kDesignHeight);
+    }
+
+    // The top-level windows mapped since the last call (or the launch), in order.
+    std::vector<::Window> mappedSinceLaunch() const {
+        XSync(x_, False);
+        std::vector<::Window> mapped;
+        XEvent event;
+        while (XPending(x_)) {
+            XNextEvent(x_, &event);
+            if (event.type == MapNotify && event.xmap.event == DefaultRootWindow(x_))
+                mapped.push_back(event.xmap.window);
+        }
+        return mapped;
     }
 
     // Waits for the program to print `line` (a line of its own) on its standard output.

@@ -21,6 +21,9 @@ TEST_F(WindowTest, TheMouseIsTheFingerAndTheWindowRepaintsWhatChanges) {
         << "the button was never drawn; running: " << program_.running() << "; the log:\n"
         << tova::test::readFile(log_);
 
+    // The window that showed is the one that shows the game: none was shown and then replaced.
+    EXPECT_EQ(mappedSinceLaunch(), std::vector<::Window>{window_});
+
     // Held down, the button shows that it is pressed; let go, it is as before.
     mouse(centre, true);
     Grab held;

@@ -42,6 +42,7 @@ struct Options {
     float width = 640, height = 960;
     int frames = 120;  // game frames before the screenshot of a run without a script
     bool quiet = false;
+    bool closeWhenDone = false;  // no live game after the scripts (a plan's runs but its last)
     std::vector<std::string> scripts;  // journeys played in order
     std::string events;                // the journey's events file
     std::map<std::string, std::string> values = {{"NICK", "旅行者"}};
@@ -51,7 +52,9 @@ const char kUsage[] =
     "usage: tova-desktop [--script NAME|PATH]... [--set KEY=VALUE]... [--events FILE]\n"
     "                    [--speed X] [--size WxH] [--font FILE] [--layout FILE]\n"
     "                    [--channel-token T] [--screenshot DIR [--frames N]] [--quiet]\n"
+    "                    [--close-when-done]\n"
     "  --script NAME     play journeys/NAME.txt (or a path) in the window, then go on live\n"
+    "  --close-when-done close the window once the scripts are played\n"
     "  --set KEY=VALUE   a value the scripts name as ${KEY}\n"
     "  --events FILE     the journey's events, one JSON object a line\n"
     "  --speed X         game clock against the wall clock (0.1 to 20, default 1)\n"
@@ -80,6 +83,10 @@ bool parseOptions(int argc, char** argv, Options& o) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (arg == "--quiet") {
             o.quiet = true;
+            continue;
+        }
+        if (arg == "--close-when-done") {
+            o.closeWhenDone = true;
             continue;
         }
         if (!value) return false;
@@ -267,7 +274,7 @@ int main(int argc, char** argv) {
                         host.showPlayedFrame(window, options.speed);
                     }))
                     status = 1;
-                if (!host.isClosed()) {
+                if (!host.isClosed() && !(options.closeWhenDone && !scripts.empty())) {
                     const int live =
                         host.runWindow(window, options.speed, [&] { watcher.afterFrame(); });
                     if (status == 0) status = live;

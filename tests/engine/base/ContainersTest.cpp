@@ -71,7 +71,8 @@ TEST(ValueTest, AStringHoldsItsTextHoweverItIsMade) {
         String* created = String::create(text);
         auto* made = new String(text);
         const String onStack(text);
-        for (const String* s : {static_cast<const String*>(created), made, &onStack}) {
+        const String* const ways[] = {created, made, &onStack};
+        for (const String* s : ways) {
             EXPECT_EQ(s->str(), text);
             EXPECT_EQ(s->length(), text.size());
             EXPECT_STREQ(s->getCString(), text.c_str());

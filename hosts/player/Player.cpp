@@ -7,6 +7,7 @@
 #include <map>
 #include <thread>
 
+#include "WidgetPath.h"
 #include "base/Array.h"
 #include "base/Dictionary.h"
 #include "base/Value.h"
@@ -72,6 +73,13 @@ bool mailboxEmpty() {
 bool socketStopped() {
     const tova::SocketClient* client = tova::SocketManager::getInstance()->client();
     return !client || client->state() == tova::SocketClient::kStopped;
+}
+
+// Visible, and so is every node it is drawn in: a button of a hidden panel is not shown.
+bool shownOnScreen(const engine::Node* node) {
+    for (; node; node = node->getParent())
+        if (!node->isVisible()) return false;
+    return true;
 }
 
 // The screen named `name` somewhere under `node`, visible all the way up.
@@ -219,7 +227,7 @@ std::string Player::sceneName() {
 }
 
 engine::Widget* Player::findWidget(const std::string& path) {
-    return engine::TouchDispatcher::getInstance()->findWidget(path);
+    return findByPath(path);
 }
 
 void Player::watch() {
@@ -330,24 +338,33 @@ bool Player::play(const Step& step) {
                 step,
                 [&] {
                     engine::Widget* widget = findWidget(step.target);
-                    return widget && widget->isVisible() &&
+                    return widget && shownOnScreen(widget) &&
                            (!touchable || (widget->isEnabled() && widget->isTouchEnabled() &&
                                            !engine::Director::getInstance()->isInTransition()));
                 },
                 (touchable ? "touchable widget " : "widget ") + step.target);
         }
-        case Kind::WaitGuide:
+        case Kind::WaitGuide: {
+            auto shownGuide = [] {
+                return dynamic_cast<tova::Xinshouyindao*>(findScreen(
+                    engine::Director::getInstance()->getRunningScene(), "Xinshouyindao"));
+            };
+            // The guide is over once the store says so and no overlay of it is left on screen.
+            if (step.target == "end")
+                return waitFor(
+                    step, [&] { return !TovaData::getCData()->isXinshou && !shownGuide(); },
+                    "end of the guide");
             return waitFor(
                 step,
                 [&] {
-                    auto* guide = dynamic_cast<tova::Xinshouyindao*>(findScreen(
-                        engine::Director::getInstance()->getRunningScene(), "Xinshouyindao"));
+                    tova::Xinshouyindao* guide = shownGuide();
                     return guide && std::to_string(guide->getStep()) == step.target;
                 },
                 "guide step " + step.target);
+        }
         case Kind::Tap: {
             engine::Widget* widget = findWidget(step.target);
-            if (!widget || !widget->isVisible()) return fail(step, "no widget to tap");
+            if (!widget || !shownOnScreen(widget)) return fail(step, "no widget to tap");
             say("tap " + step.target);
             // Asked first, so that a covered widget is named and nothing else gets the touch.
             engine::Widget* taker =
@@ -400,16 +417,9 @@ bool Player::play(const Step& step) {
             return true;
         }
         case Kind::Check: {
-            engine::Widget* widget = findWidget(step.target);
             std::string shown;
-            if (auto* label = dynamic_cast<engine::Label*>(widget))
-                shown = label->getText();
-            else if (auto* field = dynamic_cast<engine::TextField*>(widget))
-                shown = field->getText();
-            else if (auto* button = dynamic_cast<engine::Button*>(widget))
-                shown = button->getTitleText();
-            else
-                return fail(step, "no label, text field or button");
+            if (!shownText(findWidget(step.target), shown))
+                return fail(step, "no label, text field, button or image");
             if (shown != step.text) return fail(step, "shows \"" + shown + "\"");
             say(step.target + " reads \"" + shown + "\"");
             return true;
@@ -491,18 +501,32 @@ bool Player::battle(const Step& step) {
             opening, [] { return tova::ZhandouAutoplay::runningBattle() != nullptr; },
             "battle screen"))
         return false;
+    // Each deal is seeded by the clock's second, and the virtual clock runs far ahead of the wall
+    // one: on the wall clock every deal of the battle would fall in one second and repeat the
+    // first. The battle reads the game's time instead, as it would a phone's clock.
+    tova::Zhandou* played = tova::ZhandouAutoplay::runningBattle();
+    played->core().setTimeSource([this] { return gameTime(); });
+    struct WallClockAgain {
+        tova::Zhandou* battle;
+        ~WallClockAgain() {
+            // Only a battle still on screen is touched: one that left is gone.
+            if (tova::ZhandouAutoplay::runningBattle() == battle) battle->core().setTimeSource({});
+        }
+    } wallClockAgain{played};
     tova::ZhandouAutoplay autoplay([this](const std::string& line) { say(line); });
     const double until = virtualSeconds_ + step.limit;
     for (;;) {
         tova::Zhandou* running = tova::ZhandouAutoplay::runningBattle();
         if (!running) return fail(step, "the battle screen left before its result");
+        // The autoplay tells what it sees first: the foes before the opening talk, the last
+        // turn and the outcome before the closing one.
+        autoplay.frame();
         if (tova::ConversationLayer* conversation = shownConversation()) {
             Step reading = step;
             reading.limit = std::max(1.0, until - virtualSeconds_);
             if (!talk(reading, conversation)) return false;
             continue;
         }
-        autoplay.frame();
         if (shownResult(running)) {
             ++battles_;
             return true;
@@ -550,8 +574,12 @@ bool Player::look(const Step& step) {
         one["shows"] = shownBy(*child);
         one["touchable"] = takesTouches(*child);
         children.append(one);
-        line += " " + child->getName() + " " + one["shows"].asString() +
-                (takesTouches(*child) ? "" : " (untouchable)") + ",";
+        // Only a button that takes no touch is worth telling: nobody taps a label.
+        const std::string shows = one["shows"].asString();
+        line += " " + child->getName() + (shows.empty() ? "" : " " + shows) +
+                (dynamic_cast<engine::Button*>(child) && !takesTouches(*child) ? " (untouchable)"
+                                                                               : "") +
+                ",";
     }
     if (line.back() == ',') line.pop_back();
     extra["children"] = children;

@@ -106,6 +106,11 @@ bool parseSteps(const std::string& name, const std::string& text,
                 if (w.size() < 3) return fail("wait " + w[1] + " needs a name");
                 step.target = w[2];
             }
+            // The step as the overlay tells it (digits only), or the guide's end.
+            if (step.kind == Step::Kind::WaitGuide && step.target != "end" &&
+                (step.target.size() > 2 ||
+                 step.target.find_first_not_of("0123456789") != std::string::npos))
+                return fail("wait guide needs a step number or \"end\"");
             step.limit = kDefaultWait;
             if (w.size() > limitAt && !number(w[limitAt], step.limit))
                 return fail("the limit \"" + w[limitAt] + "\" is not a positive number of seconds");

@@ -17,7 +17,7 @@ struct Step {
         WaitPopup,         // wait popup [LIMIT]
         WaitWidget,        // wait widget PATH [LIMIT]
         WaitTouchable,     // wait touchable PATH [LIMIT]
-        WaitGuide,         // wait guide STEP [LIMIT]
+        WaitGuide,         // wait guide STEP|end [LIMIT]
         Tap,               // tap PATH
         Type,              // type PATH TEXT
         Drag,              // drag PATH X,Y | drag PATH PATH

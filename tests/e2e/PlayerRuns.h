@@ -83,9 +83,9 @@ inline std::optional<int> answerTo(const std::vector<Event>& events, int id) {
 
 class PlayerRunsTest : public E2eTest {
 protected:
-    // One run of the headless player playing journeys/SCRIPT.txt on `device`'s writable folder,
-    // its events appended to events.jsonl of the test's folder; its exit code, and its output in
-    // DEVICE-SCRIPT.out (shown by a failing test through output()).
+    // One run of the headless player playing journeys/SCRIPT.txt (or the script file SCRIPT) on
+    // `device`'s writable folder, its events appended to events.jsonl of the test's folder; its
+    // exit code, and its output in DEVICE-SCRIPT.out (shown by a failing test through output()).
     int play(const std::string& script, const std::string& device = "A",
              const std::vector<std::string>& extra = {}) {
         const std::string url = "http://127.0.0.1:" + std::to_string(server.httpPort());
@@ -108,8 +108,9 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string eventsPath() const { return dir + "events.jsonl"; }
+    // A script given as a file is named by its stem, as its events name it.
     std::string outPath(const std::string& script, const std::string& device = "A") const {
-        return dir + device + "-" + script + ".out";
+        return dir + device + "-" + std::filesystem::path(script).stem().string() + ".out";
     }
     std::string output(const std::string& script, const std::string& device = "A") const {
         return tova::test::readFile(outPath(script, device));

@@ -1,12 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "Player.h"
 #include "Script.h"
+#include "base/Ref.h"
+#include "data/TovaData.h"
+#include "scene/Director.h"
+#include "scene/Scene.h"
 #include "support/TestEnv.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/Layout.h"
+#include "ui/ListView.h"
+#include "ui/TouchDispatcher.h"
+#include "ui/TouchGroup.h"
 
 // The journey scripts' "shot" step: a named picture where the host draws one.
 TEST(JourneyScript, AShotNamesItsPictureAndTheHostTakesIt) {
@@ -37,8 +48,85 @@ TEST(JourneyScript, AShotNamesItsPictureAndTheHostTakesIt) {
     EXPECT_NE(journey.error().find("no picture"), std::string::npos) << journey.error();
 }
 
-// "include NAME" plays a neighbour's steps in its place, each step naming the file it came from;
-// a loop, a path or a missing neighbour is refused at parse time with the line that names it.
+// A journey names a list row by what it shows, and the row's buttons by their layout names even
+// after the screen renamed them to the player's id.
+TEST(JourneyScript, APathFindsARowByItsTextAndARenamedButtonByItsLayoutName) {
+    engine::Director* director = engine::Director::getInstance();
+    engine::Scene* scene = engine::Scene::create();
+    director->runWithScene(scene);
+    director->stepFrames(1);
+    engine::TouchGroup* group = engine::TouchGroup::create();
+    scene->addChild(group);
+    engine::Layout* root = engine::Layout::create();
+    root->setName("root");
+    group->addWidget(root);
+    engine::ListView* list = engine::ListView::create();
+    list->setName("list");
+    root->addChild(list);
+
+    engine::Layout* model = engine::Layout::create();
+    model->setName("Panel_muban");
+    model->setLayoutName("Panel_muban");
+    for (const char* name : {"Label_name", "Button_canzhan"}) {
+        engine::Widget* part = std::string(name) == "Label_name"
+                                   ? static_cast<engine::Widget*>(engine::Label::create())
+                                   : static_cast<engine::Widget*>(engine::Button::create());
+        part->setName(name);
+        part->setLayoutName(name);
+        model->addChild(part);
+    }
+    list->setItemModel(model);
+    const char* const players[] = {"甲", "乙"};
+    for (size_t i = 0; i < 2; ++i) {
+        list->insertDefaultItem(i);
+        list->getItem(i)->getChildByName<engine::Label>("Label_name")->setText(players[i]);
+        list->getItem(i)->getChildByName("Button_canzhan")->setName(std::to_string(7 + i));
+    }
+
+    // A screen drawn over it with a root of the same name: a path that does not resolve under
+    // the topmost match of its first part goes on to the next.
+    engine::TouchGroup* over = engine::TouchGroup::create();
+    scene->addChild(over, 1);
+    engine::Layout* otherRoot = engine::Layout::create();
+    otherRoot->setName("root");
+    over->addWidget(otherRoot);
+
+    const struct {
+        const char* path;
+        const char* found;  // the name of the widget found, "" for none
+    } cases[] = {
+        {"root/list/Panel_muban[乙]/Button_canzhan", "8"},
+        {"root/list/Panel_muban[甲]/Button_canzhan", "7"},
+        {"root/list/Panel_muban/Button_canzhan", "7"},  // the first row
+        {"root/list/8", "8"},                           // the screen's own name still holds
+        {"root/list/Panel_muban[丙]/Button_canzhan", ""},
+        {"root/list/Panel_muban[乙", ""},            // no closing bracket: a name no widget has
+        {"root/list/Label_name[乙]", "Label_name"},  // the widget itself showing the text
+    };
+    for (const auto& c : cases) {
+        engine::Widget* found = player::Player::findWidget(c.path);
+        EXPECT_EQ(found ? found->getName() : std::string(), c.found) << c.path;
+    }
+    EXPECT_EQ(player::Player::findWidget("root"), otherRoot);  // the topmost that resolves
+
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse("t",
+                                      "check root/list/Panel_muban[乙]/Label_name 乙\ncheck "
+                                      "root/list/Panel_muban/Label_name 乙\n",
+                                      {}, script, error))
+        << error;
+    player::Player journey;
+    EXPECT_FALSE(journey.run(script));
+    EXPECT_NE(journey.error().find("line 2"), std::string::npos) << journey.error();
+    EXPECT_NE(journey.error().find("shows \"甲\""), std::string::npos) << journey.error();
+    director->reset();
+    engine::AutoreleasePool::getInstance()->clear();
+}
+
+// "include NAME" plays a neighbour's steps in its place, each step naming the file it came
+// from; a loop, a path or a missing neighbour is refused at parse time with the line that names
+// it.
 TEST(JourneyScript, IncludesReadTheirNeighboursOnceAndRefuseLoopsAndPaths) {
     const std::string dir = tova::test::TestEnv::makeDir("script-include");
     auto write = [&dir](const std::string& name, const std::string& text) {
@@ -129,4 +217,97 @@ TEST(JourneyScript, ALookNeedsOnePathAndAWidgetThere) {
     EXPECT_FALSE(journey.run(script));
     EXPECT_NE(journey.error().find("line 2"), std::string::npos) << journey.error();
     EXPECT_NE(journey.error().find("no widget to look at"), std::string::npos) << journey.error();
+}
+
+// "wait guide" takes a step number or the guide's end; the end is reached once the store's flag
+// is clear and no overlay is left.
+TEST(JourneyScript, WaitGuideTakesAStepOrTheEnd) {
+    const struct {
+        const char* text;
+        bool parses;
+    } cases[] = {{"wait guide 13\n", true},    {"wait guide end 5\n", true},
+                 {"wait guide\n", false},      {"wait guide 1.5\n", false},
+                 {"wait guide next\n", false}, {"wait guide 123\n", false}};
+    for (const auto& c : cases) {
+        player::Script script;
+        std::string error;
+        EXPECT_EQ(player::Script::parse("t", c.text, {}, script, error), c.parses) << c.text;
+    }
+
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse("t", "wait guide end 0.5\n", {}, script, error)) << error;
+    tova::TovaData::getCData()->isXinshou = true;
+    player::Player running;
+    EXPECT_FALSE(running.run(script));
+    EXPECT_NE(running.error().find("no end of the guide within 0.5 s"), std::string::npos)
+        << running.error();
+    tova::TovaData::getCData()->isXinshou = false;
+    player::Player over;
+    EXPECT_TRUE(over.run(script)) << over.error();
+}
+
+// A button whose panel is hidden is not on the screen: waiting for it runs out and tapping it
+// fails; once the panel shows, the same steps reach it.
+TEST(JourneyScript, AButtonOfAHiddenPanelIsNotShown) {
+    engine::Director* director = engine::Director::getInstance();
+    engine::Scene* scene = engine::Scene::create();
+    engine::TouchGroup* group = engine::TouchGroup::create();
+    scene->addChild(group);
+    engine::Layout* panel = engine::Layout::create();
+    panel->setName("panel");
+    panel->setSize(engine::Size(200, 200));
+    group->addChild(panel);
+    engine::Button* ok = engine::Button::create();
+    ok->setName("ok");
+    ok->setSize(engine::Size(80, 40));
+    ok->setPosition(engine::Vec2(100, 100));
+    int taps = 0;
+    ok->addTouchEventListener([&taps](engine::Ref*, engine::TouchEventType type) {
+        if (type == engine::TouchEventType::Ended) ++taps;
+    });
+    panel->addChild(ok);
+    director->runWithScene(scene);
+    director->stepFrames(1);
+
+    auto run = [](const std::string& text, std::string& error) {
+        player::Script script;
+        EXPECT_TRUE(player::Script::parse("t", text, {}, script, error)) << error;
+        player::Player journey;
+        const bool played = journey.run(script);
+        error = journey.error();
+        return played;
+    };
+    std::string error;
+    panel->setVisible(false);
+    EXPECT_FALSE(run("wait widget panel/ok 0.5\n", error));
+    EXPECT_NE(error.find("no widget panel/ok within 0.5 s"), std::string::npos) << error;
+    EXPECT_FALSE(run("wait touchable panel/ok 0.5\n", error));
+    EXPECT_FALSE(run("tap panel/ok\n", error));
+    EXPECT_NE(error.find("no widget to tap"), std::string::npos) << error;
+    EXPECT_EQ(taps, 0);
+
+    panel->setVisible(true);
+    EXPECT_TRUE(run("wait touchable panel/ok 0.5\ntap panel/ok\n", error)) << error;
+    EXPECT_EQ(taps, 1);
+
+    director->reset();
+    engine::TouchDispatcher::getInstance()->reset();
+    engine::AutoreleasePool::getInstance()->clear();
+}
+
+// The game's time runs with the virtual clock, not the wall's: a battle's deals, seeded by its
+// seconds, differ from turn to turn however fast the player plays.
+TEST(JourneyScript, TheGameTimeCountsTheVirtualSeconds) {
+    engine::Director* director = engine::Director::getInstance();
+    director->runWithScene(engine::Scene::create());
+    player::Player journey;
+    const std::time_t start = journey.gameTime();
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse("t", "step 5\nstep 2.5\n", {}, script, error)) << error;
+    ASSERT_TRUE(journey.run(script)) << journey.error();
+    EXPECT_EQ(journey.gameTime(), start + 7);
+    director->reset();
+    engine::AutoreleasePool::getInstance()->clear();
 }

@@ -24,6 +24,9 @@ struct Step {
         StepClock,         // step SECONDS
         Check,             // check PATH TEXT
         CheckPopup,        // check popup TEXT
+        CheckPicture,      // check picture PATH NAME
+        CheckMusic,        // check music on|off
+        CheckHidden,       // check hidden PATH
         Fight,             // fight ZHANG JIE GUAN | fight next (through the request builders)
         Figures,           // figures
         Say,               // say TEXT

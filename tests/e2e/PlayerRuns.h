@@ -102,10 +102,14 @@ protected:
                         {"TOVA_ACCOUNT_URL=" + url, "TOVA_RESOURCE_DIR=" + dir + "resources/",
                          "TOVA_WRITABLE_PATH=" + dir + device + "/writable/"},
                         outPath(script, device));
-        if (pid <= 0) return -1;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return finished(pid);
+    }
+    // "tova-devserver admin --db DB ARGS..." against the test's database, as a plan's admin line
+    // runs it; its exit code, its output in admin.out.
+    int admin(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {devtest::binaryPath(), "admin", "--db", db};
+        all.insert(all.end(), args.begin(), args.end());
+        return finished(spawnPlayer(all, {}, dir + "admin.out"));
     }
     std::string eventsPath() const { return dir + "events.jsonl"; }
     // A script given as a file is named by its stem, as its events name it.
@@ -114,6 +118,14 @@ protected:
     }
     std::string output(const std::string& script, const std::string& device = "A") const {
         return tova::test::readFile(outPath(script, device));
+    }
+
+private:
+    static int finished(pid_t pid) {
+        if (pid <= 0) return -1;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 };
 

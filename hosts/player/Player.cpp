@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstdlib>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "base/Array.h"
 #include "base/Dictionary.h"
@@ -77,6 +79,22 @@ tova::ScreenBase* findScreen(engine::Node* node, const std::string& name) {
     for (engine::Node* child : node->getChildren())
         if (tova::ScreenBase* found = findScreen(child, name)) return found;
     return nullptr;
+}
+
+// Where a widget is, as a script would name it: its screen, then the names from that screen's
+// layout down to it ("Qiandao: img_zhong/img_compent/btn_guanbi").
+std::string describe(engine::Widget* widget) {
+    if (!widget) return "nothing";
+    std::string path;
+    engine::Node* node = widget;
+    for (; node; node = node->getParent()) {
+        if (tova::ScreenBase* screen = tova::ScreenBase::of(node))
+            return std::string(screen->screenName()) + ": " + (path.empty() ? "(unnamed)" : path);
+        auto* named = dynamic_cast<engine::Widget*>(node);
+        if (named && !named->getName().empty())
+            path = path.empty() ? named->getName() : named->getName() + "/" + path;
+    }
+    return path.empty() ? "an unnamed widget" : path;
 }
 
 std::string progressText(const tova::FbJindu* jindu) {
@@ -185,7 +203,41 @@ std::string Player::sceneName() {
 }
 
 engine::Widget* Player::findWidget(const std::string& path) {
-    return engine::TouchDispatcher::getInstance()->findWidget(path);
+    // "#N" stands for the N-th widget child (from 1, in drawing order) of the one before: list
+    // rows and the cards a screen makes carry no name a script could know.
+    std::vector<std::string> parts;
+    for (size_t start = 0;;) {
+        const size_t slash = path.find('/', start);
+        parts.push_back(path.substr(start, slash == std::string::npos ? slash : slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    auto position = [](const std::string& part) {
+        if (part.size() < 2 || part[0] != '#' || part.size() > 6) return 0;
+        for (size_t i = 1; i < part.size(); ++i)
+            if (part[i] < '0' || part[i] > '9') return 0;
+        return std::atoi(part.c_str() + 1);
+    };
+    if (position(parts.front()) > 0) return nullptr;  // a position needs a parent
+    engine::Widget* found = engine::TouchDispatcher::getInstance()->findWidget(parts.front());
+    for (size_t i = 1; i < parts.size() && found; ++i) {
+        const int wanted = position(parts[i]);
+        if (wanted == 0) {
+            found = found->getChildByName(parts[i]);
+            continue;
+        }
+        engine::Widget* parent = found;
+        found = nullptr;
+        int seen = 0;
+        for (engine::Node* child : parent->getChildren()) {
+            auto* widget = dynamic_cast<engine::Widget*>(child);
+            if (widget && ++seen == wanted) {
+                found = widget;
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 void Player::watch() {
@@ -313,8 +365,11 @@ bool Player::play(const Step& step) {
             engine::Widget* widget = findWidget(step.target);
             if (!widget || !widget->isVisible()) return fail(step, "no widget to tap");
             say("tap " + step.target);
+            engine::Widget* target =
+                touches->findTouchTarget(engine::TouchDispatcher::worldCentreOf(widget));
             if (!touches->tapWidget(widget))
-                return fail(step, "the touch went to another widget (covered or not touchable)");
+                return fail(
+                    step, "the touch went to " + describe(target) + " (covered, or not touchable)");
             frame();
             return true;
         }
@@ -363,12 +418,14 @@ bool Player::play(const Step& step) {
             std::string shown;
             if (auto* label = dynamic_cast<engine::Label*>(widget))
                 shown = label->getText();
+            else if (auto* digits = dynamic_cast<engine::LabelAtlas*>(widget))
+                shown = digits->getText();
             else if (auto* field = dynamic_cast<engine::TextField*>(widget))
                 shown = field->getText();
             else if (auto* button = dynamic_cast<engine::Button*>(widget))
                 shown = button->getTitleText();
             else
-                return fail(step, "no label, text field or button");
+                return fail(step, "no label, digits, text field or button");
             if (shown != step.text) return fail(step, "shows \"" + shown + "\"");
             say(step.target + " reads \"" + shown + "\"");
             return true;

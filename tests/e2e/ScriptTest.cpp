@@ -5,6 +5,11 @@
 
 #include "Player.h"
 #include "Script.h"
+#include "scene/Director.h"
+#include "scene/Scene.h"
+#include "ui/Button.h"
+#include "ui/Layout.h"
+#include "ui/TouchGroup.h"
 
 // The journey scripts' "shot" step: a named picture where the host draws one.
 TEST(JourneyScript, AShotNamesItsPictureAndTheHostTakesIt) {
@@ -33,4 +38,52 @@ TEST(JourneyScript, AShotNamesItsPictureAndTheHostTakesIt) {
     EXPECT_FALSE(journey.run(script));
     EXPECT_EQ(taken, (std::vector<std::string>{"first", "second"}));
     EXPECT_NE(journey.error().find("no picture"), std::string::npos) << journey.error();
+}
+
+// "#N" in a path is the N-th widget child of the one before (rows and game-made cards have no
+// names a script could know); a tap that another widget takes names that widget.
+TEST(JourneyScript, APositionInAPathNamesTheNthWidgetAndACoveredTapNamesTheCover) {
+    engine::Director* director = engine::Director::getInstance();
+    engine::Scene* scene = engine::Scene::create();
+    director->runWithScene(scene);
+    director->stepFrames(1);
+    engine::TouchGroup* rowsGroup = engine::TouchGroup::create();
+    scene->addChild(rowsGroup);
+    engine::Layout* list = engine::Layout::create();
+    list->setName("list");
+    list->setSize(engine::Size(640, 960));
+    rowsGroup->addWidget(list);
+    list->addChild(engine::Node::create(), -1);  // drawn first, and not a widget: not counted
+    std::vector<engine::Button*> rows;
+    for (int i = 0; i < 3; ++i) {
+        engine::Button* row = engine::Button::create();
+        row->setSize(engine::Size(100, 50));
+        row->setPosition(engine::Vec2(320, 100 + 100 * static_cast<float>(i)));
+        row->setTouchEnabled(true);
+        list->addChild(row);
+        rows.push_back(row);
+    }
+    const struct {
+        const char* path;
+        engine::Widget* found;
+    } cases[] = {{"list/#1", rows[0]}, {"list/#3", rows[2]}, {"list/#4", nullptr},
+                 {"#1", nullptr},      {"list/#0", nullptr}, {"list/#x", nullptr}};
+    for (const auto& c : cases) EXPECT_EQ(player::Player::findWidget(c.path), c.found) << c.path;
+
+    engine::TouchGroup* above = engine::TouchGroup::create();
+    scene->addChild(above);
+    engine::Button* cover = engine::Button::create();
+    cover->setName("cover");
+    cover->setSize(engine::Size(200, 80));
+    cover->setPosition(rows[1]->getPosition());
+    cover->setTouchEnabled(true);
+    above->addWidget(cover);
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse("t", "tap list/#1\ntap list/#2\n", {}, script, error));
+    player::Player journey;
+    EXPECT_FALSE(journey.run(script));
+    EXPECT_NE(journey.error().find("line 2"), std::string::npos) << journey.error();
+    EXPECT_NE(journey.error().find("went to cover"), std::string::npos) << journey.error();
+    director->reset();
 }

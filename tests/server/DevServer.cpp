@@ -383,6 +383,28 @@ int64_t dbInt(const std::string& path, const std::string& sql, int64_t param) {
     return value;
 }
 
+std::vector<std::vector<int64_t>> dbRows(const std::string& path, const std::string& sql,
+                                         int64_t param) {
+    std::vector<std::vector<int64_t>> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 20000);
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int64(stmt, 1, param);
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                std::vector<int64_t> row;
+                for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                    row.push_back(sqlite3_column_int64(stmt, c));
+                rows.push_back(std::move(row));
+            }
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
 bool dbExec(const std::string& path, const std::string& sql) {
     sqlite3* db = nullptr;
     bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK;

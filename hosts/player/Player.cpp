@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -123,6 +124,61 @@ std::string figures() {
         b->money, b->diamond, b->friendcoin, b->bction, b->playerLv, b->playerExp, b->playerNeedExp,
         player->cards.size(), progressText(player->ptJindu).c_str(),
         progressText(player->hdJindu).c_str());
+}
+
+namespace {
+
+std::string cardText(const tova::CardInfo& card) {
+    return std::string(card.name) + " " + std::to_string(card.star) + "★";
+}
+
+// "a, b ×2, c" from the texts in their order of first appearance.
+std::string counted(const std::vector<std::string>& texts) {
+    std::vector<std::pair<std::string, int>> groups;
+    for (const std::string& text : texts) {
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&](const auto& group) { return group.first == text; });
+        if (it == groups.end())
+            groups.emplace_back(text, 1);
+        else
+            ++it->second;
+    }
+    std::string out;
+    for (const auto& [text, count] : groups)
+        out += (out.empty() ? "" : ", ") + text + (count > 1 ? " ×" + std::to_string(count) : "");
+    return out;
+}
+
+}  // namespace
+
+// The cards that came, went or changed since the bag was last taken, in words; "" for none.
+std::string Player::bagChanges() {
+    std::map<int, tova::CardInfo> now;
+    for (const tova::CardInfo& card : TovaData::getCData()->playerInfo->cards) now[card.seq] = card;
+    std::vector<std::string> came, went, changed;
+    for (const auto& [seq, card] : now) {
+        auto before = bag_.find(seq);
+        if (before == bag_.end()) {
+            came.push_back(cardText(card));
+        } else if (before->second.id != card.id) {
+            changed.push_back(cardText(card) + " evolved to class " +
+                              std::to_string(card.cardClass));
+        } else if (before->second.lv != card.lv) {
+            changed.push_back(cardText(card) + " level " + std::to_string(before->second.lv) +
+                              " → " + std::to_string(card.lv));
+        }
+    }
+    for (const auto& [seq, card] : bag_)
+        if (!now.count(seq)) went.push_back(cardText(card));
+    const bool first = !bagTaken_;
+    bag_ = std::move(now);
+    bagTaken_ = true;
+    if (first) return "";
+    std::string out;
+    if (!came.empty()) out += "new " + counted(came);
+    if (!went.empty()) out += (out.empty() ? "" : "; ") + std::string("gone ") + counted(went);
+    if (!changed.empty()) out += (out.empty() ? "" : "; ") + counted(changed);
+    return out;
 }
 
 namespace {
@@ -439,9 +495,12 @@ bool Player::play(const Step& step) {
         }
         case Kind::Fight:
             return fight(step);
-        case Kind::Figures:
+        case Kind::Figures: {
             say(figures());
+            const std::string changes = bagChanges();
+            if (!changes.empty()) say("  cards since the last figures: " + changes);
             return true;
+        }
         case Kind::Say:
             say(step.text);
             return true;

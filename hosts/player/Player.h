@@ -9,9 +9,11 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "Script.h"
+#include "data/TovaRecords.h"
 
 namespace engine {
 class Scene;
@@ -65,6 +67,7 @@ private:
     void event(const std::string& kind, const std::string& name, const std::string& extra = "");
     void watch();
     bool fight(const Step& step);
+    std::string bagChanges();
 
     Printer print_;
     FrameHook frameHook_;
@@ -81,6 +84,8 @@ private:
     int lastGuide_ = 0;
     std::string lastNotification_;
     int battles_ = 0;
+    std::map<int, tova::CardInfo> bag_;  // by seq, as the last figures step saw it
+    bool bagTaken_ = false;
 };
 
 }  // namespace player

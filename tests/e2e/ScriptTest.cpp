@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Player.h"
 #include "Script.h"
+#include "data/TovaData.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "ui/Button.h"
@@ -86,4 +88,47 @@ TEST(JourneyScript, APositionInAPathNamesTheNthWidgetAndACoveredTapNamesTheCover
     EXPECT_NE(journey.error().find("line 2"), std::string::npos) << journey.error();
     EXPECT_NE(journey.error().find("went to cover"), std::string::npos) << journey.error();
     director->reset();
+}
+
+// The figures step tells the cards that came, went or changed since the figures before it.
+TEST(JourneyScript, FiguresTellTheBagsChangesSinceTheLastFigures) {
+    std::vector<tova::CardInfo>& bag = tova::TovaData::getCData()->playerInfo->cards;
+    const std::vector<tova::CardInfo> kept = bag;
+    auto card = [](int seq, int id, const char* name, int star, int lv) {
+        tova::CardInfo c;
+        c.seq = seq;
+        c.id = id;
+        std::snprintf(c.name, sizeof c.name, "%s", name);
+        c.star = star;
+        c.lv = lv;
+        return c;
+    };
+    bag = {card(1, 1250, "廉颇", 3, 1), card(2, 1370, "秦国锐士", 1, 1),
+           card(3, 1370, "秦国锐士", 1, 1), card(4, 1030, "荀况", 3, 1)};
+    std::vector<std::string> printed;
+    player::Player journey([&](const std::string& line) { printed.push_back(line); });
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse("t", "figures\n", {}, script, error));
+    ASSERT_TRUE(journey.run(script));
+    const size_t first = printed.size();
+    bag = {card(1, 1250, "廉颇", 3, 2), card(4, 1031, "荀况", 3, 1), card(5, 1060, "列御寇", 2, 1),
+           card(6, 1060, "列御寇", 2, 1)};
+    bag[1].cardClass = 1;
+    ASSERT_TRUE(journey.run(script));
+    ASSERT_TRUE(journey.run(script));
+    bag = kept;
+
+    auto told = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> changes;
+        for (const std::string& line : lines)
+            if (line.find("cards since the last figures: ") != std::string::npos)
+                changes.push_back(line.substr(line.find(": ") + 2));
+        return changes;
+    };
+    EXPECT_TRUE(told({printed.begin(), printed.begin() + static_cast<long>(first)}).empty());
+    // The second run tells the changes, the third none.
+    EXPECT_EQ(told(printed), std::vector<std::string>{
+                                 "new 列御寇 2★ ×2; gone 秦国锐士 1★ ×2; 廉颇 3★ level 1 → 2, "
+                                 "荀况 3★ evolved to class 1"});
 }

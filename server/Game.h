@@ -79,6 +79,8 @@ private:
     Json::Value friendRequests(Db& db, int64_t player) const;
     Json::Value randomPartners(Db& db, int64_t player) const;
     std::vector<int64_t> pickStrangers(Db& db, int64_t count, std::set<int64_t>& taken) const;
+    // Makes the resident partners that do not exist yet; how many it made.
+    int64_t addResidents(Db& db) const;
 
     // Building blocks shared by the handlers above.
     Json::Value cardObject(Db& db, int64_t seq) const;

@@ -28,6 +28,7 @@
 #include "shell/CustomPop.h"
 #include "shell/Screen.h"
 #include "ui/Button.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
 #include "ui/TouchDispatcher.h"
@@ -513,8 +514,57 @@ bool Player::play(const Step& step) {
             if (!shotHook_(step.target)) return fail(step, "no picture could be written");
             say("shot " + step.target);
             return true;
+        case Kind::Look:
+            return look(step);
     }
     return fail(step, "cannot play this step");
+}
+
+namespace {
+
+// What a widget shows: a button its normal picture, an image its picture, a label its text.
+std::string shownBy(const engine::Widget& widget) {
+    if (auto* button = dynamic_cast<const engine::Button*>(&widget))
+        return button->getNormalPicture().getName();
+    if (auto* image = dynamic_cast<const engine::ImageView*>(&widget))
+        return image->getPicture().getName();
+    if (auto* label = dynamic_cast<const engine::Label*>(&widget)) return label->getText();
+    return "";
+}
+
+bool takesTouches(const engine::Widget& widget) {
+    return widget.isVisible() && widget.isEnabled() && widget.isTouchEnabled();
+}
+
+}  // namespace
+
+// Tells what the widget and each of its named children show and whether they take touches.
+bool Player::look(const Step& step) {
+    engine::Widget* widget = findWidget(step.target);
+    if (!widget) return fail(step, "no widget to look at");
+    Json::Value extra(Json::objectValue);
+    extra["shows"] = shownBy(*widget);
+    extra["touchable"] = takesTouches(*widget);
+    Json::Value children(Json::arrayValue);
+    std::string line = "look " + step.target + ":";
+    if (!extra["shows"].asString().empty()) line += " shows \"" + extra["shows"].asString() + "\"";
+    for (engine::Node* node : widget->getChildren()) {
+        auto* child = dynamic_cast<engine::Widget*>(node);
+        if (!child || child->getName().empty()) continue;
+        Json::Value one(Json::objectValue);
+        one["name"] = child->getName();
+        one["shows"] = shownBy(*child);
+        one["touchable"] = takesTouches(*child);
+        children.append(one);
+        line += " " + child->getName() + " " + one["shows"].asString() +
+                (takesTouches(*child) ? "" : " (untouchable)") + ",";
+    }
+    if (line.back() == ',') line.pop_back();
+    extra["children"] = children;
+    const std::string json = tova::TovaRequests::compactJson(extra);
+    event("look", step.target, json.substr(1, json.size() - 2));
+    say(line);
+    return true;
 }
 
 // No battle screen yet: the battle is played through its requests and the battle core, on the

@@ -67,6 +67,7 @@ private:
     void event(const std::string& kind, const std::string& name, const std::string& extra = "");
     void watch();
     bool fight(const Step& step);
+    bool look(const Step& step);
     std::string bagChanges();
 
     Printer print_;

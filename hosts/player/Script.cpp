@@ -138,6 +138,11 @@ bool Script::parse(const std::string& name, const std::string& text,
                 step.target = w[1] + " " + w[2] + " " + w[3];
             else
                 return fail("fight needs a chapter, a section and a stage, or \"next\"");
+        } else if (verb == "look") {
+            const std::vector<std::string> w = split(line, 3);
+            step.kind = Step::Kind::Look;
+            if (w.size() != 2) return fail("look needs one path");
+            step.target = w[1];
         } else if (verb == "shot") {
             const std::vector<std::string> w = split(line, 3);
             step.kind = Step::Kind::Shot;

@@ -27,6 +27,7 @@ struct Step {
         Figures,           // figures
         Say,               // say TEXT
         Shot,              // shot NAME (a picture of the window where a host draws one)
+        Look,              // look PATH (what the widget and its named children show)
     };
     Kind kind = Kind::Say;
     std::string target;  // the name, path or step number

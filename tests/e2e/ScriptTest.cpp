@@ -132,3 +132,26 @@ TEST(JourneyScript, FiguresTellTheBagsChangesSinceTheLastFigures) {
                                  "new 列御寇 2★ ×2; gone 秦国锐士 1★ ×2; 廉颇 3★ level 1 → 2, "
                                  "荀况 3★ evolved to class 1"});
 }
+
+// The "look" step names one widget; a widget that is not there fails it with the line.
+TEST(JourneyScript, ALookNeedsOnePathAndAWidgetThere) {
+    const struct {
+        const char* text;
+        bool parses;
+    } cases[] = {{"look panel\n", true}, {"look\n", false}, {"look a b\n", false}};
+    for (const auto& c : cases) {
+        player::Script script;
+        std::string error;
+        EXPECT_EQ(player::Script::parse("t", c.text, {}, script, error), c.parses) << c.text;
+        if (!c.parses) {
+            EXPECT_NE(error.find("look needs one path"), std::string::npos) << error;
+        }
+    }
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse("t", "say first\nlook nowhere/at_all\n", {}, script, error));
+    player::Player journey;
+    EXPECT_FALSE(journey.run(script));
+    EXPECT_NE(journey.error().find("line 2"), std::string::npos) << journey.error();
+    EXPECT_NE(journey.error().find("no widget to look at"), std::string::npos) << journey.error();
+}

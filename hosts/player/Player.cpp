@@ -15,6 +15,9 @@
 #include "base/Value.h"
 #include "battle/BattleCore.h"
 #include "battle/BattleSim.h"
+#include "battle/Zhandou.h"
+#include "battle/ZhandouAutoplay.h"
+#include "battle/Zhandoujieguo.h"
 #include "data/TovaData.h"
 #include "guide/Xinshouyindao.h"
 #include "net/SocketClient.h"
@@ -27,6 +30,7 @@
 #include "scene/Transition.h"
 #include "shell/CustomPop.h"
 #include "shell/Screen.h"
+#include "story/ConversationLayer.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -83,20 +87,33 @@ tova::ScreenBase* findScreen(engine::Node* node, const std::string& name) {
     return nullptr;
 }
 
-// Where a widget is, as a script would name it: its screen, then the names from that screen's
-// layout down to it ("Qiandao: img_zhong/img_compent/btn_guanbi").
-std::string describe(engine::Widget* widget) {
-    if (!widget) return "nothing";
-    std::string path;
-    engine::Node* node = widget;
-    for (; node; node = node->getParent()) {
-        if (tova::ScreenBase* screen = tova::ScreenBase::of(node))
-            return std::string(screen->screenName()) + ": " + (path.empty() ? "(unnamed)" : path);
-        auto* named = dynamic_cast<engine::Widget*>(node);
-        if (named && !named->getName().empty())
-            path = path.empty() ? named->getName() : named->getName() + "/" + path;
+// A widget as a failure names it: its path of names from its layout's root, and the screen.
+std::string describe(engine::Node* widget) {
+    std::string path, screen;
+    for (engine::Node* node = widget; node; node = node->getParent()) {
+        if (tova::ScreenBase* owner = tova::ScreenBase::of(node)) {
+            screen = owner->screenName();
+            break;
+        }
+        if (!node->getName().empty()) path = node->getName() + (path.empty() ? "" : "/" + path);
     }
-    return path.empty() ? "an unnamed widget" : path;
+    if (path.empty()) path = "an unnamed widget";
+    return "\"" + path + "\"" + (screen.empty() ? "" : " of " + screen);
+}
+
+// The story conversation shown on the running scene, or null.
+tova::ConversationLayer* shownConversation() {
+    return dynamic_cast<tova::ConversationLayer*>(
+        findScreen(engine::Director::getInstance()->getRunningScene(), "ConversationLayer"));
+}
+
+// The battle's result layer once its OK button shows, or null.
+tova::Zhandoujieguo* shownResult(tova::Zhandou* battle) {
+    if (!battle) return nullptr;
+    for (engine::Node* child : battle->getChildren())
+        if (auto* result = dynamic_cast<tova::Zhandoujieguo*>(child))
+            if (result->okButton() && result->okButton()->isVisible()) return result;
+    return nullptr;
 }
 
 std::string progressText(const tova::FbJindu* jindu) {
@@ -344,7 +361,8 @@ void Player::frame() {
 }
 
 bool Player::fail(const Step& step, const std::string& why) {
-    error_ = format("line %d \"%s\": %s", step.line, step.source.c_str(), why.c_str());
+    error_ = format("%s line %d \"%s\": %s", step.file.c_str(), step.line, step.source.c_str(),
+                    why.c_str());
     say("FAILED " + error_);
     return false;
 }
@@ -362,6 +380,7 @@ bool Player::waitFor(const Step& step, const std::function<bool()>& reached,
 
 bool Player::run(const Script& script) {
     say("script " + script.name);
+    event("script", script.name);
     for (const Step& step : script.steps)
         if (!play(step)) return false;
     return true;
@@ -422,11 +441,13 @@ bool Player::play(const Step& step) {
             engine::Widget* widget = findWidget(step.target);
             if (!widget || !widget->isVisible()) return fail(step, "no widget to tap");
             say("tap " + step.target);
-            engine::Widget* target =
+            // Asked first, so that a covered widget is named and nothing else gets the touch.
+            engine::Widget* taker =
                 touches->findTouchTarget(engine::TouchDispatcher::worldCentreOf(widget));
-            if (!touches->tapWidget(widget))
-                return fail(
-                    step, "the touch went to " + describe(target) + " (covered, or not touchable)");
+            if (taker != widget)
+                return fail(step, taker ? "covered by " + describe(taker)
+                                        : std::string("it takes no touch (disabled or off)"));
+            if (!touches->tapWidget(widget)) return fail(step, "the touch went to another widget");
             frame();
             return true;
         }
@@ -496,6 +517,12 @@ bool Player::play(const Step& step) {
         }
         case Kind::Fight:
             return fight(step);
+        case Kind::Battle:
+            return battle(step);
+        case Kind::Talk:
+            return waitFor(
+                       step, [] { return shownConversation() != nullptr; }, "conversation") &&
+                   talk(step, shownConversation());
         case Kind::Figures: {
             say(figures());
             const std::string changes = bagChanges();
@@ -518,6 +545,70 @@ bool Player::play(const Step& step) {
             return look(step);
     }
     return fail(step, "cannot play this step");
+}
+
+// Reads each line as it shows and taps the box a moment later, until the conversation has left.
+bool Player::talk(const Step& step, tova::ConversationLayer* conversation) {
+    const double until = virtualSeconds_ + step.limit;
+    // Only compared: the layer may be gone after the tap that ends it.
+    const void* talking = conversation;
+    std::string told;
+    double shownAt = virtualSeconds_;
+    while ((conversation = shownConversation()) == talking && conversation) {
+        const std::string line =
+            conversation->shownName().empty()
+                ? conversation->shownContent()
+                : conversation->shownName() + ": " + conversation->shownContent();
+        if (line != told) {
+            told = line;
+            shownAt = virtualSeconds_;
+            say("  \"" + line + "\"");
+        }
+        // A player reads for a moment before the next tap.
+        if (virtualSeconds_ - shownAt >= 0.5) {
+            if (!conversation->box() ||
+                !engine::TouchDispatcher::getInstance()->tapWidget(conversation->box()))
+                return fail(step, "the conversation's box takes no touch");
+            told.clear();
+        }
+        if (virtualSeconds_ >= until)
+            return fail(step, format("the conversation did not end within %g s", step.limit));
+        frame();
+    }
+    return true;
+}
+
+// The battle screen played in the player's stead: the autoplay drags the cards and tells each
+// turn, the conversations before and after the fight are read and tapped through, and the step
+// ends when the result's OK button shows.
+bool Player::battle(const Step& step) {
+    Step opening = step;
+    opening.limit = std::min(step.limit, kDefaultWait);
+    if (!waitFor(
+            opening, [] { return tova::ZhandouAutoplay::runningBattle() != nullptr; },
+            "battle screen"))
+        return false;
+    tova::ZhandouAutoplay autoplay([this](const std::string& line) { say(line); });
+    const double until = virtualSeconds_ + step.limit;
+    for (;;) {
+        tova::Zhandou* running = tova::ZhandouAutoplay::runningBattle();
+        if (!running) return fail(step, "the battle screen left before its result");
+        if (tova::ConversationLayer* conversation = shownConversation()) {
+            Step reading = step;
+            reading.limit = std::max(1.0, until - virtualSeconds_);
+            if (!talk(reading, conversation)) return false;
+            continue;
+        }
+        autoplay.frame();
+        if (shownResult(running)) {
+            ++battles_;
+            return true;
+        }
+        if (virtualSeconds_ >= until)
+            return fail(step, format("the battle did not end within %g s (%d turns played)",
+                                     step.limit, autoplay.turnsPlayed()));
+        frame();
+    }
 }
 
 namespace {
@@ -567,8 +658,8 @@ bool Player::look(const Step& step) {
     return true;
 }
 
-// No battle screen yet: the battle is played through its requests and the battle core, on the
-// scene that runs (which carries the dispatcher).
+// Played through its requests and the battle core, on the scene that runs (which carries the
+// dispatcher), with no battle screen: a quick way to a player's progress.
 bool Player::fight(const Step& step) {
     TovaData* data = TovaData::getCData();
     int zhang = 1, jie = 1, guan = 1;

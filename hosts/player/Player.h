@@ -20,6 +20,10 @@ class Scene;
 class Widget;
 }  // namespace engine
 
+namespace tova {
+class ConversationLayer;
+}
+
 namespace player {
 
 // The store's figures as a player reads them: gold, diamonds, friend coins, action points, level,
@@ -67,6 +71,8 @@ private:
     void event(const std::string& kind, const std::string& name, const std::string& extra = "");
     void watch();
     bool fight(const Step& step);
+    bool battle(const Step& step);
+    bool talk(const Step& step, tova::ConversationLayer* conversation);
     bool look(const Step& step);
     std::string bagChanges();
 

@@ -7,6 +7,7 @@
 #include "battle/Zhandoujieguo.h"
 #include "cards/TovaCardWidgets.h"
 #include "data/TovaData.h"
+#include "guide/Xinshouyindao.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "ui/Button.h"
@@ -112,6 +113,17 @@ void ZhandouAutoplay::frame() {
             if (auto* result = dynamic_cast<Zhandoujieguo*>(child)) tellRewards(*result);
         return;
     }
+    // A guide turn lays its overlay over the card: the player reads the master's lines (a tap
+    // anywhere goes on), then drags the card through the hole the hint shows.
+    if (Xinshouyindao* guide = guideOver(*battle)) {
+        if (guide->showsMasterLine() && guide->continueButton()) {
+            report("guide step " + std::to_string(guide->getStep()) + ": the master's line " +
+                   std::to_string(guide->getLineIndex() + 1) + " of " +
+                   std::to_string(guide->getLineCount()) + " read");
+            engine::TouchDispatcher::getInstance()->tapWidget(guide->continueButton());
+            return;
+        }
+    }
     // A turn is open once its timer runs and its cards take touches.
     const bool open = core.timerRunning() && battle->draggedSlot() == -1 &&
                       core.phase() == BattleCore::Phase::PlayerTurn;
@@ -193,7 +205,9 @@ void ZhandouAutoplay::play(Zhandou& battle) {
             target = m;
     if (target == -1) return;
     roundOpen_ = true;
-    const bool useFriend = core.friendReady() && core.friendDamage() > core.cardDamage(best);
+    // The guide points at its card, which a player follows.
+    const bool useFriend =
+        core.friendReady() && core.friendDamage() > core.cardDamage(best) && !guideOver(battle);
     if (useFriend) {
         report("  you call on the partner's card: " + std::to_string(core.friendDamage()) +
                " to every monster");
@@ -211,6 +225,10 @@ void ZhandouAutoplay::play(Zhandou& battle) {
     touches->touchBegan(from);
     touches->touchMoved(to);
     touches->touchEnded(to);
+}
+
+Xinshouyindao* ZhandouAutoplay::guideOver(Zhandou& battle) {
+    return dynamic_cast<Xinshouyindao*>(battle.getChildByTag(Xinshouyindao::kTag));
 }
 
 void ZhandouAutoplay::tellOutcome(Zhandou& battle) {

@@ -7,6 +7,7 @@
 namespace tova {
 
 class BattleCore;
+class Xinshouyindao;
 class Zhandou;
 class Zhandoujieguo;
 
@@ -15,8 +16,10 @@ class Zhandoujieguo;
 // a single card onto the weakest living monster), or taps the partner's card when that deals
 // more, and it tells the battle as a player follows it, by the names the cards and monsters
 // bear: who stands against whom, each turn's cards and their combos, the play and its damage,
-// what every monster has left and what the monsters' strikes took, the outcome and the rewards. The
-// headless player and the tests call frame() once per frame while a battle may run.
+// what every monster has left and what the monsters' strikes took, the outcome and the rewards.
+// In the guide's turns it reads the master's lines and plays the card the guide points at,
+// through the overlay's hole. The headless player and the tests call frame() once per frame while
+// a battle may run.
 class ZhandouAutoplay {
 public:
     using Printer = std::function<void(const std::string& line)>;
@@ -40,6 +43,8 @@ private:
     void play(Zhandou& battle);
     void tellRewards(const Zhandoujieguo& result);
     std::string cardName(const BattleCore& core, int32_t slot) const;
+    // The guide's overlay over the battle's card, while it is shown.
+    static Xinshouyindao* guideOver(Zhandou& battle);
 
     Printer print_;
     const Zhandou* battle_ = nullptr;  // the battle being played (only compared)

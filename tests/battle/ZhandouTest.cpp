@@ -662,4 +662,41 @@ TEST_F(ZhandouTest, GuideTurnLaysItsOverlayOverTheThirdCard) {
     ASSERT_TRUE(until([this] { return battle->core().monster(0).curHp < 900; }, 3));
 }
 
+TEST_F(ZhandouTest, AutoplayReadsTheGuideAndPlaysItsCardThroughTheHoleInBothGuideTurns) {
+    data->isXinshou = true;
+    setDeck(100, 200, 0);
+    setMonsters({{300, 10}, {300, 10}, {300, 10}});
+    ASSERT_TRUE(start());
+    std::vector<std::string> told;
+    ZhandouAutoplay autoplay([&told](const std::string& line) { told.push_back(line); });
+    ASSERT_TRUE(until(
+        [&] {
+            autoplay.frame();
+            return find<Zhandoujieguo>(battle) != nullptr;
+        },
+        300));
+    EXPECT_EQ(data->battleWin, 1);
+    // Both guide turns laid their overlay, and each was closed by the card's attack.
+    std::vector<int> guideTurns;
+    for (const auto& [name, number] : posted)
+        if (name == "88998899") guideTurns.push_back(number);
+    EXPECT_EQ(guideTurns, (std::vector<int>{13, 14}));
+    EXPECT_EQ(postsOf("111111"), autoplay.turnsPlayed());
+    EXPECT_EQ(battle->getChildByTag(Xinshouyindao::kTag), nullptr);
+    // The master's lines were read one tap each, and one card was dragged per turn (in the
+    // guide's turns only its card takes touches).
+    std::vector<std::string> guideLines;
+    int drags = 0;
+    for (const std::string& line : told) {
+        if (line.rfind("guide step", 0) == 0) guideLines.push_back(line);
+        if (line.rfind("  you drag ", 0) == 0) ++drags;
+    }
+    EXPECT_EQ(guideLines,
+              (std::vector<std::string>{"guide step 13: the master's line 1 of 3 read",
+                                        "guide step 13: the master's line 2 of 3 read",
+                                        "guide step 14: the master's line 1 of 2 read"}));
+    EXPECT_GE(drags, 2);
+    EXPECT_EQ(drags, autoplay.turnsPlayed());
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "data/TovaData.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
+#include "support/TestEnv.h"
 #include "ui/Button.h"
 #include "ui/Layout.h"
 #include "ui/TouchGroup.h"
@@ -43,7 +45,7 @@ TEST(JourneyScript, AShotNamesItsPictureAndTheHostTakesIt) {
 }
 
 // "#N" in a path is the N-th widget child of the one before (rows and game-made cards have no
-// names a script could know); a tap that another widget takes names that widget.
+// names a script could know); a tap on a covered widget names the cover.
 TEST(JourneyScript, APositionInAPathNamesTheNthWidgetAndACoveredTapNamesTheCover) {
     engine::Director* director = engine::Director::getInstance();
     engine::Scene* scene = engine::Scene::create();
@@ -86,7 +88,7 @@ TEST(JourneyScript, APositionInAPathNamesTheNthWidgetAndACoveredTapNamesTheCover
     player::Player journey;
     EXPECT_FALSE(journey.run(script));
     EXPECT_NE(journey.error().find("line 2"), std::string::npos) << journey.error();
-    EXPECT_NE(journey.error().find("went to cover"), std::string::npos) << journey.error();
+    EXPECT_NE(journey.error().find("covered by \"cover\""), std::string::npos) << journey.error();
     director->reset();
 }
 
@@ -131,6 +133,77 @@ TEST(JourneyScript, FiguresTellTheBagsChangesSinceTheLastFigures) {
     EXPECT_EQ(told(printed), std::vector<std::string>{
                                  "new 列御寇 2★ ×2; gone 秦国锐士 1★ ×2; 廉颇 3★ level 1 → 2, "
                                  "荀况 3★ evolved to class 1"});
+}
+
+// "include NAME" plays a neighbour's steps in its place, each step naming the file it came from;
+// a loop, a path or a missing neighbour is refused at parse time with the line that names it.
+TEST(JourneyScript, IncludesReadTheirNeighboursOnceAndRefuseLoopsAndPaths) {
+    const std::string dir = tova::test::TestEnv::makeDir("script-include");
+    auto write = [&dir](const std::string& name, const std::string& text) {
+        std::ofstream(dir + name + ".txt") << text;
+    };
+    write("base", "say base ${WHO}\n");
+    write("outer", "say first\ninclude base\n\ninclude base\nstep 1\n");
+    write("loop", "include again\n");
+    write("again", "say before\ninclude loop\n");
+    write("climb", "include ../base\n");
+    write("missing", "say ok\ninclude nowhere\n");
+
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::load(dir + "outer.txt", {{"WHO", "me"}}, script, error)) << error;
+    EXPECT_EQ(script.name, "outer");
+    ASSERT_EQ(script.steps.size(), 4u);
+    EXPECT_EQ(script.steps[1].text, "base me");
+    EXPECT_EQ(script.steps[1].file, "base");
+    EXPECT_EQ(script.steps[1].line, 1);
+    EXPECT_EQ(script.steps[3].file, "outer");
+    EXPECT_EQ(script.steps[3].line, 5);
+
+    const struct {
+        const char* file;
+        const char* says;
+    } refused[] = {{"loop", "again:2: \"loop\" includes itself"},
+                   {"climb", "climb:1: \"../base\" is not a script name"},
+                   {"missing", "missing:2: cannot read"}};
+    for (const auto& c : refused) {
+        EXPECT_FALSE(player::Script::load(dir + c.file + ".txt", {}, script, error)) << c.file;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+    // Text parsed without a folder has nothing to include from.
+    EXPECT_FALSE(player::Script::parse("t", "include base\n", {}, script, error));
+}
+
+TEST(JourneyScript, BattleAndTalkTakeAnOptionalLimit) {
+    const struct {
+        const char* text;
+        bool parses;
+        double limit;
+    } cases[] = {{"battle\n", true, player::kDefaultBattle},
+                 {"battle 90\n", true, 90},
+                 {"talk\n", true, player::kDefaultWait},
+                 {"talk 5\n", true, 5},
+                 {"battle soon\n", false, 0},
+                 {"talk 5 6\n", false, 0}};
+    for (const auto& c : cases) {
+        player::Script script;
+        std::string error;
+        ASSERT_EQ(player::Script::parse("t", c.text, {}, script, error), c.parses) << c.text;
+        if (c.parses) {
+            EXPECT_EQ(script.steps.at(0).limit, c.limit) << c.text;
+        }
+    }
+}
+
+// With no battle running, the battle step fails at its opening wait instead of hanging.
+TEST(JourneyScript, ABattleStepWithNoBattleFailsNamingWhatItWaitedFor) {
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse("t", "battle 2\n", {}, script, error));
+    player::Player journey;
+    EXPECT_FALSE(journey.run(script));
+    EXPECT_NE(journey.error().find("no battle screen within"), std::string::npos)
+        << journey.error();
 }
 
 // The "look" step names one widget; a widget that is not there fails it with the line.

@@ -346,7 +346,8 @@ Json::Value Game::firstLink(Db& db, Session& s, const Json::Value& req) const {
     // One character per account on this server: the character takes the account's number, so the
     // id handed out here stays right when the character is made later on this connection.
     a["playerId"] = Json::Int64(s.accountId);
-    a["hadrole"] = characterExists(db, s.accountId) ? 1 : 0;
+    s.hasCharacter = characterExists(db, s.accountId);
+    a["hadrole"] = s.hasCharacter ? 1 : 0;
     return a;
 }
 
@@ -396,6 +397,7 @@ Json::Value Game::createCharacter(Db& db, Session& s, const Json::Value& req) co
         deck[i] = cardId < 0 ? -1 : addCard(db, s.accountId, cardId);
         if (social < 0) social = deck[i];
     }
+    s.hasCharacter = true;
     db.prepare(
           "UPDATE characters SET deck0 = ?, deck1 = ?, deck2 = ?, deck3 = ?, deck4 = ?,"
           " social_seq = ? WHERE id = ?")
@@ -718,10 +720,16 @@ Json::Value Game::battleResult(Db& db, int64_t player, const Json::Value& req) c
             ++c.lv;
         }
         if (c.lv >= maxLv) c.exp = std::min(c.exp, content_.playerLevelExp(c.lv) - 1);
-        // A friend's card earns the stage's friendship points, a stranger's half of them.
+        // A friend's card earns the stage's friendship points, a stranger's half of them; the
+        // lender earns as much as the borrower, so lending a card is worth something.
         if (friendId > 0 && friendId != player && characterExists(db, friendId)) {
-            c.friendcoin +=
+            const int64_t earned =
                 areFriends(db, player, friendId) ? stage->friendcoin : stage->friendcoin / 2;
+            c.friendcoin += earned;
+            db.prepare("UPDATE characters SET friendcoin = friendcoin + ? WHERE id = ?")
+                .bind(1, earned)
+                .bind(2, friendId)
+                .run();
         }
         if (firstWin) content_.nextStage(mode, reached[0], reached[1], reached[2]);
         db.prepare(

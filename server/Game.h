@@ -16,6 +16,8 @@ namespace devserver {
 // to the account whose login key it showed.
 struct Session {
     int64_t accountId = 0;
+    // The account has its character on this server (told at the first link, or made here).
+    bool hasCharacter = false;
 };
 
 // The game's rules on the server side. Every request runs in one transaction: a refusal or a

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
-#include <cstdlib>
 #include <map>
 #include <thread>
 #include <vector>
 
+#include "WidgetPath.h"
 #include "base/Array.h"
 #include "base/Dictionary.h"
 #include "base/Value.h"
@@ -277,41 +277,7 @@ std::string Player::sceneName() {
 }
 
 engine::Widget* Player::findWidget(const std::string& path) {
-    // "#N" stands for the N-th widget child (from 1, in drawing order) of the one before: list
-    // rows and the cards a screen makes carry no name a script could know.
-    std::vector<std::string> parts;
-    for (size_t start = 0;;) {
-        const size_t slash = path.find('/', start);
-        parts.push_back(path.substr(start, slash == std::string::npos ? slash : slash - start));
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    auto position = [](const std::string& part) {
-        if (part.size() < 2 || part[0] != '#' || part.size() > 6) return 0;
-        for (size_t i = 1; i < part.size(); ++i)
-            if (part[i] < '0' || part[i] > '9') return 0;
-        return std::atoi(part.c_str() + 1);
-    };
-    if (position(parts.front()) > 0) return nullptr;  // a position needs a parent
-    engine::Widget* found = engine::TouchDispatcher::getInstance()->findWidget(parts.front());
-    for (size_t i = 1; i < parts.size() && found; ++i) {
-        const int wanted = position(parts[i]);
-        if (wanted == 0) {
-            found = found->getChildByName(parts[i]);
-            continue;
-        }
-        engine::Widget* parent = found;
-        found = nullptr;
-        int seen = 0;
-        for (engine::Node* child : parent->getChildren()) {
-            auto* widget = dynamic_cast<engine::Widget*>(child);
-            if (widget && ++seen == wanted) {
-                found = widget;
-                break;
-            }
-        }
-    }
-    return found;
+    return findByPath(path);
 }
 
 void Player::watch() {
@@ -492,18 +458,9 @@ bool Player::play(const Step& step) {
             return true;
         }
         case Kind::Check: {
-            engine::Widget* widget = findWidget(step.target);
             std::string shown;
-            if (auto* label = dynamic_cast<engine::Label*>(widget))
-                shown = label->getText();
-            else if (auto* digits = dynamic_cast<engine::LabelAtlas*>(widget))
-                shown = digits->getText();
-            else if (auto* field = dynamic_cast<engine::TextField*>(widget))
-                shown = field->getText();
-            else if (auto* button = dynamic_cast<engine::Button*>(widget))
-                shown = button->getTitleText();
-            else
-                return fail(step, "no label, digits, text field or button");
+            if (!shownText(findWidget(step.target), shown))
+                return fail(step, "no label, text field, button or image");
             if (shown != step.text) return fail(step, "shows \"" + shown + "\"");
             say(step.target + " reads \"" + shown + "\"");
             return true;

@@ -7,12 +7,15 @@
 
 #include "Player.h"
 #include "Script.h"
+#include "base/Ref.h"
 #include "data/TovaData.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "support/TestEnv.h"
 #include "ui/Button.h"
+#include "ui/Label.h"
 #include "ui/Layout.h"
+#include "ui/ListView.h"
 #include "ui/TouchGroup.h"
 
 // The journey scripts' "shot" step: a named picture where the host draws one.
@@ -44,99 +47,85 @@ TEST(JourneyScript, AShotNamesItsPictureAndTheHostTakesIt) {
     EXPECT_NE(journey.error().find("no picture"), std::string::npos) << journey.error();
 }
 
-// "#N" in a path is the N-th widget child of the one before (rows and game-made cards have no
-// names a script could know); a tap on a covered widget names the cover.
-TEST(JourneyScript, APositionInAPathNamesTheNthWidgetAndACoveredTapNamesTheCover) {
+// A journey names a list row by what it shows, and the row's buttons by their layout names even
+// after the screen renamed them to the player's id.
+TEST(JourneyScript, APathFindsARowByItsTextAndARenamedButtonByItsLayoutName) {
     engine::Director* director = engine::Director::getInstance();
     engine::Scene* scene = engine::Scene::create();
     director->runWithScene(scene);
     director->stepFrames(1);
-    engine::TouchGroup* rowsGroup = engine::TouchGroup::create();
-    scene->addChild(rowsGroup);
-    engine::Layout* list = engine::Layout::create();
+    engine::TouchGroup* group = engine::TouchGroup::create();
+    scene->addChild(group);
+    engine::Layout* root = engine::Layout::create();
+    root->setName("root");
+    group->addWidget(root);
+    engine::ListView* list = engine::ListView::create();
     list->setName("list");
-    list->setSize(engine::Size(640, 960));
-    rowsGroup->addWidget(list);
-    list->addChild(engine::Node::create(), -1);  // drawn first, and not a widget: not counted
-    std::vector<engine::Button*> rows;
-    for (int i = 0; i < 3; ++i) {
-        engine::Button* row = engine::Button::create();
-        row->setSize(engine::Size(100, 50));
-        row->setPosition(engine::Vec2(320, 100 + 100 * static_cast<float>(i)));
-        row->setTouchEnabled(true);
-        list->addChild(row);
-        rows.push_back(row);
+    root->addChild(list);
+
+    engine::Layout* model = engine::Layout::create();
+    model->setName("Panel_muban");
+    model->setLayoutName("Panel_muban");
+    for (const char* name : {"Label_name", "Button_canzhan"}) {
+        engine::Widget* part = std::string(name) == "Label_name"
+                                   ? static_cast<engine::Widget*>(engine::Label::create())
+                                   : static_cast<engine::Widget*>(engine::Button::create());
+        part->setName(name);
+        part->setLayoutName(name);
+        model->addChild(part);
     }
+    list->setItemModel(model);
+    const char* const players[] = {"甲", "乙"};
+    for (size_t i = 0; i < 2; ++i) {
+        list->insertDefaultItem(i);
+        list->getItem(i)->getChildByName<engine::Label>("Label_name")->setText(players[i]);
+        list->getItem(i)->getChildByName("Button_canzhan")->setName(std::to_string(7 + i));
+    }
+
+    // A screen drawn over it with a root of the same name: a path that does not resolve under
+    // the topmost match of its first part goes on to the next.
+    engine::TouchGroup* over = engine::TouchGroup::create();
+    scene->addChild(over, 1);
+    engine::Layout* otherRoot = engine::Layout::create();
+    otherRoot->setName("root");
+    over->addWidget(otherRoot);
+
     const struct {
         const char* path;
-        engine::Widget* found;
-    } cases[] = {{"list/#1", rows[0]}, {"list/#3", rows[2]}, {"list/#4", nullptr},
-                 {"#1", nullptr},      {"list/#0", nullptr}, {"list/#x", nullptr}};
-    for (const auto& c : cases) EXPECT_EQ(player::Player::findWidget(c.path), c.found) << c.path;
+        const char* found;  // the name of the widget found, "" for none
+    } cases[] = {
+        {"root/list/Panel_muban[乙]/Button_canzhan", "8"},
+        {"root/list/Panel_muban[甲]/Button_canzhan", "7"},
+        {"root/list/Panel_muban/Button_canzhan", "7"},  // the first row
+        {"root/list/8", "8"},                           // the screen's own name still holds
+        {"root/list/Panel_muban[丙]/Button_canzhan", ""},
+        {"root/list/Panel_muban[乙", ""},            // no closing bracket: a name no widget has
+        {"root/list/Label_name[乙]", "Label_name"},  // the widget itself showing the text
+    };
+    for (const auto& c : cases) {
+        engine::Widget* found = player::Player::findWidget(c.path);
+        EXPECT_EQ(found ? found->getName() : std::string(), c.found) << c.path;
+    }
+    EXPECT_EQ(player::Player::findWidget("root"), otherRoot);  // the topmost that resolves
 
-    engine::TouchGroup* above = engine::TouchGroup::create();
-    scene->addChild(above);
-    engine::Button* cover = engine::Button::create();
-    cover->setName("cover");
-    cover->setSize(engine::Size(200, 80));
-    cover->setPosition(rows[1]->getPosition());
-    cover->setTouchEnabled(true);
-    above->addWidget(cover);
     player::Script script;
     std::string error;
-    ASSERT_TRUE(player::Script::parse("t", "tap list/#1\ntap list/#2\n", {}, script, error));
+    ASSERT_TRUE(player::Script::parse("t",
+                                      "check root/list/Panel_muban[乙]/Label_name 乙\ncheck "
+                                      "root/list/Panel_muban/Label_name 乙\n",
+                                      {}, script, error))
+        << error;
     player::Player journey;
     EXPECT_FALSE(journey.run(script));
     EXPECT_NE(journey.error().find("line 2"), std::string::npos) << journey.error();
-    EXPECT_NE(journey.error().find("covered by \"cover\""), std::string::npos) << journey.error();
+    EXPECT_NE(journey.error().find("shows \"甲\""), std::string::npos) << journey.error();
     director->reset();
+    engine::AutoreleasePool::getInstance()->clear();
 }
 
-// The figures step tells the cards that came, went or changed since the figures before it.
-TEST(JourneyScript, FiguresTellTheBagsChangesSinceTheLastFigures) {
-    std::vector<tova::CardInfo>& bag = tova::TovaData::getCData()->playerInfo->cards;
-    const std::vector<tova::CardInfo> kept = bag;
-    auto card = [](int seq, int id, const char* name, int star, int lv) {
-        tova::CardInfo c;
-        c.seq = seq;
-        c.id = id;
-        std::snprintf(c.name, sizeof c.name, "%s", name);
-        c.star = star;
-        c.lv = lv;
-        return c;
-    };
-    bag = {card(1, 1250, "廉颇", 3, 1), card(2, 1370, "秦国锐士", 1, 1),
-           card(3, 1370, "秦国锐士", 1, 1), card(4, 1030, "荀况", 3, 1)};
-    std::vector<std::string> printed;
-    player::Player journey([&](const std::string& line) { printed.push_back(line); });
-    player::Script script;
-    std::string error;
-    ASSERT_TRUE(player::Script::parse("t", "figures\n", {}, script, error));
-    ASSERT_TRUE(journey.run(script));
-    const size_t first = printed.size();
-    bag = {card(1, 1250, "廉颇", 3, 2), card(4, 1031, "荀况", 3, 1), card(5, 1060, "列御寇", 2, 1),
-           card(6, 1060, "列御寇", 2, 1)};
-    bag[1].cardClass = 1;
-    ASSERT_TRUE(journey.run(script));
-    ASSERT_TRUE(journey.run(script));
-    bag = kept;
-
-    auto told = [](const std::vector<std::string>& lines) {
-        std::vector<std::string> changes;
-        for (const std::string& line : lines)
-            if (line.find("cards since the last figures: ") != std::string::npos)
-                changes.push_back(line.substr(line.find(": ") + 2));
-        return changes;
-    };
-    EXPECT_TRUE(told({printed.begin(), printed.begin() + static_cast<long>(first)}).empty());
-    // The second run tells the changes, the third none.
-    EXPECT_EQ(told(printed), std::vector<std::string>{
-                                 "new 列御寇 2★ ×2; gone 秦国锐士 1★ ×2; 廉颇 3★ level 1 → 2, "
-                                 "荀况 3★ evolved to class 1"});
-}
-
-// "include NAME" plays a neighbour's steps in its place, each step naming the file it came from;
-// a loop, a path or a missing neighbour is refused at parse time with the line that names it.
+// "include NAME" plays a neighbour's steps in its place, each step naming the file it came
+// from; a loop, a path or a missing neighbour is refused at parse time with the line that names
+// it.
 TEST(JourneyScript, IncludesReadTheirNeighboursOnceAndRefuseLoopsAndPaths) {
     const std::string dir = tova::test::TestEnv::makeDir("script-include");
     auto write = [&dir](const std::string& name, const std::string& text) {
@@ -227,4 +216,102 @@ TEST(JourneyScript, ALookNeedsOnePathAndAWidgetThere) {
     EXPECT_FALSE(journey.run(script));
     EXPECT_NE(journey.error().find("line 2"), std::string::npos) << journey.error();
     EXPECT_NE(journey.error().find("no widget to look at"), std::string::npos) << journey.error();
+}
+
+// "#N" in a path is the N-th widget child of the one before (rows and game-made cards have no
+// names a script could know); a tap on a covered widget names the cover.
+TEST(JourneyScript, APositionInAPathNamesTheNthWidgetAndACoveredTapNamesTheCover) {
+    engine::Director* director = engine::Director::getInstance();
+    engine::Scene* scene = engine::Scene::create();
+    director->runWithScene(scene);
+    director->stepFrames(1);
+    engine::TouchGroup* rowsGroup = engine::TouchGroup::create();
+    scene->addChild(rowsGroup);
+    engine::Layout* list = engine::Layout::create();
+    list->setName("list");
+    list->setSize(engine::Size(640, 960));
+    rowsGroup->addWidget(list);
+    list->addChild(engine::Node::create(), -1);  // drawn first, and not a widget: not counted
+    std::vector<engine::Button*> rows;
+    for (int i = 0; i < 3; ++i) {
+        engine::Button* row = engine::Button::create();
+        row->setSize(engine::Size(100, 50));
+        row->setPosition(engine::Vec2(320, 100 + 100 * static_cast<float>(i)));
+        row->setTouchEnabled(true);
+        list->addChild(row);
+        rows.push_back(row);
+    }
+    engine::Button* mark = engine::Button::create();
+    mark->setName("mark");
+    rows[1]->addChild(mark);
+    // A name after a position is searched under that widget only.
+    const struct {
+        const char* path;
+        engine::Widget* found;
+    } cases[] = {{"list/#1", rows[0]},   {"list/#3", rows[2]},      {"list/#4", nullptr},
+                 {"#1", nullptr},        {"list/#0", nullptr},      {"list/#x", nullptr},
+                 {"list/#2/mark", mark}, {"list/#1/mark", nullptr}, {"list/#2/#1", mark},
+                 {"list/mark", mark},    {"nowhere/#1", nullptr}};
+    for (const auto& c : cases) EXPECT_EQ(player::Player::findWidget(c.path), c.found) << c.path;
+
+    engine::TouchGroup* above = engine::TouchGroup::create();
+    scene->addChild(above);
+    engine::Button* cover = engine::Button::create();
+    cover->setName("cover");
+    cover->setSize(engine::Size(200, 80));
+    cover->setPosition(rows[1]->getPosition());
+    cover->setTouchEnabled(true);
+    above->addWidget(cover);
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse("t", "tap list/#1\ntap list/#2\n", {}, script, error));
+    player::Player journey;
+    EXPECT_FALSE(journey.run(script));
+    EXPECT_NE(journey.error().find("line 2"), std::string::npos) << journey.error();
+    EXPECT_NE(journey.error().find("covered by \"cover\""), std::string::npos) << journey.error();
+    director->reset();
+    engine::AutoreleasePool::getInstance()->clear();
+}
+
+// The figures step tells the cards that came, went or changed since the figures before it.
+TEST(JourneyScript, FiguresTellTheBagsChangesSinceTheLastFigures) {
+    std::vector<tova::CardInfo>& bag = tova::TovaData::getCData()->playerInfo->cards;
+    const std::vector<tova::CardInfo> kept = bag;
+    auto card = [](int seq, int id, const char* name, int star, int lv) {
+        tova::CardInfo c;
+        c.seq = seq;
+        c.id = id;
+        std::snprintf(c.name, sizeof c.name, "%s", name);
+        c.star = star;
+        c.lv = lv;
+        return c;
+    };
+    bag = {card(1, 1250, "廉颇", 3, 1), card(2, 1370, "秦国锐士", 1, 1),
+           card(3, 1370, "秦国锐士", 1, 1), card(4, 1030, "荀况", 3, 1)};
+    std::vector<std::string> printed;
+    player::Player journey([&](const std::string& line) { printed.push_back(line); });
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse("t", "figures\n", {}, script, error));
+    ASSERT_TRUE(journey.run(script));
+    const size_t first = printed.size();
+    bag = {card(1, 1250, "廉颇", 3, 2), card(4, 1031, "荀况", 3, 1), card(5, 1060, "列御寇", 2, 1),
+           card(6, 1060, "列御寇", 2, 1)};
+    bag[1].cardClass = 1;
+    ASSERT_TRUE(journey.run(script));
+    ASSERT_TRUE(journey.run(script));
+    bag = kept;
+
+    auto told = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> changes;
+        for (const std::string& line : lines)
+            if (line.find("cards since the last figures: ") != std::string::npos)
+                changes.push_back(line.substr(line.find(": ") + 2));
+        return changes;
+    };
+    EXPECT_TRUE(told({printed.begin(), printed.begin() + static_cast<long>(first)}).empty());
+    // The second run tells the changes, the third none.
+    EXPECT_EQ(told(printed), std::vector<std::string>{
+                                 "new 列御寇 2★ ×2; gone 秦国锐士 1★ ×2; 廉颇 3★ level 1 → 2, "
+                                 "荀况 3★ evolved to class 1"});
 }

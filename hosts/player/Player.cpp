@@ -77,6 +77,13 @@ bool socketStopped() {
     return !client || client->state() == tova::SocketClient::kStopped;
 }
 
+// Visible, and so is every node it is drawn in: a button of a hidden panel is not shown.
+bool shownOnScreen(const engine::Node* node) {
+    for (; node; node = node->getParent())
+        if (!node->isVisible()) return false;
+    return true;
+}
+
 // The screen named `name` somewhere under `node`, visible all the way up.
 tova::ScreenBase* findScreen(engine::Node* node, const std::string& name) {
     if (!node || !node->isVisible()) return nullptr;
@@ -388,7 +395,7 @@ bool Player::play(const Step& step) {
                 step,
                 [&] {
                     engine::Widget* widget = findWidget(step.target);
-                    return widget && widget->isVisible() &&
+                    return widget && shownOnScreen(widget) &&
                            (!touchable || (widget->isEnabled() && widget->isTouchEnabled() &&
                                            !engine::Director::getInstance()->isInTransition()));
                 },
@@ -405,7 +412,7 @@ bool Player::play(const Step& step) {
                 "guide step " + step.target);
         case Kind::Tap: {
             engine::Widget* widget = findWidget(step.target);
-            if (!widget || !widget->isVisible()) return fail(step, "no widget to tap");
+            if (!widget || !shownOnScreen(widget)) return fail(step, "no widget to tap");
             say("tap " + step.target);
             // Asked first, so that a covered widget is named and nothing else gets the touch.
             engine::Widget* taker =
@@ -545,18 +552,32 @@ bool Player::battle(const Step& step) {
             opening, [] { return tova::ZhandouAutoplay::runningBattle() != nullptr; },
             "battle screen"))
         return false;
+    // Each deal is seeded by the clock's second, and the virtual clock runs far ahead of the wall
+    // one: on the wall clock every deal of the battle would fall in one second and repeat the
+    // first. The battle reads the game's time instead, as it would a phone's clock.
+    tova::Zhandou* played = tova::ZhandouAutoplay::runningBattle();
+    played->core().setTimeSource([this] { return gameTime(); });
+    struct WallClockAgain {
+        tova::Zhandou* battle;
+        ~WallClockAgain() {
+            // Only a battle still on screen is touched: one that left is gone.
+            if (tova::ZhandouAutoplay::runningBattle() == battle) battle->core().setTimeSource({});
+        }
+    } wallClockAgain{played};
     tova::ZhandouAutoplay autoplay([this](const std::string& line) { say(line); });
     const double until = virtualSeconds_ + step.limit;
     for (;;) {
         tova::Zhandou* running = tova::ZhandouAutoplay::runningBattle();
         if (!running) return fail(step, "the battle screen left before its result");
+        // The autoplay tells what it sees first: the foes before the opening talk, the last
+        // turn and the outcome before the closing one.
+        autoplay.frame();
         if (tova::ConversationLayer* conversation = shownConversation()) {
             Step reading = step;
             reading.limit = std::max(1.0, until - virtualSeconds_);
             if (!talk(reading, conversation)) return false;
             continue;
         }
-        autoplay.frame();
         if (shownResult(running)) {
             ++battles_;
             return true;
@@ -604,8 +625,12 @@ bool Player::look(const Step& step) {
         one["shows"] = shownBy(*child);
         one["touchable"] = takesTouches(*child);
         children.append(one);
-        line += " " + child->getName() + " " + one["shows"].asString() +
-                (takesTouches(*child) ? "" : " (untouchable)") + ",";
+        // Only a button that takes no touch is worth telling: nobody taps a label.
+        const std::string shows = one["shows"].asString();
+        line += " " + child->getName() + (shows.empty() ? "" : " " + shows) +
+                (dynamic_cast<engine::Button*>(child) && !takesTouches(*child) ? " (untouchable)"
+                                                                               : "") +
+                ",";
     }
     if (line.back() == ',') line.pop_back();
     extra["children"] = children;

@@ -20,10 +20,12 @@
 #include "battle/Zhandoujieguo.h"
 #include "data/TovaData.h"
 #include "guide/Xinshouyindao.h"
+#include "net/HttpManager.h"
 #include "net/SocketClient.h"
 #include "net/SocketManager.h"
 #include "net/SocketProtocolManager.h"
 #include "net/TovaRequests.h"
+#include "platform/Audio.h"
 #include "platform/NotificationCenter.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
@@ -241,6 +243,9 @@ Player::Player(Printer print, const std::string& eventsPath) : print_(std::move(
         if (outstanding_ > 0) --outstanding_;
         event("answer", std::to_string(id), format("\"id\":%d,\"result\":%d", id, result));
     });
+    tova::HttpManager::setAnswerObserver([this](const std::string& action, int result) {
+        event("account", action, format("\"result\":%d", result));
+    });
     watch();
 }
 
@@ -253,6 +258,7 @@ Player::~Player() {
     engine::NotificationCenter::getInstance()->setPostHook({});
     tova::SocketManager::getInstance()->setSendObserver({});
     tova::SocketProtocolManager::setAnswerObserver({});
+    tova::HttpManager::setAnswerObserver({});
 }
 
 void Player::say(const std::string& line) const {
@@ -401,15 +407,24 @@ bool Player::play(const Step& step) {
                 },
                 (touchable ? "touchable widget " : "widget ") + step.target);
         }
-        case Kind::WaitGuide:
+        case Kind::WaitGuide: {
+            auto shownGuide = [] {
+                return dynamic_cast<tova::Xinshouyindao*>(findScreen(
+                    engine::Director::getInstance()->getRunningScene(), "Xinshouyindao"));
+            };
+            // The guide is over once the store says so and no overlay of it is left on screen.
+            if (step.target == "end")
+                return waitFor(
+                    step, [&] { return !TovaData::getCData()->isXinshou && !shownGuide(); },
+                    "end of the guide");
             return waitFor(
                 step,
                 [&] {
-                    auto* guide = dynamic_cast<tova::Xinshouyindao*>(findScreen(
-                        engine::Director::getInstance()->getRunningScene(), "Xinshouyindao"));
+                    tova::Xinshouyindao* guide = shownGuide();
                     return guide && std::to_string(guide->getStep()) == step.target;
                 },
                 "guide step " + step.target);
+        }
         case Kind::Tap: {
             engine::Widget* widget = findWidget(step.target);
             if (!widget || !shownOnScreen(widget)) return fail(step, "no widget to tap");
@@ -468,8 +483,41 @@ bool Player::play(const Step& step) {
             std::string shown;
             if (!shownText(findWidget(step.target), shown))
                 return fail(step, "no label, text field, button or image");
-            if (shown != step.text) return fail(step, "shows \"" + shown + "\"");
-            say(step.target + " reads \"" + shown + "\"");
+            // A script line cannot end in a space: the text is read without its surrounding
+            // spaces ("2 / 200 " reads "2 / 200").
+            const size_t first = shown.find_first_not_of(' ');
+            const std::string read =
+                first == std::string::npos
+                    ? std::string()
+                    : shown.substr(first, shown.find_last_not_of(' ') - first + 1);
+            if (read != step.text) return fail(step, "shows \"" + shown + "\"");
+            say(step.target + " reads \"" + read + "\"");
+            return true;
+        }
+        case Kind::CheckPicture: {
+            engine::Widget* widget = findWidget(step.target);
+            std::string shown;
+            if (auto* image = dynamic_cast<engine::ImageView*>(widget))
+                shown = image->getPicture().getName();
+            else if (auto* button = dynamic_cast<engine::Button*>(widget))
+                shown = button->getShownPicture().getName();
+            else
+                return fail(step, "no image or button");
+            if (shown != step.text) return fail(step, "shows the picture \"" + shown + "\"");
+            say(step.target + " shows \"" + shown + "\"");
+            return true;
+        }
+        case Kind::CheckHidden: {
+            engine::Widget* widget = findWidget(step.target);
+            if (widget && shownOnScreen(widget)) return fail(step, "it is shown");
+            say(step.target + (widget ? " is hidden" : " is not there"));
+            return true;
+        }
+        case Kind::CheckMusic: {
+            const bool playing = engine::AudioEngine::getInstance()->isBackgroundMusicPlaying();
+            if (playing != (step.text == "on"))
+                return fail(step, playing ? "the music plays" : "no music plays");
+            say(playing ? "the music plays" : "no music plays");
             return true;
         }
         case Kind::CheckPopup: {

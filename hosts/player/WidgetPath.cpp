@@ -15,12 +15,12 @@ namespace player {
 bool shownText(const engine::Widget* widget, std::string& text) {
     if (auto* label = dynamic_cast<const engine::Label*>(widget))
         text = label->getText();
-    else if (auto* digits = dynamic_cast<const engine::LabelAtlas*>(widget))
-        text = digits->getText();
     else if (auto* field = dynamic_cast<const engine::TextField*>(widget))
         text = field->getText();
     else if (auto* button = dynamic_cast<const engine::Button*>(widget))
         text = button->getTitleText();
+    else if (auto* digits = dynamic_cast<const engine::LabelAtlas*>(widget))
+        text = digits->getText();
     else if (auto* image = dynamic_cast<const engine::ImageView*>(widget))
         text = image->getPicture().getName();
     else

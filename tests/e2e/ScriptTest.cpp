@@ -318,6 +318,34 @@ TEST(JourneyScript, FiguresTellTheBagsChangesSinceTheLastFigures) {
                                  "荀况 3★ evolved to class 1"});
 }
 
+// "wait guide" takes a step number or the guide's end; the end is reached once the store's flag
+// is clear and no overlay is left.
+TEST(JourneyScript, WaitGuideTakesAStepOrTheEnd) {
+    const struct {
+        const char* text;
+        bool parses;
+    } cases[] = {{"wait guide 13\n", true},    {"wait guide end 5\n", true},
+                 {"wait guide\n", false},      {"wait guide 1.5\n", false},
+                 {"wait guide next\n", false}, {"wait guide 123\n", false}};
+    for (const auto& c : cases) {
+        player::Script script;
+        std::string error;
+        EXPECT_EQ(player::Script::parse("t", c.text, {}, script, error), c.parses) << c.text;
+    }
+
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse("t", "wait guide end 0.5\n", {}, script, error)) << error;
+    tova::TovaData::getCData()->isXinshou = true;
+    player::Player running;
+    EXPECT_FALSE(running.run(script));
+    EXPECT_NE(running.error().find("no end of the guide within 0.5 s"), std::string::npos)
+        << running.error();
+    tova::TovaData::getCData()->isXinshou = false;
+    player::Player over;
+    EXPECT_TRUE(over.run(script)) << over.error();
+}
+
 // A button whose panel is hidden is not on the screen: waiting for it runs out and tapping it
 // fails; once the panel shows, the same steps reach it.
 TEST(JourneyScript, AButtonOfAHiddenPanelIsNotShown) {

@@ -54,15 +54,20 @@ std::string format(const char* pattern, ...) {
     return text;
 }
 
-// Posts seen per name, and how many of them a wait has taken.
+// Posts seen per name, how many of them a wait has taken, and how many there were when the last
+// action (a tap, a drag, ...) began: a wait counts only posts after both, so the loading chain's
+// answers never satisfy a wait for the same answer to a later tap.
 struct Posts {
     std::map<std::string, int> posted;
     std::map<std::string, int> taken;
+    std::map<std::string, int> beforeAction;
     bool take(const std::string& name) {
-        if (posted[name] <= taken[name]) return false;
+        const int seen = std::max(taken[name], beforeAction[name]);
+        if (posted[name] <= seen) return false;
         taken[name] = posted[name];
         return true;
     }
+    void actionBegins() { beforeAction = posted; }
 };
 Posts& posts() {
     static Posts* kept = new Posts();
@@ -368,6 +373,18 @@ bool Player::run(const Script& script) {
 bool Player::play(const Step& step) {
     using Kind = Step::Kind;
     engine::TouchDispatcher* touches = engine::TouchDispatcher::getInstance();
+    switch (step.kind) {
+        case Kind::Tap:
+        case Kind::Type:
+        case Kind::Drag:
+        case Kind::Battle:
+        case Kind::Talk:
+        case Kind::Fight:
+            posts().actionBegins();
+            break;
+        default:
+            break;
+    }
     switch (step.kind) {
         case Kind::WaitScene:
             // The scene runs and takes touches: its transition is over.

@@ -10,6 +10,7 @@
 #include "Script.h"
 #include "base/Ref.h"
 #include "data/TovaData.h"
+#include "platform/NotificationCenter.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "support/TestEnv.h"
@@ -408,5 +409,48 @@ TEST(JourneyScript, TheGameTimeCountsTheVirtualSeconds) {
     ASSERT_TRUE(journey.run(script)) << journey.error();
     EXPECT_EQ(journey.gameTime(), start + 7);
     director->reset();
+    engine::AutoreleasePool::getInstance()->clear();
+}
+
+// A wait for a notification counts only posts after the last action began: the same answer to an
+// earlier request (the loading chain's, say) never satisfies a wait for the answer to a tap.
+TEST(JourneyScript, AWaitForANotificationIgnoresPostsFromBeforeTheLastAction) {
+    engine::Director* director = engine::Director::getInstance();
+    engine::Scene* scene = engine::Scene::create();
+    engine::TouchGroup* group = engine::TouchGroup::create();
+    scene->addChild(group);
+    engine::Button* ask = engine::Button::create();
+    ask->setName("ask");
+    ask->setSize(engine::Size(80, 40));
+    ask->setPosition(engine::Vec2(100, 100));
+    ask->setTouchEnabled(true);
+    bool answers = true;
+    ask->addTouchEventListener([&answers](engine::Ref*, engine::TouchEventType type) {
+        if (type == engine::TouchEventType::Ended && answers)
+            engine::NotificationCenter::getInstance()->postNotification("answered");
+    });
+    group->addWidget(ask);
+    director->runWithScene(scene);
+    director->stepFrames(1);
+
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse(
+        "t", "tap ask\nwait notification answered 1\ntap ask\nwait notification answered 1\n", {},
+        script, error));
+    {
+        player::Player journey;
+        EXPECT_TRUE(journey.run(script)) << journey.error();
+    }
+    // Posted before the tap that should have brought it: the wait runs out.
+    answers = false;
+    {
+        player::Player journey;
+        engine::NotificationCenter::getInstance()->postNotification("answered");
+        EXPECT_FALSE(journey.run(script));
+        EXPECT_NE(journey.error().find("line 2"), std::string::npos) << journey.error();
+    }
+    director->reset();
+    engine::TouchDispatcher::getInstance()->reset();
     engine::AutoreleasePool::getInstance()->clear();
 }

@@ -313,16 +313,20 @@ std::string Player::enter(DevServer& server, const std::string& accountName,
     std::string error = link(server, accountName);
     if (!error.empty()) return error;
     if (!hadCharacter) {
-        Json::Value c;
-        c["nick"] = nick;
-        c["sex"] = 1;
-        c["party"] = 2;
-        c["icon"] = "xxx.png";
-        c["desc"] = "desc";
-        Json::Value made = game.request(201, c);
+        Json::Value made = game.request(201, newCharacter(nick));
         if (made["result"].asInt() != 1) return "201: " + compact(made);
     }
     return load() ? "" : "loading failed";
+}
+
+Json::Value newCharacter(const std::string& nick, const std::string& desc) {
+    Json::Value c;
+    c["nick"] = nick;
+    c["sex"] = 1;
+    c["party"] = 2;
+    c["icon"] = "xxx.png";
+    c["desc"] = desc;
+    return c;
 }
 
 bool Player::load() {

@@ -129,6 +129,8 @@ struct Player {
 };
 
 Json::Value stage(int zhang, int jie, int guan, int diff);
+// The body of a character creation (201) under `nick`, as the game sends it.
+Json::Value newCharacter(const std::string& nick, const std::string& desc = "desc");
 
 // Reads one number from the server's database (the first column of the first row; -1 if none);
 // `param` is bound to the statement's first "?".

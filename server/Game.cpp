@@ -223,8 +223,8 @@ Json::Value Game::handle(Db& db, Session& session, int32_t command,
                          const Json::Value& request) const {
     // Requests that only read do not need the write lock; everything else takes it up front so
     // that two writers never deadlock on an upgrade.
-    static const std::set<int32_t> readOnly = {211, 212, 213, 214, 215, 217, 218, 219, 220,
-                                               301, 304, 501, 506, 508, 509, 666, 999};
+    static const std::set<int32_t> readOnly = {211, 212, 213, 214, 215, 217, 218, 219,
+                                               220, 301, 304, 501, 506, 508, 666, 999};
     try {
         Transaction tx(db, readOnly.count(command) == 0);
         Json::Value answer = dispatch(db, session, command, request);
@@ -346,7 +346,8 @@ Json::Value Game::firstLink(Db& db, Session& s, const Json::Value& req) const {
     // One character per account on this server: the character takes the account's number, so the
     // id handed out here stays right when the character is made later on this connection.
     a["playerId"] = Json::Int64(s.accountId);
-    a["hadrole"] = characterExists(db, s.accountId) ? 1 : 0;
+    s.hasCharacter = characterExists(db, s.accountId);
+    a["hadrole"] = s.hasCharacter ? 1 : 0;
     return a;
 }
 
@@ -396,6 +397,7 @@ Json::Value Game::createCharacter(Db& db, Session& s, const Json::Value& req) co
         deck[i] = cardId < 0 ? -1 : addCard(db, s.accountId, cardId);
         if (social < 0) social = deck[i];
     }
+    s.hasCharacter = true;
     db.prepare(
           "UPDATE characters SET deck0 = ?, deck1 = ?, deck2 = ?, deck3 = ?, deck4 = ?,"
           " social_seq = ? WHERE id = ?")
@@ -1278,6 +1280,9 @@ Json::Value Game::randomPartners(Db& db, int64_t player) const {
     friends.resize(std::min<size_t>(friends.size(), kMaxFriendPartners));
     std::vector<int64_t> strangers =
         pickStrangers(db, kMaxPartners - static_cast<int64_t>(friends.size()), taken);
+    // Alone on the server: the resident partners keep the choice from being empty.
+    if (friends.empty() && strangers.empty() && addResidents(db) > 0)
+        strangers = pickStrangers(db, kMaxPartners, taken);
     Json::Value list(Json::arrayValue);
     for (int64_t id : friends) {
         Json::Value f = friendObject(db, id);
@@ -1292,6 +1297,91 @@ Json::Value Game::randomPartners(Db& db, int64_t player) const {
     Json::Value a = ok();
     a["friends"] = list;
     return a;
+}
+
+// The resident partners: characters of the server itself, made the first time a player would be
+// offered no partner at all (a new server with one player). Each lends a drawable card of the
+// content at a level a player meets early on. Their accounts cannot log in: the name holds a
+// character no account name may hold, and the stored hash is no hash.
+int64_t Game::addResidents(Db& db) const {
+    struct Resident {
+        const char* nick;
+        int64_t sex, lv, star, cardLv;
+    };
+    static const Resident kResidents[] = {
+        {"云游剑客", 1, 12, 3, 10},
+        {"采药女", 2, 16, 4, 15},
+        {"山中隐士", 1, 20, 5, 20},
+    };
+    auto cardOfStar = [this](int64_t star) -> const CardRow* {
+        const CardRow* any = nullptr;
+        for (const CardRow& row : content_.cards()) {
+            if (row.star != star) continue;
+            if (row.cls == 0 && row.drawWeight > 0) return &row;
+            if (!any) any = &row;
+        }
+        return any;
+    };
+    int64_t made = 0;
+    int index = 0;
+    for (const Resident& r : kResidents) {
+        const std::string account = "resident:" + std::to_string(++index);
+        {
+            Stmt q = db.prepare(
+                "SELECT 1 FROM accounts a JOIN characters c ON c.id = a.id WHERE a.username = ?");
+            q.bind(1, account);
+            if (q.step()) continue;
+        }
+        {
+            Stmt q = db.prepare("SELECT 1 FROM characters WHERE nick = ?");
+            q.bind(1, std::string(r.nick));
+            if (q.step()) continue;  // a player took the name: this resident stays away
+        }
+        const CardRow* card = cardOfStar(r.star);
+        if (!card) continue;
+        const int64_t t = now();
+        db.prepare(
+              "INSERT OR IGNORE INTO accounts (username, pass_hash, created) VALUES (?, '!', ?)")
+            .bind(1, account)
+            .bind(2, t)
+            .run();
+        int64_t id = 0;
+        {
+            Stmt q = db.prepare("SELECT id FROM accounts WHERE username = ?");
+            q.bind(1, account);
+            if (!q.step()) continue;
+            id = q.integer(0);
+        }
+        const int64_t lv = std::min(r.lv, content_.maxPlayerLevel());
+        db.prepare(
+              "INSERT INTO characters (id, nick, sex, party, icon, descr, money, diamond,"
+              " friendcoin, ap, ap_time, lv, exp, deck0, deck1, deck2, deck3, deck4, social_seq,"
+              " pt_zhang, pt_jie, pt_guan, hd_zhang, hd_jie, hd_guan, created) VALUES (?, ?, ?, 0,"
+              " '', '', 0, 0, 0, 0, ?, ?, 0, -1, -1, -1, -1, -1, -1, 1, 1, 1, 1, 1, 1, ?)")
+            .bind(1, id)
+            .bind(2, std::string(r.nick))
+            .bind(3, r.sex)
+            .bind(4, t)
+            .bind(5, lv)
+            .bind(6, t)
+            .run();
+        const int64_t cardLv = std::max<int64_t>(1, std::min(r.cardLv, card->maxLv));
+        db.prepare("INSERT INTO cards (owner, card_id, lv, exp, atk, hp) VALUES (?, ?, ?, 0, ?, ?)")
+            .bind(1, id)
+            .bind(2, card->id)
+            .bind(3, cardLv)
+            .bind(4, card->baseAttack + card->growAttack * (cardLv - 1))
+            .bind(5, card->baseHp + card->growHp * (cardLv - 1))
+            .run();
+        const int64_t seq = db.lastInsertId();
+        db.prepare("UPDATE characters SET deck0 = ?, social_seq = ? WHERE id = ?")
+            .bind(1, seq)
+            .bind(2, seq)
+            .bind(3, id)
+            .run();
+        ++made;
+    }
+    return made;
 }
 
 // Up to `count` characters not in `taken`, at random, without reading the whole table: every

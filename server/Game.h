@@ -16,6 +16,8 @@ namespace devserver {
 // to the account whose login key it showed.
 struct Session {
     int64_t accountId = 0;
+    // The account has its character on this server (told at the first link, or made here).
+    bool hasCharacter = false;
 };
 
 // The game's rules on the server side. Every request runs in one transaction: a refusal or a
@@ -78,6 +80,8 @@ private:
     Json::Value friendRequests(Db& db, int64_t player) const;
     Json::Value randomPartners(Db& db, int64_t player) const;
     std::vector<int64_t> pickStrangers(Db& db, int64_t count, std::set<int64_t>& taken) const;
+    // Makes the resident partners that do not exist yet; how many it made.
+    int64_t addResidents(Db& db) const;
 
     // Building blocks shared by the handlers above.
     Json::Value cardObject(Db& db, int64_t seq) const;

@@ -38,8 +38,10 @@ private:
     // Before the first link the deadline counts from the connection; after it, from the last
     // frame (or the last answer: the server's own time never counts against the client).
     void waitForFrames() {
-        if (loggedIn()) {
+        if (loggedIn() && session_.hasCharacter) {
             deadline(3 * service_.deadlines_.heartbeat, service_.idle_);
+        } else if (loggedIn()) {
+            deadline(service_.deadlines_.creation, service_.creationIdle_);
         } else {
             deadlineAt(linkBy_, service_.linkMissed_);
         }
@@ -168,7 +170,9 @@ GameService::GameService(const Game& game, Workers& workers, Deadlines deadlines
       linkMissed_("no first link within " + std::to_string(deadlines.firstLink.count()) + " s"),
       idle_("no frame for " + std::to_string(3 * deadlines.heartbeat.count()) + " s"),
       sendStalled_("the client took no answer for " + std::to_string(deadlines.send.count()) +
-                   " s") {}
+                   " s"),
+      creationIdle_("no frame for " + std::to_string(deadlines.creation.count()) +
+                    " s before the character was made") {}
 
 std::shared_ptr<Connection> GameService::connection(tcp::socket socket, std::string peer) const {
     return std::make_shared<GameConnection>(std::move(socket), std::move(peer), *this);

@@ -23,6 +23,9 @@ public:
         std::chrono::seconds heartbeat{15};
         // A client that takes none of an answer for this long is dropped.
         std::chrono::seconds send{30};
+        // A linked connection whose account has no character yet sends no heartbeat (the player
+        // reads the opening pages and names the character): it may stay silent this long.
+        std::chrono::seconds creation{600};
     };
 
     GameService(const Game& game, Workers& workers, Deadlines deadlines);
@@ -36,7 +39,7 @@ private:
     Workers& workers_;
     Deadlines deadlines_;
     // What the log says of a connection closed at each deadline.
-    std::string linkMissed_, idle_, sendStalled_;
+    std::string linkMissed_, idle_, sendStalled_, creationIdle_;
 };
 
 }  // namespace devserver

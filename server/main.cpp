@@ -45,6 +45,7 @@ struct Options {
     int maxConnections = 1024;
     int firstLinkSeconds = 30;
     int heartbeatSeconds = 15;
+    int creationSeconds = 600;
     int requestSeconds = 10;
 };
 
@@ -56,7 +57,7 @@ void usage() {
                  "                      [--content DIR] [--update-dir DIR] [--time-offset S]\n"
                  "                      [--hash-rounds N] [--workers N] [--max-connections N]\n"
                  "                      [--first-link-seconds S] [--heartbeat-seconds S]\n"
-                 "                      [--request-seconds S]\n"
+                 "                      [--creation-seconds S] [--request-seconds S]\n"
                  "  --host        IPv4 address to serve on (127.0.0.1)\n"
                  "  --http-port   account service and resource update port, 0 = any free (18080)\n"
                  "  --game-port   game server port, 0 = any free (18081)\n"
@@ -73,6 +74,8 @@ void usage() {
                  "  --first-link-seconds  time a game connection has for its first link (30)\n"
                  "  --heartbeat-seconds   the client's heartbeat period; a linked connection "
                  "silent for three is closed (15)\n"
+                 "  --creation-seconds    the silence allowed to a linked connection whose "
+                 "character is not made yet (600)\n"
                  "  --request-seconds     time an HTTP request has to arrive whole (10)\n";
 }
 
@@ -118,6 +121,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.firstLinkSeconds = static_cast<int>(n);
         } else if (arg == "--heartbeat-seconds" && number(value, 1, 86400, n)) {
             o.heartbeatSeconds = static_cast<int>(n);
+        } else if (arg == "--creation-seconds" && number(value, 1, 86400, n)) {
+            o.creationSeconds = static_cast<int>(n);
         } else if (arg == "--request-seconds" && number(value, 1, 86400, n)) {
             o.requestSeconds = static_cast<int>(n);
         } else {
@@ -193,9 +198,10 @@ int main(int argc, char** argv) {
     Accounts accounts(content, game, advertised, httpListener.port(), gameListener.port());
     HttpService http(accounts, *workers, update.get(),
                      {std::chrono::seconds(opt.requestSeconds), std::chrono::seconds(30)});
-    GameService gameService(game, *workers,
-                            {std::chrono::seconds(opt.firstLinkSeconds),
-                             std::chrono::seconds(opt.heartbeatSeconds), std::chrono::seconds(30)});
+    GameService gameService(
+        game, *workers,
+        {std::chrono::seconds(opt.firstLinkSeconds), std::chrono::seconds(opt.heartbeatSeconds),
+         std::chrono::seconds(30), std::chrono::seconds(opt.creationSeconds)});
 
     int exitCode = 0;
     asio::signal_set signals(io, SIGINT, SIGTERM);

@@ -12,6 +12,9 @@
 #include "base/Value.h"
 #include "battle/BattleCore.h"
 #include "battle/BattleSim.h"
+#include "battle/Zhandou.h"
+#include "battle/ZhandouAutoplay.h"
+#include "battle/Zhandoujieguo.h"
 #include "data/TovaData.h"
 #include "guide/Xinshouyindao.h"
 #include "net/SocketClient.h"
@@ -24,7 +27,9 @@
 #include "scene/Transition.h"
 #include "shell/CustomPop.h"
 #include "shell/Screen.h"
+#include "story/ConversationLayer.h"
 #include "ui/Button.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
 #include "ui/TouchDispatcher.h"
@@ -76,6 +81,35 @@ tova::ScreenBase* findScreen(engine::Node* node, const std::string& name) {
         if (name == screen->screenName()) return screen;
     for (engine::Node* child : node->getChildren())
         if (tova::ScreenBase* found = findScreen(child, name)) return found;
+    return nullptr;
+}
+
+// A widget as a failure names it: its path of names from its layout's root, and the screen.
+std::string describe(engine::Node* widget) {
+    std::string path, screen;
+    for (engine::Node* node = widget; node; node = node->getParent()) {
+        if (tova::ScreenBase* owner = tova::ScreenBase::of(node)) {
+            screen = owner->screenName();
+            break;
+        }
+        if (!node->getName().empty()) path = node->getName() + (path.empty() ? "" : "/" + path);
+    }
+    if (path.empty()) path = "an unnamed widget";
+    return "\"" + path + "\"" + (screen.empty() ? "" : " of " + screen);
+}
+
+// The story conversation shown on the running scene, or null.
+tova::ConversationLayer* shownConversation() {
+    return dynamic_cast<tova::ConversationLayer*>(
+        findScreen(engine::Director::getInstance()->getRunningScene(), "ConversationLayer"));
+}
+
+// The battle's result layer once its OK button shows, or null.
+tova::Zhandoujieguo* shownResult(tova::Zhandou* battle) {
+    if (!battle) return nullptr;
+    for (engine::Node* child : battle->getChildren())
+        if (auto* result = dynamic_cast<tova::Zhandoujieguo*>(child))
+            if (result->okButton() && result->okButton()->isVisible()) return result;
     return nullptr;
 }
 
@@ -235,7 +269,8 @@ void Player::frame() {
 }
 
 bool Player::fail(const Step& step, const std::string& why) {
-    error_ = format("line %d \"%s\": %s", step.line, step.source.c_str(), why.c_str());
+    error_ = format("%s line %d \"%s\": %s", step.file.c_str(), step.line, step.source.c_str(),
+                    why.c_str());
     say("FAILED " + error_);
     return false;
 }
@@ -253,6 +288,7 @@ bool Player::waitFor(const Step& step, const std::function<bool()>& reached,
 
 bool Player::run(const Script& script) {
     say("script " + script.name);
+    event("script", script.name);
     for (const Step& step : script.steps)
         if (!play(step)) return false;
     return true;
@@ -313,8 +349,13 @@ bool Player::play(const Step& step) {
             engine::Widget* widget = findWidget(step.target);
             if (!widget || !widget->isVisible()) return fail(step, "no widget to tap");
             say("tap " + step.target);
-            if (!touches->tapWidget(widget))
-                return fail(step, "the touch went to another widget (covered or not touchable)");
+            // Asked first, so that a covered widget is named and nothing else gets the touch.
+            engine::Widget* taker =
+                touches->findTouchTarget(engine::TouchDispatcher::worldCentreOf(widget));
+            if (taker != widget)
+                return fail(step, taker ? "covered by " + describe(taker)
+                                        : std::string("it takes no touch (disabled or off)"));
+            if (!touches->tapWidget(widget)) return fail(step, "the touch went to another widget");
             frame();
             return true;
         }
@@ -382,6 +423,12 @@ bool Player::play(const Step& step) {
         }
         case Kind::Fight:
             return fight(step);
+        case Kind::Battle:
+            return battle(step);
+        case Kind::Talk:
+            return waitFor(
+                       step, [] { return shownConversation() != nullptr; }, "conversation") &&
+                   talk(step, shownConversation());
         case Kind::Figures:
             say(figures());
             return true;
@@ -397,12 +444,125 @@ bool Player::play(const Step& step) {
             if (!shotHook_(step.target)) return fail(step, "no picture could be written");
             say("shot " + step.target);
             return true;
+        case Kind::Look:
+            return look(step);
     }
     return fail(step, "cannot play this step");
 }
 
-// No battle screen yet: the battle is played through its requests and the battle core, on the
-// scene that runs (which carries the dispatcher).
+// Reads each line as it shows and taps the box a moment later, until the conversation has left.
+bool Player::talk(const Step& step, tova::ConversationLayer* conversation) {
+    const double until = virtualSeconds_ + step.limit;
+    // Only compared: the layer may be gone after the tap that ends it.
+    const void* talking = conversation;
+    std::string told;
+    double shownAt = virtualSeconds_;
+    while ((conversation = shownConversation()) == talking && conversation) {
+        const std::string line =
+            conversation->shownName().empty()
+                ? conversation->shownContent()
+                : conversation->shownName() + ": " + conversation->shownContent();
+        if (line != told) {
+            told = line;
+            shownAt = virtualSeconds_;
+            say("  \"" + line + "\"");
+        }
+        // A player reads for a moment before the next tap.
+        if (virtualSeconds_ - shownAt >= 0.5) {
+            if (!conversation->box() ||
+                !engine::TouchDispatcher::getInstance()->tapWidget(conversation->box()))
+                return fail(step, "the conversation's box takes no touch");
+            told.clear();
+        }
+        if (virtualSeconds_ >= until)
+            return fail(step, format("the conversation did not end within %g s", step.limit));
+        frame();
+    }
+    return true;
+}
+
+// The battle screen played in the player's stead: the autoplay drags the cards and tells each
+// turn, the conversations before and after the fight are read and tapped through, and the step
+// ends when the result's OK button shows.
+bool Player::battle(const Step& step) {
+    Step opening = step;
+    opening.limit = std::min(step.limit, kDefaultWait);
+    if (!waitFor(
+            opening, [] { return tova::ZhandouAutoplay::runningBattle() != nullptr; },
+            "battle screen"))
+        return false;
+    tova::ZhandouAutoplay autoplay([this](const std::string& line) { say(line); });
+    const double until = virtualSeconds_ + step.limit;
+    for (;;) {
+        tova::Zhandou* running = tova::ZhandouAutoplay::runningBattle();
+        if (!running) return fail(step, "the battle screen left before its result");
+        if (tova::ConversationLayer* conversation = shownConversation()) {
+            Step reading = step;
+            reading.limit = std::max(1.0, until - virtualSeconds_);
+            if (!talk(reading, conversation)) return false;
+            continue;
+        }
+        autoplay.frame();
+        if (shownResult(running)) {
+            ++battles_;
+            return true;
+        }
+        if (virtualSeconds_ >= until)
+            return fail(step, format("the battle did not end within %g s (%d turns played)",
+                                     step.limit, autoplay.turnsPlayed()));
+        frame();
+    }
+}
+
+namespace {
+
+// What a widget shows: a button its normal picture, an image its picture, a label its text.
+std::string shownBy(const engine::Widget& widget) {
+    if (auto* button = dynamic_cast<const engine::Button*>(&widget))
+        return button->getNormalPicture().getName();
+    if (auto* image = dynamic_cast<const engine::ImageView*>(&widget))
+        return image->getPicture().getName();
+    if (auto* label = dynamic_cast<const engine::Label*>(&widget)) return label->getText();
+    return "";
+}
+
+bool takesTouches(const engine::Widget& widget) {
+    return widget.isVisible() && widget.isEnabled() && widget.isTouchEnabled();
+}
+
+}  // namespace
+
+// Tells what the widget and each of its named children show and whether they take touches.
+bool Player::look(const Step& step) {
+    engine::Widget* widget = findWidget(step.target);
+    if (!widget) return fail(step, "no widget to look at");
+    Json::Value extra(Json::objectValue);
+    extra["shows"] = shownBy(*widget);
+    extra["touchable"] = takesTouches(*widget);
+    Json::Value children(Json::arrayValue);
+    std::string line = "look " + step.target + ":";
+    if (!extra["shows"].asString().empty()) line += " shows \"" + extra["shows"].asString() + "\"";
+    for (engine::Node* node : widget->getChildren()) {
+        auto* child = dynamic_cast<engine::Widget*>(node);
+        if (!child || child->getName().empty()) continue;
+        Json::Value one(Json::objectValue);
+        one["name"] = child->getName();
+        one["shows"] = shownBy(*child);
+        one["touchable"] = takesTouches(*child);
+        children.append(one);
+        line += " " + child->getName() + " " + one["shows"].asString() +
+                (takesTouches(*child) ? "" : " (untouchable)") + ",";
+    }
+    if (line.back() == ',') line.pop_back();
+    extra["children"] = children;
+    const std::string json = tova::TovaRequests::compactJson(extra);
+    event("look", step.target, json.substr(1, json.size() - 2));
+    say(line);
+    return true;
+}
+
+// Played through its requests and the battle core, on the scene that runs (which carries the
+// dispatcher), with no battle screen: a quick way to a player's progress.
 bool Player::fight(const Step& step) {
     TovaData* data = TovaData::getCData();
     int zhang = 1, jie = 1, guan = 1;

@@ -18,6 +18,10 @@ class Scene;
 class Widget;
 }  // namespace engine
 
+namespace tova {
+class ConversationLayer;
+}
+
 namespace player {
 
 // The store's figures as a player reads them: gold, diamonds, friend coins, action points, level,
@@ -65,6 +69,9 @@ private:
     void event(const std::string& kind, const std::string& name, const std::string& extra = "");
     void watch();
     bool fight(const Step& step);
+    bool battle(const Step& step);
+    bool talk(const Step& step, tova::ConversationLayer* conversation);
+    bool look(const Step& step);
 
     Printer print_;
     FrameHook frameHook_;

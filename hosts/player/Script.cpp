@@ -1,6 +1,8 @@
 #include "Script.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -57,13 +59,12 @@ std::vector<std::string> split(const std::string& line, size_t count) {
     return words;
 }
 
-}  // namespace
-
-bool Script::parse(const std::string& name, const std::string& text,
-                   const std::map<std::string, std::string>& values, Script& script,
-                   std::string& error) {
-    script = Script();
-    script.name = name;
+// The steps of `text` appended to `steps`; `open` holds the scripts being read, outermost first,
+// so that an include loop is refused instead of recursing for ever.
+bool parseSteps(const std::string& name, const std::string& text,
+                const std::map<std::string, std::string>& values, const Script::Includes& includes,
+                std::vector<std::string>& open, std::vector<Step>& steps, std::string& error) {
+    open.push_back(name);
     std::istringstream lines(text);
     std::string line;
     int number_ = 0;
@@ -80,6 +81,7 @@ bool Script::parse(const std::string& name, const std::string& text,
         if (!substitute(line, values, why)) return fail(why);
         Step step;
         step.line = number_;
+        step.file = name;
         step.source = line.substr(first);
         const std::vector<std::string> head = split(line, 1);
         const std::string& verb = head[0];
@@ -138,11 +140,33 @@ bool Script::parse(const std::string& name, const std::string& text,
                 step.target = w[1] + " " + w[2] + " " + w[3];
             else
                 return fail("fight needs a chapter, a section and a stage, or \"next\"");
+        } else if (verb == "look") {
+            const std::vector<std::string> w = split(line, 3);
+            step.kind = Step::Kind::Look;
+            if (w.size() != 2) return fail("look needs one path");
+            step.target = w[1];
         } else if (verb == "shot") {
             const std::vector<std::string> w = split(line, 3);
             step.kind = Step::Kind::Shot;
             if (w.size() != 2) return fail("shot needs one name");
             step.target = w[1];
+        } else if (verb == "battle" || verb == "talk") {
+            const std::vector<std::string> w = split(line, 3);
+            step.kind = verb == "battle" ? Step::Kind::Battle : Step::Kind::Talk;
+            step.limit = verb == "battle" ? kDefaultBattle : kDefaultWait;
+            if (w.size() > 2) return fail("too many words");
+            if (w.size() == 2 && !number(w[1], step.limit))
+                return fail("the limit \"" + w[1] + "\" is not a positive number of seconds");
+        } else if (verb == "include") {
+            const std::vector<std::string> w = split(line, 3);
+            if (w.size() != 2) return fail("include needs one script name");
+            if (!includes) return fail("this script cannot include others");
+            if (std::find(open.begin(), open.end(), w[1]) != open.end())
+                return fail("\"" + w[1] + "\" includes itself");
+            std::string included;
+            if (!includes(w[1], included, why)) return fail(why);
+            if (!parseSteps(w[1], included, values, includes, open, steps, error)) return false;
+            continue;
         } else if (verb == "say") {
             const std::vector<std::string> w = split(line, 1);
             step.kind = Step::Kind::Say;
@@ -150,21 +174,55 @@ bool Script::parse(const std::string& name, const std::string& text,
         } else {
             return fail("unknown step \"" + verb + "\"");
         }
-        script.steps.push_back(step);
+        steps.push_back(step);
     }
+    open.pop_back();
     return true;
+}
+
+bool readFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream read;
+    read << in.rdbuf();
+    text = read.str();
+    return true;
+}
+
+}  // namespace
+
+bool Script::parse(const std::string& name, const std::string& text,
+                   const std::map<std::string, std::string>& values, Script& script,
+                   std::string& error, const Includes& includes) {
+    script = Script();
+    script.name = name;
+    std::vector<std::string> open;
+    return parseSteps(name, text, values, includes, open, script.steps, error);
 }
 
 bool Script::load(const std::string& path, const std::map<std::string, std::string>& values,
                   Script& script, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!readFile(path, text)) {
         error = "cannot read " + path;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(path, text.str(), values, script, error);
+    const std::filesystem::path file(path);
+    const std::filesystem::path folder = file.parent_path();
+    const Includes beside = [folder](const std::string& name, std::string& included,
+                                     std::string& why) {
+        // A name, not a path: scripts include their neighbours only.
+        if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+            name == "." || name == "..") {
+            why = "\"" + name + "\" is not a script name";
+            return false;
+        }
+        const std::string at = (folder / (name + ".txt")).string();
+        if (readFile(at, included)) return true;
+        why = "cannot read " + at;
+        return false;
+    };
+    return parse(file.stem().string(), text, values, script, error, beside);
 }
 
 }  // namespace player

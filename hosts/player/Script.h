@@ -2,6 +2,7 @@
 
 // A journey script: plain text, one step per line (journeys/README.md describes the steps).
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,12 +28,16 @@ struct Step {
         Figures,           // figures
         Say,               // say TEXT
         Shot,              // shot NAME (a picture of the window where a host draws one)
+        Battle,            // battle [LIMIT] (the battle screen played in the player's stead)
+        Talk,              // talk [LIMIT] (the shown conversation tapped through)
+        Look,              // look PATH (what the widget and its named children show)
     };
     Kind kind = Kind::Say;
     std::string target;  // the name, path or step number
     std::string text;    // typed or checked text, the drag's destination, what to say
     double limit = 0;    // seconds of virtual time for the waits and the clock step
     int line = 0;        // in the file, for messages
+    std::string file;    // the script the line is in (an included one names its own)
     std::string source;  // the line as written (after substitution)
 };
 
@@ -40,18 +45,26 @@ struct Script {
     std::string name;
     std::vector<Step> steps;
 
-    // Parses `text`; ${KEY} is replaced by `values`' entry for KEY first. False with the file
+    // The text of the script an "include NAME" line names; false with the reason in `why`.
+    using Includes =
+        std::function<bool(const std::string& name, std::string& text, std::string& why)>;
+
+    // Parses `text`; ${KEY} is replaced by `values`' entry for KEY first, and "include NAME"
+    // by the steps of the script `includes` reads (with the same values). False with the file
     // line and the reason in `error` on the first line it cannot read (an unknown step, a missing
-    // argument, a limit that is not a positive number, an unknown ${KEY}).
+    // argument, a limit that is not a positive number, an unknown ${KEY}, an include that cannot
+    // be read or that includes itself).
     static bool parse(const std::string& name, const std::string& text,
                       const std::map<std::string, std::string>& values, Script& script,
-                      std::string& error);
-    // Reads and parses a file.
+                      std::string& error, const Includes& includes = {});
+    // Reads and parses a file, named by its stem; includes are read beside it (NAME.txt).
     static bool load(const std::string& path, const std::map<std::string, std::string>& values,
                      Script& script, std::string& error);
 };
 
 // The default limit of a wait, in virtual seconds.
 constexpr double kDefaultWait = 30;
+// The default limit of a battle: most of the game's stages end in a few minutes.
+constexpr double kDefaultBattle = 300;
 
 }  // namespace player

@@ -1,11 +1,13 @@
 #include "battle/ZhandouAutoplay.h"
 
 #include <string>
+#include <vector>
 
 #include "battle/Zhandou.h"
 #include "battle/Zhandoujieguo.h"
 #include "cards/TovaCardWidgets.h"
 #include "data/TovaData.h"
+#include "guide/Xinshouyindao.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "ui/Button.h"
@@ -21,16 +23,29 @@ float columnOf(int32_t monster, float width) {
     return thirds[monster] * width;
 }
 
-std::string hpLine(const BattleCore& core) {
-    std::string line = "monsters";
-    for (int32_t m = 0; m < BattleCore::kMonsterCount; ++m) {
-        const BattleUnit& unit = core.monster(m);
-        line += " " + std::to_string(unit.curHp) + "/" + std::to_string(unit.maxHp);
-        if (unit.dead && unit.maxHp > 0) line += " (fallen)";
+// "a, b and c".
+std::string listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+        text += items[i];
     }
-    line += ", player " + std::to_string(core.player().curHp) + "/" +
-            std::to_string(core.player().maxHp);
-    return line;
+    return text;
+}
+
+std::string hp(const BattleUnit& unit) {
+    return std::to_string(unit.curHp) + "/" + std::to_string(unit.maxHp);
+}
+
+// What the tables call it, or what it is and its number when they give no name.
+std::string named(const char* name, const char* kind, int32_t id) {
+    if (name[0]) return name;
+    return (kind[0] ? std::string(kind) + " " : std::string()) + std::to_string(id);
+}
+
+// A monster place that holds a monster (a missing one has no HP at all).
+bool present(const BattleUnit& unit) {
+    return unit.maxHp > 0;
 }
 
 }  // namespace
@@ -49,20 +64,47 @@ Zhandou* ZhandouAutoplay::runningBattle() {
     return nullptr;
 }
 
+std::string ZhandouAutoplay::cardName(const BattleCore& core, int32_t slot) const {
+    const CardInfo& card = *core.board()[static_cast<size_t>(slot)];
+    return named(card.name, "card", card.id);
+}
+
+void ZhandouAutoplay::tellOpening(const BattleCore& core) {
+    const TovaData* data = TovaData::getCData();
+    std::vector<std::string> monsters;
+    for (int32_t m = 0; m < BattleCore::kMonsterCount; ++m) {
+        const BattleUnit& unit = core.monster(m);
+        std::string name;
+        if (present(unit)) {
+            name = named(data->getOneMonsterInfoById(core.monsterId(m)).name, "monster",
+                         core.monsterId(m));
+            monsters.push_back(name + " (" + std::to_string(unit.maxHp) + " HP)");
+        }
+        monsterNames_[static_cast<size_t>(m)] = name;
+    }
+    std::string partner = "no partner";
+    if (core.friendPresent()) {
+        const FriendInfo& f = core.battleFriend();
+        partner = std::string(f.fname) + " lends " +
+                  named(data->addCardAnotherPropertiesById(f.fcid).name, "card", f.fcid) +
+                  " (level " + std::to_string(f.fclv) + ")";
+    }
+    report("battle on stage " + std::to_string(data->curZhangId) + "-" +
+           std::to_string(data->curJieId) + "-" + std::to_string(data->curXiaoguanId) + ": " +
+           listed(monsters) + " against your " + std::to_string(core.player().maxHp) + " HP; " +
+           partner);
+}
+
 void ZhandouAutoplay::frame() {
     Zhandou* battle = runningBattle();
     if (!battle) return;
     if (battle != battle_) {
         battle_ = battle;
-        turns_ = lastTurn_ = 0;
-        told_ = rewardsTold_ = false;
-        const BattleCore& core = battle->core();
-        std::string partner = "no partner";
-        if (core.friendPresent())
-            partner = std::string("partner ") + core.battleFriend().fname + "'s card " +
-                      std::to_string(core.battleFriend().fcid) + " (lv " +
-                      std::to_string(core.battleFriend().fclv) + ")";
-        report("battle: " + hpLine(core) + ", " + partner);
+        turns_ = 0;
+        told_ = rewardsTold_ = roundOpen_ = false;
+        const BaseInfo* base = TovaData::getCData()->playerInfo->baseInfo;
+        moneyBefore_ = base ? base->money : 0;
+        tellOpening(battle->core());
     }
     const BattleCore& core = battle->core();
     if (core.phase() == BattleCore::Phase::Over) {
@@ -70,6 +112,17 @@ void ZhandouAutoplay::frame() {
         for (engine::Node* child : battle->getChildren())
             if (auto* result = dynamic_cast<Zhandoujieguo*>(child)) tellRewards(*result);
         return;
+    }
+    // A guide turn lays its overlay over the card: the player reads the master's lines (a tap
+    // anywhere goes on), then drags the card through the hole the hint shows.
+    if (Xinshouyindao* guide = guideOver(*battle)) {
+        if (guide->showsMasterLine() && guide->continueButton()) {
+            report("guide step " + std::to_string(guide->getStep()) + ": the master's line " +
+                   std::to_string(guide->getLineIndex() + 1) + " of " +
+                   std::to_string(guide->getLineCount()) + " read");
+            engine::TouchDispatcher::getInstance()->tapWidget(guide->continueButton());
+            return;
+        }
     }
     // A turn is open once its timer runs and its cards take touches.
     const bool open = core.timerRunning() && battle->draggedSlot() == -1 &&
@@ -84,34 +137,60 @@ void ZhandouAutoplay::frame() {
     }
 }
 
+void ZhandouAutoplay::tellRound(const BattleCore& core) {
+    if (!roundOpen_) return;
+    roundOpen_ = false;
+    std::vector<std::string> monsters;
+    for (int32_t m = 0; m < BattleCore::kMonsterCount; ++m) {
+        const BattleUnit& unit = core.monster(m);
+        if (!present(unit)) continue;
+        const int lost = hpBefore_[static_cast<size_t>(m)] - unit.curHp;
+        if (lost <= 0 && unit.dead) continue;  // fell in an earlier turn
+        std::string text = monsterNames_[static_cast<size_t>(m)] + " ";
+        if (unit.dead)
+            text += "falls (-" + std::to_string(lost) + ")";
+        else
+            text += hp(unit) + (lost > 0 ? " (-" + std::to_string(lost) + ")" : "");
+        monsters.push_back(text);
+    }
+    const int struck = playerHpBefore_ - core.player().curHp;
+    report("  " + listed(monsters) + "; " +
+           (struck > 0 ? "the monsters strike you for " + std::to_string(struck) + ", "
+                       : std::string("no monster strikes, ")) +
+           "you have " + hp(core.player()) + " HP");
+}
+
 void ZhandouAutoplay::play(Zhandou& battle) {
     BattleCore& core = battle.core();
-    if (turns_ > 0) {
-        std::string hits = "  hits:";
-        for (int32_t m = 0; m < BattleCore::kMonsterCount; ++m)
-            hits += " " + std::to_string(hpBefore_[static_cast<size_t>(m)] - core.monster(m).curHp);
-        report(hits + "; monsters struck for " +
-               std::to_string(playerHpBefore_ - core.player().curHp) + "; " + hpLine(core));
-    }
+    tellRound(core);
     ++turns_;
-    std::string dealt = "turn " + std::to_string(core.turn()) + ": dealt";
+    std::vector<std::string> dealt;
     int32_t best = -1;
     for (int32_t slot = 0; slot < BattleCore::kBoardSlots; ++slot) {
         if (!core.isOnBoard(slot)) continue;
         const CardInfo& card = *core.board()[static_cast<size_t>(slot)];
-        dealt += " " + std::to_string(card.id) + "(atk " + std::to_string(card.atk) + ")";
+        std::string text = cardName(core, slot) + " (attack " + std::to_string(card.atk);
         if (const auto& combo = core.comboTable()[static_cast<size_t>(slot)]) {
-            dealt += "[combo with";
+            std::vector<std::string> partners;
             for (int32_t p = 0; p < BattleCore::kBoardSlots; ++p)
-                if ((*combo)[static_cast<size_t>(p)] == 1) dealt += " " + std::to_string(p + 1);
-            dealt += "]";
+                if ((*combo)[static_cast<size_t>(p)] == 1 && core.board()[static_cast<size_t>(p)])
+                    partners.push_back(cardName(core, p));
+            text += ", combo with " + listed(partners);
         }
+        dealt.push_back(text + ")");
         // The guide lets only its own card be touched.
         TovaCardBtn* button = battle.cardButton(slot);
         if (!button || !button->isTouchEnabled()) continue;
         if (best == -1 || core.cardDamage(slot) > core.cardDamage(best)) best = slot;
     }
-    report(dealt);
+    std::string partner;
+    if (core.friendPresent())
+        partner = core.friendReady() ? "; the partner's card is ready"
+                  : core.friendCooldown() == 1
+                      ? "; the partner's card is ready next turn"
+                      : "; the partner's card is ready in " +
+                            std::to_string(core.friendCooldown()) + " turns";
+    report("turn " + std::to_string(core.turn()) + ": dealt " + listed(dealt) + partner);
     if (best == -1) return;
 
     for (int32_t m = 0; m < BattleCore::kMonsterCount; ++m)
@@ -125,17 +204,21 @@ void ZhandouAutoplay::play(Zhandou& battle) {
             (target == -1 || core.monster(m).curHp < core.monster(target).curHp))
             target = m;
     if (target == -1) return;
-    const bool useFriend = core.friendReady() && core.friendDamage() > core.cardDamage(best);
+    roundOpen_ = true;
+    // The guide points at its card, which a player follows.
+    const bool useFriend =
+        core.friendReady() && core.friendDamage() > core.cardDamage(best) && !guideOver(battle);
     if (useFriend) {
-        report("  the partner's card strikes every monster for " +
-               std::to_string(core.friendDamage()));
+        report("  you call on the partner's card: " + std::to_string(core.friendDamage()) +
+               " to every monster");
         engine::TouchDispatcher::getInstance()->tapWidget(battle.friendButton());
         return;
     }
-    report("  plays card " + std::to_string(best + 1) +
-           (combo ? " as a combo on every monster for "
-                  : " on monster " + std::to_string(target) + " for ") +
-           std::to_string(core.cardDamage(best)));
+    report("  you drag " + cardName(core, best) +
+           (combo ? " with its combo onto the monsters: " + std::to_string(core.cardDamage(best)) +
+                        " to every one"
+                  : " onto " + monsterNames_[static_cast<size_t>(target)] + ": " +
+                        std::to_string(core.cardDamage(best)) + " damage"));
     auto* touches = engine::TouchDispatcher::getInstance();
     const engine::Vec2 from = engine::TouchDispatcher::worldCentreOf(battle.cardButton(best));
     const engine::Vec2 to(columnOf(target, window.width), 0.6f * window.height);
@@ -144,25 +227,38 @@ void ZhandouAutoplay::play(Zhandou& battle) {
     touches->touchEnded(to);
 }
 
+Xinshouyindao* ZhandouAutoplay::guideOver(Zhandou& battle) {
+    return dynamic_cast<Xinshouyindao*>(battle.getChildByTag(Xinshouyindao::kTag));
+}
+
 void ZhandouAutoplay::tellOutcome(Zhandou& battle) {
     if (told_) return;
     told_ = true;
     const BattleCore& core = battle.core();
-    report(std::string(TovaData::getCData()->battleWin == 1 ? "won" : "lost") + " after " +
-           std::to_string(turns_) + " turns; " + hpLine(core));
+    tellRound(core);
+    const bool won = TovaData::getCData()->battleWin == 1;
+    report(std::string(won ? "won" : "lost") + " after " + std::to_string(turns_) +
+           (turns_ == 1 ? " turn" : " turns") + " with " + hp(core.player()) + " HP left");
 }
 
 void ZhandouAutoplay::tellRewards(const Zhandoujieguo& result) {
     if (rewardsTold_ || !result.okButton() || !result.okButton()->isVisible()) return;
     rewardsTold_ = true;
     if (!result.won()) return;
-    std::string line = "rewards:";
-    for (int32_t id : result.cardIds()) line += " card " + std::to_string(id);
-    for (int32_t id : result.matIds()) line += " material " + std::to_string(id);
-    for (int32_t id : result.propIds()) line += " prop " + std::to_string(id);
-    const BaseInfo* base = TovaData::getCData()->playerInfo->baseInfo;
-    if (base) line += " gold (now " + std::to_string(base->money) + ")";
-    report(line);
+    const TovaData* data = TovaData::getCData();
+    std::vector<std::string> rewards;
+    const BaseInfo* base = data->playerInfo->baseInfo;
+    if (base)
+        rewards.push_back(std::to_string(base->money - moneyBefore_) + " gold (" +
+                          std::to_string(base->money) + " now)");
+    for (int32_t id : result.cardIds())
+        rewards.push_back("the card " + named(data->addCardAnotherPropertiesById(id).name, "", id));
+    for (int32_t id : result.matIds())
+        rewards.push_back("the material " +
+                          named(data->addMaterialAnotherPropertiesById(id).name, "", id));
+    for (int32_t id : result.propIds())
+        rewards.push_back("the item " + named(data->addPropAnotherPropertiesById(id).name, "", id));
+    report("rewards: " + (rewards.empty() ? std::string("none") : listed(rewards)));
 }
 
 }  // namespace tova

@@ -245,6 +245,10 @@ void Xinshouyindao::showLine(size_t index) {
     if (isBattleStep(step_) && touchGroup()) touchGroup()->setTouchEnabled(master);
 }
 
+bool Xinshouyindao::showsMasterLine() const {
+    return line_ < masterLines_.size() && masterLines_[line_] != kNoLine;
+}
+
 void Xinshouyindao::bigBtnTouch(engine::Ref* /*sender*/, engine::TouchEventType type) {
     if (type != engine::TouchEventType::Ended) return;
     ++line_;

@@ -67,6 +67,10 @@ public:
     int getStep() const { return step_; }
     size_t getLineIndex() const { return line_; }
     size_t getLineCount() const { return masterLines_.size(); }
+    // The master speaks (the hole is closed and a tap anywhere goes on), or the hint shows.
+    bool showsMasterLine() const;
+    // The full-window continue button a master line waits on.
+    engine::Button* continueButton() const { return big_; }
 
     // The notification a tap on step `step`'s target posts and the number it carries; 0 when the
     // step posts nothing.

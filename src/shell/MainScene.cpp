@@ -264,6 +264,13 @@ void MainScene::updateUIPerSec(float /*dt*/) {
 }
 
 void MainScene::addLoginPrizeLayer(float /*dt*/) {
+    // The guide leads from tab to tab over its own overlays: a pop-up opened meanwhile would
+    // cover a step's screen or be buried under the next tab's, so it waits for the guide's end.
+    if (TovaData::getCData()->isXinshou) {
+        signInHeld_ = true;
+        return;
+    }
+    signInHeld_ = false;
     if (engine::Layer* signIn = kSignInScreen()) addChild(signIn);
 }
 
@@ -327,6 +334,7 @@ void MainScene::guanbixinshou32(engine::Ref*) {
     if (guide_ && guide_->getParent() == this) removeChild(guide_, true);
     guide_ = nullptr;
     TovaData::getCData()->isXinshou = false;
+    if (signInHeld_) addLoginPrizeLayer(0);
 }
 
 void MainScene::changerToRootScene(engine::Ref*) {

@@ -16,8 +16,8 @@ namespace tova {
 
 // The hub between activities: the top bar with the character's figures and the action-point
 // timer (refreshed every second), the six tabs that each create one body screen at a time, the
-// diamond purchase animation, the daily sign-in pop-up, the guide steps 1, 7, 20 and 32, and the
-// way back to the start scene ("to_root_scene").
+// diamond purchase animation, the daily sign-in pop-up (held back while the guide runs), the
+// guide steps 1, 7, 20 and 32, and the way back to the start scene ("to_root_scene").
 class MainScene : public Screen<HeartbeatLayer> {
 public:
     static const ScreenSpec kSpec;
@@ -83,6 +83,7 @@ private:
     engine::Layer* body_ = nullptr;   // a child while shown
     engine::Layer* guide_ = nullptr;  // a child while shown
     int currentTab_ = kHome;
+    bool signInHeld_ = false;  // the sign-in pop-up waits for the guide's end
 };
 
 }  // namespace tova

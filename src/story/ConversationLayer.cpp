@@ -84,8 +84,8 @@ bool ConversationLayer::init() {
     left_ = bind<engine::ImageView>("Img_left_role");
     right_ = bind<engine::ImageView>("Img_right_role");
     name_ = bind<engine::Label>("Img_di/Img_name_di/Label_name");
-    if (engine::Widget* box = onTouchEnded(kBox, &ConversationLayer::diTouch))
-        box->setTouchEnabled(true);
+    box_ = onTouchEnded(kBox, &ConversationLayer::diTouch);
+    if (box_) box_->setTouchEnabled(true);
     line_ = 0;
     showLine(0);
     return true;
@@ -113,6 +113,14 @@ void ConversationLayer::showLine(size_t index) {
     const std::string speaker = speakerName(rowText(row, "name"));
     if (name_) name_->setText(speaker);
     if (content_) content_->setText(fillContent(rowText(row, "content"), playerName(), speaker));
+}
+
+std::string ConversationLayer::shownName() const {
+    return name_ ? name_->getText() : "";
+}
+
+std::string ConversationLayer::shownContent() const {
+    return content_ ? content_->getText() : "";
 }
 
 void ConversationLayer::diTouch(engine::Ref*) {

@@ -9,6 +9,7 @@ namespace engine {
 class Array;
 class Node;
 class ImageView;
+class Widget;
 class Label;
 }  // namespace engine
 
@@ -36,6 +37,11 @@ public:
 
     size_t currentLine() const { return line_; }
     size_t lineCount() const { return count_; }
+    // The line shown now (its speaker's name, "" for none) and the box a tap advances (null
+    // without its layout): what a player reads and touches.
+    std::string shownName() const;
+    std::string shownContent() const;
+    engine::Widget* box() const { return box_; }
 
     // A line's text: "%m" becomes the player's name and "%f" the speaker's, in one pass, so a
     // name holding either sign is shown as it is.
@@ -51,6 +57,7 @@ private:
     std::string endName_;
     std::vector<std::string> portraits_;  // the portrait files loaded
 
+    engine::Widget* box_ = nullptr;
     engine::Label* content_ = nullptr;
     engine::Label* name_ = nullptr;
     engine::ImageView* left_ = nullptr;

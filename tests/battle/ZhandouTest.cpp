@@ -1,6 +1,8 @@
 // The battle on screen, driven as a player drives it: the scene is pushed, the virtual clock runs
 // the animation chain, and cards are dragged with real touches.
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -252,15 +254,63 @@ TEST_F(ZhandouTest, WholeBattlePlayedTurnByTurnEndsInTheResult) {
     EXPECT_EQ(data->battleWin, 1);
     EXPECT_EQ(battle->core().player().curHp, 1000 - 20 * (3 + 2 + 2 + 1 + 1));
     EXPECT_EQ(sentCount(256), 1);
-    ASSERT_GE(told.size(), 3u);
-    EXPECT_EQ(told[1].rfind("turn 1: dealt 1011(atk 100)", 0), 0u) << told[1];
-    EXPECT_NE(told[2].find("for 100"), std::string::npos) << told[2];
+    // Told as a player follows it: who fights whom, the deal, the play, what it did and what the
+    // monsters' strikes took, the outcome.
+    ASSERT_GE(told.size(), 4u);
+    EXPECT_EQ(told[0],
+              "battle on stage 9-2-9: monster 9001 (150 HP), monster 9002 (150 HP) and monster "
+              "9003 (150 HP) against your 1000 HP; no partner");
+    EXPECT_EQ(told[1],
+              "turn 1: dealt card 1011 (attack 100), card 1011 (attack 100), card 1011 "
+              "(attack 100), card 1011 (attack 100) and card 1011 (attack 100)");
+    EXPECT_EQ(told[2], "  you drag card 1011 onto monster 9001: 100 damage");
+    EXPECT_EQ(told[3],
+              "  monster 9001 50/150 (-100), monster 9002 150/150 and monster 9003 150/150; the "
+              "monsters strike you for 60, you have 940/1000 HP");
+    EXPECT_EQ(told.back(), "won after 6 turns with 820/1000 HP left");
     answerResult({1011});
     ASSERT_TRUE(until([&] {
         autoplay.frame();
         return !told.empty() && told.back().rfind("rewards:", 0) == 0;
     }));
-    EXPECT_EQ(told.back().rfind("rewards: card 1011 gold", 0), 0u) << told.back();
+    EXPECT_EQ(told.back(), "rewards: 0 gold (0 now) and the card 1011");
+}
+
+// Combos are told by the names of their cards, and the partner's card by its lender, its
+// cooldown and its blow once the autoplay calls on it.
+TEST_F(ZhandouTest, AutoplayTellsCombosByNameAndCallsOnThePartnersCardWhenItDealsMore) {
+    setDeck(100, 200, kLevelSkill);
+    for (CardInfo& card : data->playerInfo->cards)
+        std::snprintf(card.name, sizeof card.name, "%s", "孔丘");
+    setMonsters({{100000, 1}, {100000, 1}, {100000, 1}});
+    FriendInfo& partner = data->playerInfo->battleFriend;
+    partner.fid = 77;
+    partner.fcid = 1011;
+    partner.fclv = 90;  // cooldown 1 at the start, multiplier 18
+    std::snprintf(partner.fname, sizeof partner.fname, "%s", "路人");
+    ASSERT_TRUE(start());
+    std::vector<std::string> told;
+    ZhandouAutoplay autoplay([&told](const std::string& line) { told.push_back(line); });
+    auto saidOnce = [&told](const std::string& line) {
+        return std::count(told.begin(), told.end(), line) == 1;
+    };
+    ASSERT_TRUE(until(
+        [&] {
+            autoplay.frame();
+            return !told.empty() && told.back().rfind("  you call on", 0) == 0;
+        },
+        60));
+    ASSERT_FALSE(told.empty());
+    EXPECT_NE(told[0].find("against your 1000 HP; 路人 lends card 1011 (level 90)"),
+              std::string::npos)
+        << told[0];
+    const std::string combo = "孔丘 (attack 100, combo with 孔丘, 孔丘, 孔丘 and 孔丘)";
+    EXPECT_TRUE(saidOnce("turn 1: dealt " + combo + ", " + combo + ", " + combo + ", " + combo +
+                         " and " + combo + "; the partner's card is ready next turn"));
+    // 4 x 100 x 0.5 + 100 x 1.5 on every monster, then 5 x 100 x 18 from the partner.
+    EXPECT_TRUE(saidOnce("  you drag 孔丘 with its combo onto the monsters: 350 to every one"));
+    EXPECT_EQ(told.back(), "  you call on the partner's card: 9000 to every monster");
+    EXPECT_NE(told[told.size() - 2].find("; the partner's card is ready"), std::string::npos);
 }
 
 TEST_F(ZhandouTest, SingleAttackHitsOneMonsterAndADropBelowTheLineReturnsTheCard) {
@@ -610,6 +660,43 @@ TEST_F(ZhandouTest, GuideTurnLaysItsOverlayOverTheThirdCard) {
     step(1);
     EXPECT_EQ(battle->getChildByTag(Xinshouyindao::kTag), nullptr);
     ASSERT_TRUE(until([this] { return battle->core().monster(0).curHp < 900; }, 3));
+}
+
+TEST_F(ZhandouTest, AutoplayReadsTheGuideAndPlaysItsCardThroughTheHoleInBothGuideTurns) {
+    data->isXinshou = true;
+    setDeck(100, 200, 0);
+    setMonsters({{300, 10}, {300, 10}, {300, 10}});
+    ASSERT_TRUE(start());
+    std::vector<std::string> told;
+    ZhandouAutoplay autoplay([&told](const std::string& line) { told.push_back(line); });
+    ASSERT_TRUE(until(
+        [&] {
+            autoplay.frame();
+            return find<Zhandoujieguo>(battle) != nullptr;
+        },
+        300));
+    EXPECT_EQ(data->battleWin, 1);
+    // Both guide turns laid their overlay, and each was closed by the card's attack.
+    std::vector<int> guideTurns;
+    for (const auto& [name, number] : posted)
+        if (name == "88998899") guideTurns.push_back(number);
+    EXPECT_EQ(guideTurns, (std::vector<int>{13, 14}));
+    EXPECT_EQ(postsOf("111111"), autoplay.turnsPlayed());
+    EXPECT_EQ(battle->getChildByTag(Xinshouyindao::kTag), nullptr);
+    // The master's lines were read one tap each, and one card was dragged per turn (in the
+    // guide's turns only its card takes touches).
+    std::vector<std::string> guideLines;
+    int drags = 0;
+    for (const std::string& line : told) {
+        if (line.rfind("guide step", 0) == 0) guideLines.push_back(line);
+        if (line.rfind("  you drag ", 0) == 0) ++drags;
+    }
+    EXPECT_EQ(guideLines,
+              (std::vector<std::string>{"guide step 13: the master's line 1 of 3 read",
+                                        "guide step 13: the master's line 2 of 3 read",
+                                        "guide step 14: the master's line 1 of 2 read"}));
+    EXPECT_GE(drags, 2);
+    EXPECT_EQ(drags, autoplay.turnsPlayed());
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Player.h"
 #include "Script.h"
+#include "support/TestEnv.h"
 
 // The journey scripts' "shot" step: a named picture where the host draws one.
 TEST(JourneyScript, AShotNamesItsPictureAndTheHostTakesIt) {
@@ -33,4 +35,98 @@ TEST(JourneyScript, AShotNamesItsPictureAndTheHostTakesIt) {
     EXPECT_FALSE(journey.run(script));
     EXPECT_EQ(taken, (std::vector<std::string>{"first", "second"}));
     EXPECT_NE(journey.error().find("no picture"), std::string::npos) << journey.error();
+}
+
+// "include NAME" plays a neighbour's steps in its place, each step naming the file it came from;
+// a loop, a path or a missing neighbour is refused at parse time with the line that names it.
+TEST(JourneyScript, IncludesReadTheirNeighboursOnceAndRefuseLoopsAndPaths) {
+    const std::string dir = tova::test::TestEnv::makeDir("script-include");
+    auto write = [&dir](const std::string& name, const std::string& text) {
+        std::ofstream(dir + name + ".txt") << text;
+    };
+    write("base", "say base ${WHO}\n");
+    write("outer", "say first\ninclude base\n\ninclude base\nstep 1\n");
+    write("loop", "include again\n");
+    write("again", "say before\ninclude loop\n");
+    write("climb", "include ../base\n");
+    write("missing", "say ok\ninclude nowhere\n");
+
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::load(dir + "outer.txt", {{"WHO", "me"}}, script, error)) << error;
+    EXPECT_EQ(script.name, "outer");
+    ASSERT_EQ(script.steps.size(), 4u);
+    EXPECT_EQ(script.steps[1].text, "base me");
+    EXPECT_EQ(script.steps[1].file, "base");
+    EXPECT_EQ(script.steps[1].line, 1);
+    EXPECT_EQ(script.steps[3].file, "outer");
+    EXPECT_EQ(script.steps[3].line, 5);
+
+    const struct {
+        const char* file;
+        const char* says;
+    } refused[] = {{"loop", "again:2: \"loop\" includes itself"},
+                   {"climb", "climb:1: \"../base\" is not a script name"},
+                   {"missing", "missing:2: cannot read"}};
+    for (const auto& c : refused) {
+        EXPECT_FALSE(player::Script::load(dir + c.file + ".txt", {}, script, error)) << c.file;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+    // Text parsed without a folder has nothing to include from.
+    EXPECT_FALSE(player::Script::parse("t", "include base\n", {}, script, error));
+}
+
+TEST(JourneyScript, BattleAndTalkTakeAnOptionalLimit) {
+    const struct {
+        const char* text;
+        bool parses;
+        double limit;
+    } cases[] = {{"battle\n", true, player::kDefaultBattle},
+                 {"battle 90\n", true, 90},
+                 {"talk\n", true, player::kDefaultWait},
+                 {"talk 5\n", true, 5},
+                 {"battle soon\n", false, 0},
+                 {"talk 5 6\n", false, 0}};
+    for (const auto& c : cases) {
+        player::Script script;
+        std::string error;
+        ASSERT_EQ(player::Script::parse("t", c.text, {}, script, error), c.parses) << c.text;
+        if (c.parses) {
+            EXPECT_EQ(script.steps.at(0).limit, c.limit) << c.text;
+        }
+    }
+}
+
+// With no battle running, the battle step fails at its opening wait instead of hanging.
+TEST(JourneyScript, ABattleStepWithNoBattleFailsNamingWhatItWaitedFor) {
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse("t", "battle 2\n", {}, script, error));
+    player::Player journey;
+    EXPECT_FALSE(journey.run(script));
+    EXPECT_NE(journey.error().find("no battle screen within"), std::string::npos)
+        << journey.error();
+}
+
+// The "look" step names one widget; a widget that is not there fails it with the line.
+TEST(JourneyScript, ALookNeedsOnePathAndAWidgetThere) {
+    const struct {
+        const char* text;
+        bool parses;
+    } cases[] = {{"look panel\n", true}, {"look\n", false}, {"look a b\n", false}};
+    for (const auto& c : cases) {
+        player::Script script;
+        std::string error;
+        EXPECT_EQ(player::Script::parse("t", c.text, {}, script, error), c.parses) << c.text;
+        if (!c.parses) {
+            EXPECT_NE(error.find("look needs one path"), std::string::npos) << error;
+        }
+    }
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse("t", "say first\nlook nowhere/at_all\n", {}, script, error));
+    player::Player journey;
+    EXPECT_FALSE(journey.run(script));
+    EXPECT_NE(journey.error().find("line 2"), std::string::npos) << journey.error();
+    EXPECT_NE(journey.error().find("no widget to look at"), std::string::npos) << journey.error();
 }

@@ -170,6 +170,38 @@ TEST(DevServerNetwork, DeadlinesCloseSilentAndSlowClients) {
     EXPECT_NE(log.find("closed: no frame for 3 s"), std::string::npos) << log;
 }
 
+// The game sends no heartbeat while a new player reads the opening pages and names the character:
+// such a connection outlives three heartbeat periods, and has its own, longer, silence window.
+TEST(DevServerNetwork, APlayerNamingTheCharacterIsNotCutOffForSilence) {
+    std::string dir = tova::test::TestEnv::makeDir("creation-deadline");
+    DevServer server;
+    ASSERT_TRUE(
+        server.start(dir + "db.sqlite", {"--heartbeat-seconds", "1", "--creation-seconds", "5"}))
+        << server.log();
+    Player naming;
+    ASSERT_EQ(naming.link(server, "naming1"), "");
+    ASSERT_FALSE(naming.hadCharacter);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    Json::Value c;
+    c["nick"] = "起名";
+    c["sex"] = 1;
+    c["party"] = 2;
+    c["icon"] = "xxx.png";
+    c["desc"] = "desc";
+    EXPECT_EQ(naming.game.request(201, c)["result"].asInt(), 1) << server.log();
+    // Once the character exists, the heartbeat's window holds again.
+    EXPECT_TRUE(naming.game.closedByPeer());
+
+    Player silent;
+    ASSERT_EQ(silent.link(server, "naming2"), "");
+    EXPECT_TRUE(silent.game.closedByPeer());
+    EXPECT_EQ(server.stop(), 0);
+    const std::string log = server.log();
+    EXPECT_NE(log.find("closed: no frame for 3 s"), std::string::npos) << log;
+    EXPECT_NE(log.find("closed: no frame for 5 s before the character was made"), std::string::npos)
+        << log;
+}
+
 // The review's reproduction: idle game connections and slow HTTP connections beyond every limit
 // while a new player comes in.
 TEST(DevServerNetwork, IdleAndSlowClientsNeverKeepANewPlayerOut) {

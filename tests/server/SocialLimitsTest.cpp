@@ -181,5 +181,59 @@ TEST_F(ServerTest, BattlePartnersAreFriendsFirstThenRandomStrangers) {
     EXPECT_EQ(dbInt(db, "SELECT slot FROM partner_slots WHERE player = ?", newcomer.id), 32);
 }
 
+// A player alone on the server is offered the resident partners, made once: each lends a card of
+// the content, pays a stranger's friendship and takes friend requests; nobody logs in as one.
+TEST_F(ServerTest, ALonePlayerIsOfferedTheResidentPartners) {
+    Player p;
+    enter(p, "alone1", "独行者");
+    const Json::Value empty(Json::objectValue);
+    const Json::Value first = p.game.request(509, empty);
+    const Json::Value& list = first["friends"];
+    ASSERT_EQ(list.size(), 3u) << compact(first);
+    std::set<int64_t> ids;
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+        ids.insert(list[i]["fid"].asInt64());
+        EXPECT_NE(list[i]["fid"].asInt64(), p.id);
+        EXPECT_EQ(list[i]["fis"].asInt(), 0);
+        EXPECT_FALSE(list[i]["fname"].asString().empty());
+        const ContentRow card = contentRow("xml/card_dt.xml", {{"id", list[i]["fcid"].asString()}});
+        ASSERT_FALSE(card.empty()) << "card " << list[i]["fcid"].asInt64();
+        const int64_t lv = list[i]["fclv"].asInt64();
+        EXPECT_GT(lv, 1);
+        EXPECT_EQ(list[i]["fcatk"].asInt64(),
+                  num(card, "base_attack") + num(card, "grow_attack") * (lv - 1));
+        EXPECT_EQ(list[i]["fcstar"].asInt64(), num(card, "star"));
+    }
+    // Asked again, the same three: none is made twice.
+    std::set<int64_t> again;
+    const Json::Value second = p.game.request(509, empty);
+    for (const Json::Value& f : second["friends"]) again.insert(f["fid"].asInt64());
+    EXPECT_EQ(again, ids);
+    EXPECT_EQ(dbInt(db, "SELECT COUNT(*) FROM characters WHERE id <> ?", p.id), 3);
+    EXPECT_EQ(dbInt(db, "SELECT COUNT(*) FROM accounts WHERE pass_hash = '!' AND ?", 1), 3);
+
+    const int64_t resident = *ids.begin();
+    const int64_t coins = character(p)["friendcoin"].asInt64();
+    ASSERT_EQ(p.game.request(253, stage(1, 1, 1, 1))["result"].asInt(), 1);
+    Json::Value result = stage(1, 1, 1, 1);
+    result["win"] = 1;
+    result["friendId"] = Json::Int64(resident);
+    result["isFriend"] = 0;
+    const ContentRow row =
+        contentRow("xml/ptfbnew.xml", {{"zhang_id", "1"}, {"jie_id", "1"}, {"xiaoguan_id", "1"}});
+    EXPECT_EQ(p.game.request(256, result)["friendCoin"].asInt64(),
+              coins + num(row, "friendcoin") / 2);
+    EXPECT_EQ(p.game.request(502, friendId(resident))["result"].asInt(), 1);
+
+    // A second player sees the first among the strangers, the residents with them.
+    Player other;
+    enter(other, "alone2", "后来者");
+    std::set<int64_t> offered;
+    const Json::Value theirs = other.game.request(509, empty);
+    for (const Json::Value& f : theirs["friends"]) offered.insert(f["fid"].asInt64());
+    EXPECT_EQ(offered.size(), 4u);
+    EXPECT_EQ(offered.count(p.id), 1u);
+}
+
 }  // namespace
 }  // namespace devtest

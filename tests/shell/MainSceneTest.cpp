@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -199,4 +200,42 @@ TEST_F(MainSceneTest, TheGuideTakesANewPlayerToTheDrawTabFirst) {
     engine::NotificationCenter::getInstance()->postNotification("MSG_XSYD_32",
                                                                 engine::Integer::create(32));
     EXPECT_FALSE(data->isXinshou);
+}
+
+TEST_F(MainSceneTest, TheSignInPopUpWaitsForTheEndOfTheGuide) {
+    data->loginPrizeTaken = 0;
+    auto signIns = [](MainScene* main) {
+        int n = 0;
+        for (engine::Node* child : main->getChildren()) {
+            ScreenBase* screen = ScreenBase::of(child);
+            n += screen && std::string(screen->screenName()) == "Qiandao" ? 1 : 0;
+        }
+        return n;
+    };
+    for (const bool guide : {false, true}) {
+        SCOPED_TRACE(guide ? "guide" : "no guide");
+        data->isXinshou = guide;
+        MainScene* main = open();
+        ASSERT_NE(main, nullptr);
+        seconds(2.1);
+        EXPECT_EQ(signIns(main), guide ? 0 : 1);
+        if (!guide) continue;
+        // Through the guide's tabs it stays away; the guide's last step brings it over the tab
+        // the guide ended on.
+        engine::NotificationCenter::getInstance()->postNotification("MSG_XSYD_1",
+                                                                    engine::Integer::create(1));
+        engine::NotificationCenter::getInstance()->postNotification("MSG_XSYD_21",
+                                                                    engine::Integer::create(21));
+        seconds(3);
+        EXPECT_EQ(signIns(main), 0);
+        engine::NotificationCenter::getInstance()->postNotification("MSG_XSYD_32",
+                                                                    engine::Integer::create(32));
+        step(1);
+        ASSERT_EQ(signIns(main), 1);
+        const auto& children = main->getChildren();
+        const auto tab = std::find(children.begin(), children.end(), main->tabLayer());
+        ASSERT_NE(tab, children.end());
+        EXPECT_EQ(main->currentTab(), MainScene::kEnhance);
+        EXPECT_STREQ(ScreenBase::of(children.back())->screenName(), "Qiandao");
+    }
 }

@@ -89,8 +89,12 @@ private:
                 std::string frame = answer(db, command, body);
                 if (!service_.workers_.fileStillThere()) return;
                 if (session_.accountId != 0) markLoggedIn();
+                // This worker is about to wait for the client's next request itself: out of the
+                // event loop, that request wakes no network thread as well.
+                if (service_.workers_.idle()) detach();
                 const size_t sent = writeNow(frame);
                 if (sent < frame.size()) {
+                    if (!attach()) break;
                     frame.erase(0, sent);
                     return onStrand(
                         [me, frame = std::move(frame)]() mutable { me->send(std::move(frame)); });
@@ -101,6 +105,7 @@ private:
             logLine("game " + peer_ + " request failed: " + e.what());
             return onStrand([me] { me->closeNow("the request failed"); });
         }
+        if (!attach()) return onStrand([me] { me->closeNow("cannot wait for the next request"); });
         onStrand([me] {
             if (me->closed_) return;
             me->waitForFrames();

@@ -720,10 +720,16 @@ Json::Value Game::battleResult(Db& db, int64_t player, const Json::Value& req) c
             ++c.lv;
         }
         if (c.lv >= maxLv) c.exp = std::min(c.exp, content_.playerLevelExp(c.lv) - 1);
-        // A friend's card earns the stage's friendship points, a stranger's half of them.
+        // A friend's card earns the stage's friendship points, a stranger's half of them; the
+        // lender earns as much as the borrower, so lending a card is worth something.
         if (friendId > 0 && friendId != player && characterExists(db, friendId)) {
-            c.friendcoin +=
+            const int64_t earned =
                 areFriends(db, player, friendId) ? stage->friendcoin : stage->friendcoin / 2;
+            c.friendcoin += earned;
+            db.prepare("UPDATE characters SET friendcoin = friendcoin + ? WHERE id = ?")
+                .bind(1, earned)
+                .bind(2, friendId)
+                .run();
         }
         if (firstWin) content_.nextStage(mode, reached[0], reached[1], reached[2]);
         db.prepare(

@@ -198,7 +198,10 @@ void readCommon(Widget* widget, PropertyReader& p) {
     Size size;
     uint8_t byte = 0;
     Color3B colour;
-    if (p.text("name", text)) widget->setName(text);
+    if (p.text("name", text)) {
+        widget->setName(text);
+        widget->setLayoutName(text);
+    }
     if (p.integer("tag", integer)) widget->setTag(integer);
     if (p.vec2("anchor", point)) widget->setAnchorPoint(point);
     if (p.size("size", size)) widget->setSize(size);

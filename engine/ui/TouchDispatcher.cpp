@@ -133,6 +133,42 @@ Widget* TouchDispatcher::findWidget(const std::string& path) const {
     return found;
 }
 
+namespace {
+// The first widget under `root`, depth first, that passes `parts[at]` and under which the rest of
+// the parts resolve; the last part's widget.
+Widget* resolve(const Node* root, const std::vector<std::string>& parts, size_t at,
+                const TouchDispatcher::PartMatcher& matches) {
+    for (Node* child : root->getChildren()) {
+        auto* widget = dynamic_cast<Widget*>(child);
+        if (widget && matches(*widget, parts[at])) {
+            if (at + 1 == parts.size()) return widget;
+            if (Widget* found = resolve(widget, parts, at + 1, matches)) return found;
+        }
+        if (Widget* found = resolve(child, parts, at, matches)) return found;
+    }
+    return nullptr;
+}
+}  // namespace
+
+Widget* TouchDispatcher::findWidget(const std::string& path, const PartMatcher& matches) const {
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (!scene || path.empty()) return nullptr;
+    std::vector<std::string> parts;
+    for (size_t start = 0;;) {
+        const size_t slash = path.find('/', start);
+        parts.push_back(path.substr(start, slash == std::string::npos ? slash : slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    std::vector<TouchGroup*> groups;
+    scene->visit([&groups](Node* node) {
+        if (auto* group = dynamic_cast<TouchGroup*>(node)) groups.push_back(group);
+    });
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it)
+        if (Widget* found = resolve(*it, parts, 0, matches)) return found;
+    return nullptr;
+}
+
 Vec2 TouchDispatcher::worldCentreOf(const Widget* widget) {
     const Size& size = widget->getContentSize();
     return widget->convertToWorldSpace(Vec2(size.width / 2, size.height / 2));

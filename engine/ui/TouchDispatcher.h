@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -33,6 +34,11 @@ public:
     // The widget found by a path of names from the running scene's touch groups: "a/b" finds a
     // depth first (topmost group first), then b under a. Null when any part is missing.
     Widget* findWidget(const std::string& path) const;
+    // A path whose parts the caller's `matches` tests widgets against: the first widget, depth
+    // first from the topmost group, for which the whole path resolves (a part that matches a
+    // widget under which the rest is missing goes on to the next match).
+    using PartMatcher = std::function<bool(const Widget& widget, const std::string& part)>;
+    Widget* findWidget(const std::string& path, const PartMatcher& matches) const;
     // The centre of a widget in window points.
     static Vec2 worldCentreOf(const Widget* widget);
     // Touches the widget's centre and lifts the finger there. The touch goes wherever a real one

@@ -159,6 +159,7 @@ void Widget::copyProperties(const Widget* model) {
     positionType_ = model->positionType_;
     positionPercent_ = model->positionPercent_;
     className_ = model->className_;
+    layoutName_ = model->layoutName_;
     copySpecialProperties(model);
     // After the pictures: a fixed size wins over a picture's size, a free one follows it.
     sizeFixed_ = model->sizeFixed_;

@@ -125,6 +125,10 @@ public:
     // The class name the layout reader built this widget under ("" when made in code).
     const std::string& getClassName() const { return className_; }
     void setClassName(const std::string& name) { className_ = name; }
+    // The name the layout file gave this widget, kept when the game renames it (rows named by
+    // the id they show); copies keep it too. "" when made in code.
+    const std::string& getLayoutName() const { return layoutName_; }
+    void setLayoutName(const std::string& name) { layoutName_ = name; }
     // Set by the layout animation manager on roots it has animations for.
     void setLayoutRoot(bool root) { layoutRoot_ = root; }
 
@@ -158,6 +162,7 @@ private:
     TouchEventListener listener_;
     Vec2 touchStart_, touchMove_, touchEnd_;
     std::string className_;
+    std::string layoutName_;
 };
 
 }  // namespace engine

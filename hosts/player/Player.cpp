@@ -7,6 +7,7 @@
 #include <map>
 #include <thread>
 
+#include "WidgetPath.h"
 #include "base/Array.h"
 #include "base/Dictionary.h"
 #include "base/Value.h"
@@ -219,7 +220,7 @@ std::string Player::sceneName() {
 }
 
 engine::Widget* Player::findWidget(const std::string& path) {
-    return engine::TouchDispatcher::getInstance()->findWidget(path);
+    return findByPath(path);
 }
 
 void Player::watch() {
@@ -400,16 +401,9 @@ bool Player::play(const Step& step) {
             return true;
         }
         case Kind::Check: {
-            engine::Widget* widget = findWidget(step.target);
             std::string shown;
-            if (auto* label = dynamic_cast<engine::Label*>(widget))
-                shown = label->getText();
-            else if (auto* field = dynamic_cast<engine::TextField*>(widget))
-                shown = field->getText();
-            else if (auto* button = dynamic_cast<engine::Button*>(widget))
-                shown = button->getTitleText();
-            else
-                return fail(step, "no label, text field or button");
+            if (!shownText(findWidget(step.target), shown))
+                return fail(step, "no label, text field, button or image");
             if (shown != step.text) return fail(step, "shows \"" + shown + "\"");
             say(step.target + " reads \"" + shown + "\"");
             return true;

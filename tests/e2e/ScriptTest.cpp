@@ -6,7 +6,15 @@
 
 #include "Player.h"
 #include "Script.h"
+#include "base/Ref.h"
+#include "scene/Director.h"
+#include "scene/Scene.h"
 #include "support/TestEnv.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/Layout.h"
+#include "ui/ListView.h"
+#include "ui/TouchGroup.h"
 
 // The journey scripts' "shot" step: a named picture where the host draws one.
 TEST(JourneyScript, AShotNamesItsPictureAndTheHostTakesIt) {
@@ -37,8 +45,85 @@ TEST(JourneyScript, AShotNamesItsPictureAndTheHostTakesIt) {
     EXPECT_NE(journey.error().find("no picture"), std::string::npos) << journey.error();
 }
 
-// "include NAME" plays a neighbour's steps in its place, each step naming the file it came from;
-// a loop, a path or a missing neighbour is refused at parse time with the line that names it.
+// A journey names a list row by what it shows, and the row's buttons by their layout names even
+// after the screen renamed them to the player's id.
+TEST(JourneyScript, APathFindsARowByItsTextAndARenamedButtonByItsLayoutName) {
+    engine::Director* director = engine::Director::getInstance();
+    engine::Scene* scene = engine::Scene::create();
+    director->runWithScene(scene);
+    director->stepFrames(1);
+    engine::TouchGroup* group = engine::TouchGroup::create();
+    scene->addChild(group);
+    engine::Layout* root = engine::Layout::create();
+    root->setName("root");
+    group->addWidget(root);
+    engine::ListView* list = engine::ListView::create();
+    list->setName("list");
+    root->addChild(list);
+
+    engine::Layout* model = engine::Layout::create();
+    model->setName("Panel_muban");
+    model->setLayoutName("Panel_muban");
+    for (const char* name : {"Label_name", "Button_canzhan"}) {
+        engine::Widget* part = std::string(name) == "Label_name"
+                                   ? static_cast<engine::Widget*>(engine::Label::create())
+                                   : static_cast<engine::Widget*>(engine::Button::create());
+        part->setName(name);
+        part->setLayoutName(name);
+        model->addChild(part);
+    }
+    list->setItemModel(model);
+    const char* const players[] = {"甲", "乙"};
+    for (size_t i = 0; i < 2; ++i) {
+        list->insertDefaultItem(i);
+        list->getItem(i)->getChildByName<engine::Label>("Label_name")->setText(players[i]);
+        list->getItem(i)->getChildByName("Button_canzhan")->setName(std::to_string(7 + i));
+    }
+
+    // A screen drawn over it with a root of the same name: a path that does not resolve under
+    // the topmost match of its first part goes on to the next.
+    engine::TouchGroup* over = engine::TouchGroup::create();
+    scene->addChild(over, 1);
+    engine::Layout* otherRoot = engine::Layout::create();
+    otherRoot->setName("root");
+    over->addWidget(otherRoot);
+
+    const struct {
+        const char* path;
+        const char* found;  // the name of the widget found, "" for none
+    } cases[] = {
+        {"root/list/Panel_muban[乙]/Button_canzhan", "8"},
+        {"root/list/Panel_muban[甲]/Button_canzhan", "7"},
+        {"root/list/Panel_muban/Button_canzhan", "7"},  // the first row
+        {"root/list/8", "8"},                           // the screen's own name still holds
+        {"root/list/Panel_muban[丙]/Button_canzhan", ""},
+        {"root/list/Panel_muban[乙", ""},            // no closing bracket: a name no widget has
+        {"root/list/Label_name[乙]", "Label_name"},  // the widget itself showing the text
+    };
+    for (const auto& c : cases) {
+        engine::Widget* found = player::Player::findWidget(c.path);
+        EXPECT_EQ(found ? found->getName() : std::string(), c.found) << c.path;
+    }
+    EXPECT_EQ(player::Player::findWidget("root"), otherRoot);  // the topmost that resolves
+
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse("t",
+                                      "check root/list/Panel_muban[乙]/Label_name 乙\ncheck "
+                                      "root/list/Panel_muban/Label_name 乙\n",
+                                      {}, script, error))
+        << error;
+    player::Player journey;
+    EXPECT_FALSE(journey.run(script));
+    EXPECT_NE(journey.error().find("line 2"), std::string::npos) << journey.error();
+    EXPECT_NE(journey.error().find("shows \"甲\""), std::string::npos) << journey.error();
+    director->reset();
+    engine::AutoreleasePool::getInstance()->clear();
+}
+
+// "include NAME" plays a neighbour's steps in its place, each step naming the file it came
+// from; a loop, a path or a missing neighbour is refused at parse time with the line that names
+// it.
 TEST(JourneyScript, IncludesReadTheirNeighboursOnceAndRefuseLoopsAndPaths) {
     const std::string dir = tova::test::TestEnv::makeDir("script-include");
     auto write = [&dir](const std::string& name, const std::string& text) {

@@ -259,8 +259,10 @@ TEST_F(ServerTest, FriendsAskAcceptDeleteAndShowUpAsPartners) {
     ASSERT_EQ(partners["friends"].size(), 1u);
     EXPECT_EQ(partners["friends"][0]["fis"].asInt(), 1);
 
-    // Borrowing a friend's card pays the stage's friendship points.
+    // Borrowing a friend's card pays the stage's friendship points, to the borrower and to the
+    // lender alike.
     int64_t coins = character(a)["friendcoin"].asInt64();
+    const int64_t lent = dbInt(db, "SELECT friendcoin FROM characters WHERE id = ?", b.id);
     ASSERT_EQ(a.game.request(253, stage(1, 1, 1, 1))["result"].asInt(), 1);
     Json::Value result = stage(1, 1, 1, 1);
     result["win"] = 1;
@@ -269,6 +271,8 @@ TEST_F(ServerTest, FriendsAskAcceptDeleteAndShowUpAsPartners) {
     ContentRow row =
         contentRow("xml/ptfbnew.xml", {{"zhang_id", "1"}, {"jie_id", "1"}, {"xiaoguan_id", "1"}});
     EXPECT_EQ(a.game.request(256, result)["friendCoin"].asInt64(), coins + num(row, "friendcoin"));
+    EXPECT_EQ(dbInt(db, "SELECT friendcoin FROM characters WHERE id = ?", b.id),
+              lent + num(row, "friendcoin"));
 
     ASSERT_EQ(a.game.request(507, toB)["result"].asInt(), 1);
     EXPECT_EQ(a.game.request(501, empty)["friends"].size(), 0u);

@@ -1,0 +1,26 @@
+#pragma once
+
+// How a journey names a widget: a path of parts from the running scene's touch groups
+// (journeys/README.md). Main thread only.
+
+#include <string>
+
+namespace engine {
+class Widget;
+}  // namespace engine
+
+namespace player {
+
+// What a label, a text field or a button's title reads, or the name of an image's picture
+// ("yishenqing.png"); false for any other widget.
+bool shownText(const engine::Widget* widget, std::string& text);
+
+// The widget at `path`: each part is searched depth first under the widget found before it (the
+// first part over the touch groups, topmost first). A part NAME matches the name the screen gave
+// a widget or the name its layout gave it (a list row's button renamed to the player's id is
+// still its layout's "Button_canzhan"); NAME[TEXT] matches such a widget only when it, or a
+// widget under it, shows exactly TEXT (the row of a player by the name it shows). Null when a
+// part finds nothing.
+engine::Widget* findByPath(const std::string& path);
+
+}  // namespace player

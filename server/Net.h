@@ -51,6 +51,14 @@ protected:
     // Likewise: what can be read at once (0 when nothing is there, at the end or on an error,
     // which the strand's next read then meets).
     size_t readNow(char* buffer, size_t size);
+    // Starts an asynchronous read (its handler runs on the strand), from the strand or from the
+    // worker that holds the connection; nothing once the connection is closed.
+    template <class Handler>
+    void readSome(asio::mutable_buffer buffer, Handler&& handler) {
+        std::lock_guard<std::mutex> lock(socketMutex_);
+        if (closed_) return;
+        socket_.async_read_some(buffer, std::forward<Handler>(handler));
+    }
     // From a worker likewise: waits up to `most` for something to read (or the end).
     bool waitReadable(std::chrono::microseconds most) const;
     // From the worker that holds the connection: takes the socket out of the event loop while

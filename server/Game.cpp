@@ -139,6 +139,13 @@ bool areFriends(Db& db, int64_t a, int64_t b) {
     return q.step();
 }
 
+// `partner` was in the last partner list `owner` was sent.
+bool wasOffered(Db& db, int64_t owner, int64_t partner) {
+    Stmt q = db.prepare("SELECT 1 FROM partner_offers WHERE owner = ? AND partner = ?");
+    q.bind(1, owner).bind(2, partner);
+    return q.step();
+}
+
 int64_t friendCount(Db& db, int64_t a) {
     Stmt q = db.prepare("SELECT COUNT(*) FROM friends WHERE a = ?");
     q.bind(1, a);
@@ -722,7 +729,8 @@ Json::Value Game::battleResult(Db& db, int64_t player, const Json::Value& req) c
         if (c.lv >= maxLv) c.exp = std::min(c.exp, content_.playerLevelExp(c.lv) - 1);
         // A friend's card earns the stage's friendship points, a stranger's half of them; the
         // lender earns as much as the borrower, so lending a card is worth something.
-        if (friendId > 0 && friendId != player && characterExists(db, friendId)) {
+        if (friendId > 0 && friendId != player && wasOffered(db, player, friendId) &&
+            characterExists(db, friendId)) {
             const int64_t earned =
                 areFriends(db, player, friendId) ? stage->friendcoin : stage->friendcoin / 2;
             c.friendcoin += earned;
@@ -1289,6 +1297,13 @@ Json::Value Game::randomPartners(Db& db, int64_t player) const {
     // Alone on the server: the resident partners keep the choice from being empty.
     if (friends.empty() && strangers.empty() && addResidents(db) > 0)
         strangers = pickStrangers(db, kMaxPartners, taken);
+    db.prepare("DELETE FROM partner_offers WHERE owner = ?").bind(1, player).run();
+    for (const std::vector<int64_t>* offered : {&friends, &strangers})
+        for (int64_t id : *offered)
+            db.prepare("INSERT OR IGNORE INTO partner_offers (owner, partner) VALUES (?, ?)")
+                .bind(1, player)
+                .bind(2, id)
+                .run();
     Json::Value list(Json::arrayValue);
     for (int64_t id : friends) {
         Json::Value f = friendObject(db, id);

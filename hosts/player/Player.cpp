@@ -18,10 +18,12 @@
 #include "battle/Zhandoujieguo.h"
 #include "data/TovaData.h"
 #include "guide/Xinshouyindao.h"
+#include "net/HttpManager.h"
 #include "net/SocketClient.h"
 #include "net/SocketManager.h"
 #include "net/SocketProtocolManager.h"
 #include "net/TovaRequests.h"
+#include "platform/Audio.h"
 #include "platform/NotificationCenter.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
@@ -73,6 +75,13 @@ bool mailboxEmpty() {
 bool socketStopped() {
     const tova::SocketClient* client = tova::SocketManager::getInstance()->client();
     return !client || client->state() == tova::SocketClient::kStopped;
+}
+
+// Visible, and so is every node it is drawn in: a button of a hidden panel is not shown.
+bool shownOnScreen(const engine::Node* node) {
+    for (; node; node = node->getParent())
+        if (!node->isVisible()) return false;
+    return true;
 }
 
 // The screen named `name` somewhere under `node`, visible all the way up.
@@ -177,6 +186,9 @@ Player::Player(Printer print, const std::string& eventsPath) : print_(std::move(
         if (outstanding_ > 0) --outstanding_;
         event("answer", std::to_string(id), format("\"id\":%d,\"result\":%d", id, result));
     });
+    tova::HttpManager::setAnswerObserver([this](const std::string& action, int result) {
+        event("account", action, format("\"result\":%d", result));
+    });
     watch();
 }
 
@@ -189,6 +201,7 @@ Player::~Player() {
     engine::NotificationCenter::getInstance()->setPostHook({});
     tova::SocketManager::getInstance()->setSendObserver({});
     tova::SocketProtocolManager::setAnswerObserver({});
+    tova::HttpManager::setAnswerObserver({});
 }
 
 void Player::say(const std::string& line) const {
@@ -331,24 +344,33 @@ bool Player::play(const Step& step) {
                 step,
                 [&] {
                     engine::Widget* widget = findWidget(step.target);
-                    return widget && widget->isVisible() &&
+                    return widget && shownOnScreen(widget) &&
                            (!touchable || (widget->isEnabled() && widget->isTouchEnabled() &&
                                            !engine::Director::getInstance()->isInTransition()));
                 },
                 (touchable ? "touchable widget " : "widget ") + step.target);
         }
-        case Kind::WaitGuide:
+        case Kind::WaitGuide: {
+            auto shownGuide = [] {
+                return dynamic_cast<tova::Xinshouyindao*>(findScreen(
+                    engine::Director::getInstance()->getRunningScene(), "Xinshouyindao"));
+            };
+            // The guide is over once the store says so and no overlay of it is left on screen.
+            if (step.target == "end")
+                return waitFor(
+                    step, [&] { return !TovaData::getCData()->isXinshou && !shownGuide(); },
+                    "end of the guide");
             return waitFor(
                 step,
                 [&] {
-                    auto* guide = dynamic_cast<tova::Xinshouyindao*>(findScreen(
-                        engine::Director::getInstance()->getRunningScene(), "Xinshouyindao"));
+                    tova::Xinshouyindao* guide = shownGuide();
                     return guide && std::to_string(guide->getStep()) == step.target;
                 },
                 "guide step " + step.target);
+        }
         case Kind::Tap: {
             engine::Widget* widget = findWidget(step.target);
-            if (!widget || !widget->isVisible()) return fail(step, "no widget to tap");
+            if (!widget || !shownOnScreen(widget)) return fail(step, "no widget to tap");
             say("tap " + step.target);
             // Asked first, so that a covered widget is named and nothing else gets the touch.
             engine::Widget* taker =
@@ -404,8 +426,41 @@ bool Player::play(const Step& step) {
             std::string shown;
             if (!shownText(findWidget(step.target), shown))
                 return fail(step, "no label, text field, button or image");
-            if (shown != step.text) return fail(step, "shows \"" + shown + "\"");
-            say(step.target + " reads \"" + shown + "\"");
+            // A script line cannot end in a space: the text is read without its surrounding
+            // spaces ("2 / 200 " reads "2 / 200").
+            const size_t first = shown.find_first_not_of(' ');
+            const std::string read =
+                first == std::string::npos
+                    ? std::string()
+                    : shown.substr(first, shown.find_last_not_of(' ') - first + 1);
+            if (read != step.text) return fail(step, "shows \"" + shown + "\"");
+            say(step.target + " reads \"" + read + "\"");
+            return true;
+        }
+        case Kind::CheckPicture: {
+            engine::Widget* widget = findWidget(step.target);
+            std::string shown;
+            if (auto* image = dynamic_cast<engine::ImageView*>(widget))
+                shown = image->getPicture().getName();
+            else if (auto* button = dynamic_cast<engine::Button*>(widget))
+                shown = button->getShownPicture().getName();
+            else
+                return fail(step, "no image or button");
+            if (shown != step.text) return fail(step, "shows the picture \"" + shown + "\"");
+            say(step.target + " shows \"" + shown + "\"");
+            return true;
+        }
+        case Kind::CheckHidden: {
+            engine::Widget* widget = findWidget(step.target);
+            if (widget && shownOnScreen(widget)) return fail(step, "it is shown");
+            say(step.target + (widget ? " is hidden" : " is not there"));
+            return true;
+        }
+        case Kind::CheckMusic: {
+            const bool playing = engine::AudioEngine::getInstance()->isBackgroundMusicPlaying();
+            if (playing != (step.text == "on"))
+                return fail(step, playing ? "the music plays" : "no music plays");
+            say(playing ? "the music plays" : "no music plays");
             return true;
         }
         case Kind::CheckPopup: {
@@ -485,18 +540,32 @@ bool Player::battle(const Step& step) {
             opening, [] { return tova::ZhandouAutoplay::runningBattle() != nullptr; },
             "battle screen"))
         return false;
+    // Each deal is seeded by the clock's second, and the virtual clock runs far ahead of the wall
+    // one: on the wall clock every deal of the battle would fall in one second and repeat the
+    // first. The battle reads the game's time instead, as it would a phone's clock.
+    tova::Zhandou* played = tova::ZhandouAutoplay::runningBattle();
+    played->core().setTimeSource([this] { return gameTime(); });
+    struct WallClockAgain {
+        tova::Zhandou* battle;
+        ~WallClockAgain() {
+            // Only a battle still on screen is touched: one that left is gone.
+            if (tova::ZhandouAutoplay::runningBattle() == battle) battle->core().setTimeSource({});
+        }
+    } wallClockAgain{played};
     tova::ZhandouAutoplay autoplay([this](const std::string& line) { say(line); });
     const double until = virtualSeconds_ + step.limit;
     for (;;) {
         tova::Zhandou* running = tova::ZhandouAutoplay::runningBattle();
         if (!running) return fail(step, "the battle screen left before its result");
+        // The autoplay tells what it sees first: the foes before the opening talk, the last
+        // turn and the outcome before the closing one.
+        autoplay.frame();
         if (tova::ConversationLayer* conversation = shownConversation()) {
             Step reading = step;
             reading.limit = std::max(1.0, until - virtualSeconds_);
             if (!talk(reading, conversation)) return false;
             continue;
         }
-        autoplay.frame();
         if (shownResult(running)) {
             ++battles_;
             return true;
@@ -544,8 +613,12 @@ bool Player::look(const Step& step) {
         one["shows"] = shownBy(*child);
         one["touchable"] = takesTouches(*child);
         children.append(one);
-        line += " " + child->getName() + " " + one["shows"].asString() +
-                (takesTouches(*child) ? "" : " (untouchable)") + ",";
+        // Only a button that takes no touch is worth telling: nobody taps a label.
+        const std::string shows = one["shows"].asString();
+        line += " " + child->getName() + (shows.empty() ? "" : " " + shows) +
+                (dynamic_cast<engine::Button*>(child) && !takesTouches(*child) ? " (untouchable)"
+                                                                               : "") +
+                ",";
     }
     if (line.back() == ',') line.pop_back();
     extra["children"] = children;

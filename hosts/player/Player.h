@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -56,6 +57,11 @@ public:
     const std::string& error() const { return error_; }
     // Virtual seconds played since the player was made.
     double virtualSeconds() const { return virtualSeconds_; }
+    // The time of day in the game: the wall clock when the player was made, then the virtual
+    // clock's seconds. What a battle's deals are seeded by while the player plays it.
+    std::time_t gameTime() const {
+        return startTime_ + static_cast<std::time_t>(virtualSeconds_ + 1e-6);
+    }
     // The class of the running scene's main layer, or of the new scene's while a transition
     // plays; "" when it has none.
     static std::string sceneName();
@@ -79,6 +85,7 @@ private:
     std::FILE* events_ = nullptr;
     std::string error_;
     double virtualSeconds_ = 0;
+    std::time_t startTime_ = std::time(nullptr);
     const engine::Scene* scene_ = nullptr;  // the last scene told (only compared)
     const void* popUp_ = nullptr;
     std::string popUpText_;

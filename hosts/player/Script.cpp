@@ -106,6 +106,11 @@ bool parseSteps(const std::string& name, const std::string& text,
                 if (w.size() < 3) return fail("wait " + w[1] + " needs a name");
                 step.target = w[2];
             }
+            // The step as the overlay tells it (digits only), or the guide's end.
+            if (step.kind == Step::Kind::WaitGuide && step.target != "end" &&
+                (step.target.size() > 2 ||
+                 step.target.find_first_not_of("0123456789") != std::string::npos))
+                return fail("wait guide needs a step number or \"end\"");
             step.limit = kDefaultWait;
             if (w.size() > limitAt && !number(w[limitAt], step.limit))
                 return fail("the limit \"" + w[limitAt] + "\" is not a positive number of seconds");
@@ -123,8 +128,26 @@ bool parseSteps(const std::string& name, const std::string& text,
             step.text = w.size() > 2 ? w[2] : "";
             if (verb == "type") step.kind = Step::Kind::Type;
             if (verb == "drag") step.kind = Step::Kind::Drag;
-            if (verb == "check")
+            if (verb == "check") {
                 step.kind = step.target == "popup" ? Step::Kind::CheckPopup : Step::Kind::Check;
+                if (step.target == "picture") {
+                    const std::vector<std::string> p = split(line, 3);
+                    if (p.size() != 4) return fail("check picture needs a path and a name");
+                    step.kind = Step::Kind::CheckPicture;
+                    step.target = p[2];
+                    step.text = p[3];
+                } else if (step.target == "hidden") {
+                    const std::vector<std::string> p = split(line, 3);
+                    if (p.size() != 3) return fail("check hidden needs one path");
+                    step.kind = Step::Kind::CheckHidden;
+                    step.target = p[2];
+                    step.text.clear();
+                } else if (step.target == "music") {
+                    if (step.text != "on" && step.text != "off")
+                        return fail("check music needs \"on\" or \"off\"");
+                    step.kind = Step::Kind::CheckMusic;
+                }
+            }
             if (verb == "drag" && step.text.empty()) return fail("drag needs a destination");
         } else if (verb == "step") {
             const std::vector<std::string> w = split(line, 3);

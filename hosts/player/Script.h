@@ -17,13 +17,16 @@ struct Step {
         WaitPopup,         // wait popup [LIMIT]
         WaitWidget,        // wait widget PATH [LIMIT]
         WaitTouchable,     // wait touchable PATH [LIMIT]
-        WaitGuide,         // wait guide STEP [LIMIT]
+        WaitGuide,         // wait guide STEP|end [LIMIT]
         Tap,               // tap PATH
         Type,              // type PATH TEXT
         Drag,              // drag PATH X,Y | drag PATH PATH
         StepClock,         // step SECONDS
         Check,             // check PATH TEXT
         CheckPopup,        // check popup TEXT
+        CheckPicture,      // check picture PATH NAME
+        CheckMusic,        // check music on|off
+        CheckHidden,       // check hidden PATH
         Fight,             // fight ZHANG JIE GUAN | fight next (through the request builders)
         Figures,           // figures
         Say,               // say TEXT

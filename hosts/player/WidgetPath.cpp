@@ -17,6 +17,8 @@ bool shownText(const engine::Widget* widget, std::string& text) {
         text = field->getText();
     else if (auto* button = dynamic_cast<const engine::Button*>(widget))
         text = button->getTitleText();
+    else if (auto* digits = dynamic_cast<const engine::LabelAtlas*>(widget))
+        text = digits->getText();
     else if (auto* image = dynamic_cast<const engine::ImageView*>(widget))
         text = image->getPicture().getName();
     else

@@ -11,8 +11,8 @@ class Widget;
 
 namespace player {
 
-// What a label, a text field or a button's title reads, or the name of an image's picture
-// ("yishenqing.png"); false for any other widget.
+// What a label, a text field, a button's title or a label atlas reads, or the name of an
+// image's picture ("yishenqing.png"); false for any other widget.
 bool shownText(const engine::Widget* widget, std::string& text);
 
 // The widget at `path`: each part is searched depth first under the widget found before it (the

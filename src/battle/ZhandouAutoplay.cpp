@@ -104,6 +104,7 @@ void ZhandouAutoplay::frame() {
         told_ = rewardsTold_ = roundOpen_ = false;
         const BaseInfo* base = TovaData::getCData()->playerInfo->baseInfo;
         moneyBefore_ = base ? base->money : 0;
+        friendshipBefore_ = base ? base->friendcoin : 0;
         tellOpening(battle->core());
     }
     const BattleCore& core = battle->core();
@@ -172,10 +173,15 @@ void ZhandouAutoplay::play(Zhandou& battle) {
         std::string text = cardName(core, slot) + " (attack " + std::to_string(card.atk);
         if (const auto& combo = core.comboTable()[static_cast<size_t>(slot)]) {
             std::vector<std::string> partners;
-            for (int32_t p = 0; p < BattleCore::kBoardSlots; ++p)
-                if ((*combo)[static_cast<size_t>(p)] == 1 && core.board()[static_cast<size_t>(p)])
-                    partners.push_back(cardName(core, p));
-            text += ", combo with " + listed(partners);
+            int others = 0;
+            for (int32_t p = 0; p < BattleCore::kBoardSlots; ++p) {
+                if (p == slot || !core.isOnBoard(p)) continue;
+                ++others;
+                if ((*combo)[static_cast<size_t>(p)] == 1) partners.push_back(cardName(core, p));
+            }
+            text += static_cast<int>(partners.size()) == others && others > 1
+                        ? ", combo with all the others"
+                        : ", combo with " + listed(partners);
         }
         dealt.push_back(text + ")");
         // The guide lets only its own card be touched.
@@ -251,6 +257,10 @@ void ZhandouAutoplay::tellRewards(const Zhandoujieguo& result) {
     if (base)
         rewards.push_back(std::to_string(base->money - moneyBefore_) + " gold (" +
                           std::to_string(base->money) + " now)");
+    // A partner's card pays friendship points; a battle without one pays none and says nothing.
+    if (base && base->friendcoin != friendshipBefore_)
+        rewards.push_back(std::to_string(base->friendcoin - friendshipBefore_) +
+                          " friendship points (" + std::to_string(base->friendcoin) + " now)");
     for (int32_t id : result.cardIds())
         rewards.push_back("the card " + named(data->addCardAnotherPropertiesById(id).name, "", id));
     for (int32_t id : result.matIds())

@@ -55,7 +55,8 @@ private:
     std::array<std::string, 3> monsterNames_;
     std::array<int, 3> hpBefore_{};
     int playerHpBefore_ = 0;
-    int32_t moneyBefore_ = 0;  // the gold when the battle began
+    int32_t moneyBefore_ = 0;       // the gold when the battle began
+    int32_t friendshipBefore_ = 0;  // and the friendship points
 };
 
 }  // namespace tova

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "data/Settings.h"
 #include "data/TextCopy.h"
@@ -27,6 +28,11 @@ int jsonInt(const Json::Value& object, const char* key) {
 std::string jsonText(const Json::Value& object, const char* key) {
     const Json::Value& v = object[key];
     return v.isConvertibleTo(Json::stringValue) ? v.asString() : std::string();
+}
+
+HttpManager::AnswerObserver& answerObserver() {
+    static HttpManager::AnswerObserver* observer = new HttpManager::AnswerObserver();
+    return *observer;
 }
 
 // "1" followed by JSON: the JSON part.
@@ -60,7 +66,17 @@ size_t HttpManager::write_data(char* data, size_t size, size_t count, void* flag
     return n;
 }
 
+void HttpManager::setAnswerObserver(AnswerObserver observer) {
+    answerObserver() = std::move(observer);
+}
+
 int HttpManager::messageSend(const std::string& action, const Json::Value& json) {
+    const int result = transfer(action, json);
+    if (answerObserver()) answerObserver()(action, result);
+    return result;
+}
+
+int HttpManager::transfer(const std::string& action, const Json::Value& json) {
     CURL* curl = static_cast<CURL*>(curl_);
     // A reply left over from a failed transfer must never be read as this one's.
     wr_index = 0;

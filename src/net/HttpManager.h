@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/AssetsManager.h"
@@ -30,6 +31,9 @@ public:
     // Posts `json`, written compactly, to "<accountServerUrl>/tova-account/<action>" and handles
     // the reply.
     int messageSend(const std::string& action, const Json::Value& json);
+    // Told every messageSend's action and result (the headless player's events).
+    using AnswerObserver = std::function<void(const std::string& action, int result)>;
+    static void setAnswerObserver(AnswerObserver observer);
     int receiveMsg(const char* reply, const std::string& action);
     int dealLogin(const char* reply);
     int dealChannelReg(const char* reply);
@@ -54,11 +58,12 @@ private:
     // The answer handlers' shared start: the refusal code of the reply, or 0; `root` holds the
     // parsed object when the reply is one.
     int refusalOrParse(const char* reply, Json::Value& root, bool& parsed);
+    int transfer(const std::string& action, const Json::Value& json);
 
     void* curl_;  // CURL*
     engine::AssetsManager* assetsManager_ = nullptr;
     std::string assetsManagerBase_;  // the address it was made for
-    int lastUpdateError_ = -1;  // of the last version check; -1 when it reported none
+    int lastUpdateError_ = -1;       // of the last version check; -1 when it reported none
     Json::Reader reader_;
     Json::FastWriter writer_;
     std::string body_;  // kept alive for the transfer

@@ -130,6 +130,21 @@ protected:
         }
         return reached();
     }
+    // The autoplay plays the battle until its result shows, then until it told the rewards.
+    bool autoplayToResult(ZhandouAutoplay& autoplay) {
+        return until(
+            [&] {
+                autoplay.frame();
+                return find<Zhandoujieguo>(battle) != nullptr;
+            },
+            120);
+    }
+    static bool autoplayToRewards(ZhandouAutoplay& autoplay, const std::vector<std::string>& told) {
+        return until([&] {
+            autoplay.frame();
+            return !told.empty() && told.back().rfind("rewards:", 0) == 0;
+        });
+    }
     bool untilPlayerTurn() {
         return until([this] {
             return battle->core().timerRunning() && battle->cardButton(firstSlot()) &&
@@ -243,12 +258,7 @@ TEST_F(ZhandouTest, WholeBattlePlayedTurnByTurnEndsInTheResult) {
     ASSERT_TRUE(start());
     std::vector<std::string> told;
     ZhandouAutoplay autoplay([&told](const std::string& line) { told.push_back(line); });
-    ASSERT_TRUE(until(
-        [&] {
-            autoplay.frame();
-            return find<Zhandoujieguo>(battle) != nullptr;
-        },
-        120));
+    ASSERT_TRUE(autoplayToResult(autoplay));
     // Two hits for each monster, the weakest first; after each turn the living ones strike.
     EXPECT_EQ(autoplay.turnsPlayed(), 6);
     EXPECT_EQ(data->battleWin, 1);
@@ -269,11 +279,22 @@ TEST_F(ZhandouTest, WholeBattlePlayedTurnByTurnEndsInTheResult) {
               "monsters strike you for 60, you have 940/1000 HP");
     EXPECT_EQ(told.back(), "won after 6 turns with 820/1000 HP left");
     answerResult({1011});
-    ASSERT_TRUE(until([&] {
-        autoplay.frame();
-        return !told.empty() && told.back().rfind("rewards:", 0) == 0;
-    }));
+    ASSERT_TRUE(autoplayToRewards(autoplay, told));
     EXPECT_EQ(told.back(), "rewards: 0 gold (0 now) and the card 1011");
+}
+
+// The friendship points a partner's card paid are told with the rewards.
+TEST_F(ZhandouTest, TheRewardsTellTheFriendshipPointsAPartnersCardPaid) {
+    setDeck(100, 200, 0);
+    setMonsters({{50, 1}, {50, 1}, {50, 1}});
+    ASSERT_TRUE(start());
+    std::vector<std::string> told;
+    ZhandouAutoplay autoplay([&told](const std::string& line) { told.push_back(line); });
+    ASSERT_TRUE(autoplayToResult(autoplay));
+    data->playerInfo->baseInfo->friendcoin += 10;  // as the dispatcher stores the answer's
+    answerResult();
+    ASSERT_TRUE(autoplayToRewards(autoplay, told));
+    EXPECT_EQ(told.back(), "rewards: 0 gold (0 now) and 10 friendship points (10 now)");
 }
 
 // Combos are told by the names of their cards, and the partner's card by its lender, its
@@ -304,7 +325,7 @@ TEST_F(ZhandouTest, AutoplayTellsCombosByNameAndCallsOnThePartnersCardWhenItDeal
     EXPECT_NE(told[0].find("against your 1000 HP; 路人 lends card 1011 (level 90)"),
               std::string::npos)
         << told[0];
-    const std::string combo = "孔丘 (attack 100, combo with 孔丘, 孔丘, 孔丘 and 孔丘)";
+    const std::string combo = "孔丘 (attack 100, combo with all the others)";
     EXPECT_TRUE(saidOnce("turn 1: dealt " + combo + ", " + combo + ", " + combo + ", " + combo +
                          " and " + combo + "; the partner's card is ready next turn"));
     // 4 x 100 x 0.5 + 100 x 1.5 on every monster, then 5 x 100 x 18 from the partner.

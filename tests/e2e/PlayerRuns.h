@@ -83,9 +83,9 @@ inline std::optional<int> answerTo(const std::vector<Event>& events, int id) {
 
 class PlayerRunsTest : public E2eTest {
 protected:
-    // One run of the headless player playing journeys/SCRIPT.txt on `device`'s writable folder,
-    // its events appended to events.jsonl of the test's folder; its exit code, and its output in
-    // DEVICE-SCRIPT.out (shown by a failing test through output()).
+    // One run of the headless player playing journeys/SCRIPT.txt (or the script file SCRIPT) on
+    // `device`'s writable folder, its events appended to events.jsonl of the test's folder; its
+    // exit code, and its output in DEVICE-SCRIPT.out (shown by a failing test through output()).
     int play(const std::string& script, const std::string& device = "A",
              const std::vector<std::string>& extra = {}) {
         const std::string url = "http://127.0.0.1:" + std::to_string(server.httpPort());
@@ -102,17 +102,30 @@ protected:
                         {"TOVA_ACCOUNT_URL=" + url, "TOVA_RESOURCE_DIR=" + dir + "resources/",
                          "TOVA_WRITABLE_PATH=" + dir + device + "/writable/"},
                         outPath(script, device));
+        return finished(pid);
+    }
+    // "tova-devserver admin --db DB ARGS..." against the test's database, as a plan's admin line
+    // runs it; its exit code, its output in admin.out.
+    int admin(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {devtest::binaryPath(), "admin", "--db", db};
+        all.insert(all.end(), args.begin(), args.end());
+        return finished(spawnPlayer(all, {}, dir + "admin.out"));
+    }
+    std::string eventsPath() const { return dir + "events.jsonl"; }
+    // A script given as a file is named by its stem, as its events name it.
+    std::string outPath(const std::string& script, const std::string& device = "A") const {
+        return dir + device + "-" + std::filesystem::path(script).stem().string() + ".out";
+    }
+    std::string output(const std::string& script, const std::string& device = "A") const {
+        return tova::test::readFile(outPath(script, device));
+    }
+
+private:
+    static int finished(pid_t pid) {
         if (pid <= 0) return -1;
         int status = 0;
         waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string eventsPath() const { return dir + "events.jsonl"; }
-    std::string outPath(const std::string& script, const std::string& device = "A") const {
-        return dir + device + "-" + script + ".out";
-    }
-    std::string output(const std::string& script, const std::string& device = "A") const {
-        return tova::test::readFile(outPath(script, device));
     }
 };
 

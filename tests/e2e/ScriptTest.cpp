@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "Player.h"
 #include "Script.h"
 #include "base/Ref.h"
+#include "data/TovaData.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "support/TestEnv.h"
@@ -14,6 +16,7 @@
 #include "ui/Label.h"
 #include "ui/Layout.h"
 #include "ui/ListView.h"
+#include "ui/TouchDispatcher.h"
 #include "ui/TouchGroup.h"
 
 // The journey scripts' "shot" step: a named picture where the host draws one.
@@ -214,4 +217,97 @@ TEST(JourneyScript, ALookNeedsOnePathAndAWidgetThere) {
     EXPECT_FALSE(journey.run(script));
     EXPECT_NE(journey.error().find("line 2"), std::string::npos) << journey.error();
     EXPECT_NE(journey.error().find("no widget to look at"), std::string::npos) << journey.error();
+}
+
+// "wait guide" takes a step number or the guide's end; the end is reached once the store's flag
+// is clear and no overlay is left.
+TEST(JourneyScript, WaitGuideTakesAStepOrTheEnd) {
+    const struct {
+        const char* text;
+        bool parses;
+    } cases[] = {{"wait guide 13\n", true},    {"wait guide end 5\n", true},
+                 {"wait guide\n", false},      {"wait guide 1.5\n", false},
+                 {"wait guide next\n", false}, {"wait guide 123\n", false}};
+    for (const auto& c : cases) {
+        player::Script script;
+        std::string error;
+        EXPECT_EQ(player::Script::parse("t", c.text, {}, script, error), c.parses) << c.text;
+    }
+
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse("t", "wait guide end 0.5\n", {}, script, error)) << error;
+    tova::TovaData::getCData()->isXinshou = true;
+    player::Player running;
+    EXPECT_FALSE(running.run(script));
+    EXPECT_NE(running.error().find("no end of the guide within 0.5 s"), std::string::npos)
+        << running.error();
+    tova::TovaData::getCData()->isXinshou = false;
+    player::Player over;
+    EXPECT_TRUE(over.run(script)) << over.error();
+}
+
+// A button whose panel is hidden is not on the screen: waiting for it runs out and tapping it
+// fails; once the panel shows, the same steps reach it.
+TEST(JourneyScript, AButtonOfAHiddenPanelIsNotShown) {
+    engine::Director* director = engine::Director::getInstance();
+    engine::Scene* scene = engine::Scene::create();
+    engine::TouchGroup* group = engine::TouchGroup::create();
+    scene->addChild(group);
+    engine::Layout* panel = engine::Layout::create();
+    panel->setName("panel");
+    panel->setSize(engine::Size(200, 200));
+    group->addChild(panel);
+    engine::Button* ok = engine::Button::create();
+    ok->setName("ok");
+    ok->setSize(engine::Size(80, 40));
+    ok->setPosition(engine::Vec2(100, 100));
+    int taps = 0;
+    ok->addTouchEventListener([&taps](engine::Ref*, engine::TouchEventType type) {
+        if (type == engine::TouchEventType::Ended) ++taps;
+    });
+    panel->addChild(ok);
+    director->runWithScene(scene);
+    director->stepFrames(1);
+
+    auto run = [](const std::string& text, std::string& error) {
+        player::Script script;
+        EXPECT_TRUE(player::Script::parse("t", text, {}, script, error)) << error;
+        player::Player journey;
+        const bool played = journey.run(script);
+        error = journey.error();
+        return played;
+    };
+    std::string error;
+    panel->setVisible(false);
+    EXPECT_FALSE(run("wait widget panel/ok 0.5\n", error));
+    EXPECT_NE(error.find("no widget panel/ok within 0.5 s"), std::string::npos) << error;
+    EXPECT_FALSE(run("wait touchable panel/ok 0.5\n", error));
+    EXPECT_FALSE(run("tap panel/ok\n", error));
+    EXPECT_NE(error.find("no widget to tap"), std::string::npos) << error;
+    EXPECT_EQ(taps, 0);
+
+    panel->setVisible(true);
+    EXPECT_TRUE(run("wait touchable panel/ok 0.5\ntap panel/ok\n", error)) << error;
+    EXPECT_EQ(taps, 1);
+
+    director->reset();
+    engine::TouchDispatcher::getInstance()->reset();
+    engine::AutoreleasePool::getInstance()->clear();
+}
+
+// The game's time runs with the virtual clock, not the wall's: a battle's deals, seeded by its
+// seconds, differ from turn to turn however fast the player plays.
+TEST(JourneyScript, TheGameTimeCountsTheVirtualSeconds) {
+    engine::Director* director = engine::Director::getInstance();
+    director->runWithScene(engine::Scene::create());
+    player::Player journey;
+    const std::time_t start = journey.gameTime();
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse("t", "step 5\nstep 2.5\n", {}, script, error)) << error;
+    ASSERT_TRUE(journey.run(script)) << journey.error();
+    EXPECT_EQ(journey.gameTime(), start + 7);
+    director->reset();
+    engine::AutoreleasePool::getInstance()->clear();
 }

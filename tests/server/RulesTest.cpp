@@ -273,6 +273,17 @@ TEST_F(ServerTest, FriendsAskAcceptDeleteAndShowUpAsPartners) {
     EXPECT_EQ(a.game.request(256, result)["friendCoin"].asInt64(), coins + num(row, "friendcoin"));
     EXPECT_EQ(dbInt(db, "SELECT friendcoin FROM characters WHERE id = ?", b.id),
               lent + num(row, "friendcoin"));
+    // A player the last partner list did not offer earns nothing, and pays nothing, whatever id
+    // the client names.
+    Player c;
+    enter(c, "partner3", "侠客丙");
+    coins = dbInt(db, "SELECT friendcoin FROM characters WHERE id = ?", a.id);
+    const int64_t unasked = dbInt(db, "SELECT friendcoin FROM characters WHERE id = ?", c.id);
+    ASSERT_EQ(a.game.request(253, stage(1, 1, 1, 1))["result"].asInt(), 1);
+    result["friendId"] = Json::Int64(c.id);
+    result["isFriend"] = 0;
+    EXPECT_EQ(a.game.request(256, result)["friendCoin"].asInt64(), coins);
+    EXPECT_EQ(dbInt(db, "SELECT friendcoin FROM characters WHERE id = ?", c.id), unasked);
 
     ASSERT_EQ(a.game.request(507, toB)["result"].asInt(), 1);
     EXPECT_EQ(a.game.request(501, empty)["friends"].size(), 0u);

@@ -225,15 +225,31 @@ Stmt Db::prepare(const char* sql) {
     return Stmt(*this, it->second);
 }
 
+namespace {
+std::mutex& writers() {
+    static std::mutex m;
+    return m;
+}
+}  // namespace
+
 void Db::begin(bool write) {
-    exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+    if (!write) return exec("BEGIN");
+    writing_ = std::unique_lock<std::mutex>(writers());
+    try {
+        exec("BEGIN IMMEDIATE");
+    } catch (...) {
+        writing_.unlock();
+        throw;
+    }
 }
 void Db::commit() {
     exec("COMMIT");
+    if (writing_.owns_lock()) writing_.unlock();
 }
 void Db::rollback() {
     // A failed COMMIT may already have ended the transaction; nothing is left to undo then.
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (writing_.owns_lock()) writing_.unlock();
 }
 
 void Db::exec(const char* sql) {

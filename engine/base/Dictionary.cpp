@@ -21,9 +21,12 @@ Dictionary* Dictionary::create() {
 
 Dictionary* Dictionary::createRow(const SharedKeys& keys, size_t count, const uint32_t* keyIndex,
                                   const char* const* text, const size_t* length) {
-    ObjectBlock* block = ObjectBlock::create(ObjectBlock::room(sizeof(Dictionary)) +
-                                             ObjectBlock::storageRoom(count * sizeof(Entry)) +
-                                             count * ObjectBlock::room(sizeof(String)));
+    size_t textBytes = 0;
+    for (size_t i = 0; i < count; ++i) textBytes += length[i] + 1;
+    ObjectBlock* block = ObjectBlock::create(
+        ObjectBlock::room(sizeof(Dictionary)) + ObjectBlock::storageRoom(count * sizeof(Entry)) +
+            ObjectBlock::storageRoom(textBytes) + count * ObjectBlock::room(sizeof(String)),
+        1 + count);
     auto* row = new (block->place(sizeof(Dictionary))) Dictionary();
     row->keyType_ = count ? KeyType::String : KeyType::None;
     row->sharedKeys_ = keys;
@@ -31,10 +34,15 @@ Dictionary* Dictionary::createRow(const SharedKeys& keys, size_t count, const ui
     row->capacity_ = count;
     row->ownsStorage_ = false;
     row->block_ = block;
+    char* texts = static_cast<char*>(block->storage(textBytes));
     for (size_t i = 0; i < count; ++i) {
-        auto* value = new (block->place(sizeof(String))) String(text[i], length[i]);
+        std::memcpy(texts, text[i], length[i]);
+        texts[length[i]] = 0;
+        String* value = String::placeInBlock(*block, texts, length[i]);
+        texts += length[i] + 1;
         new (&row->entries_[i]) Entry{&(*keys)[keyIndex[i]], 0, value, false, true};
     }
+    countLive(static_cast<long>(count));
     row->size_ = count;
     block->seal();
     return row;
@@ -153,18 +161,18 @@ void Dictionary::removeAllObjects() {
     // lets their loads overlap instead of each release waiting for its own.
     for (size_t i = 0; i < count; ++i) __builtin_prefetch(old[i].object, 1);
     // The strings a row was made with, that nobody else holds, go without a release each: their
-    // shares of the row's block are given up together.
+    // destructors would do no more than uncount them, which is done for all of them at once, and
+    // their shares of the row's block are given up together.
     size_t destroyedInBlock = 0;
     for (size_t i = 0; i < count; ++i) {
         dropKey(old[i]);
         Ref* object = old[i].object;
-        if (old[i].inBlock && object->getReferenceCount() == 1) {
-            object->~Ref();
+        if (old[i].inBlock && object->getReferenceCount() == 1)
             ++destroyedInBlock;
-        } else {
+        else
             object->release();
-        }
     }
+    if (destroyedInBlock) countLive(-static_cast<long>(destroyedInBlock));
     if (block_) block_->dropDestroyed(destroyedInBlock);
     block_ = nullptr;
     if (owned) std::free(old);

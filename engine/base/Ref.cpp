@@ -19,6 +19,10 @@ Ref::~Ref() {
     g_liveObjects.fetch_sub(1, std::memory_order_relaxed);
 }
 
+void Ref::countLive(long change) {
+    g_liveObjects.fetch_add(change, std::memory_order_relaxed);
+}
+
 long Ref::liveObjects() {
     return g_liveObjects.load(std::memory_order_relaxed);
 }
@@ -47,12 +51,14 @@ Ref* Ref::autorelease() {
 // --- ObjectBlock
 // ----------------------------------------------------------------------------------
 
-ObjectBlock* ObjectBlock::create(size_t bytes) {
+ObjectBlock* ObjectBlock::create(size_t bytes, size_t objects) {
     const size_t header = roundUp(sizeof(ObjectBlock));
     void* memory = std::malloc(header + bytes);
     if (!memory) throw std::bad_alloc();
     auto* block = new (memory) ObjectBlock();
     block->capacity_ = bytes;
+    block->unplaced_ = objects;
+    block->holds_.store(objects + 1, std::memory_order_relaxed);
     return block;
 }
 
@@ -65,14 +71,15 @@ void* ObjectBlock::storage(size_t size) {
 }
 
 void* ObjectBlock::place(size_t size) {
+    assert(unplaced_ > 0 && "more objects placed than the block was made for");
     char* at = static_cast<char*>(storage(room(size)));
     *reinterpret_cast<ObjectBlock**>(at) = this;
-    holds_.fetch_add(1, std::memory_order_relaxed);
+    --unplaced_;
     return at + kPrefix;
 }
 
 void ObjectBlock::seal() {
-    drop();
+    drop(1 + unplaced_);
 }
 
 void ObjectBlock::dropDestroyed(size_t count) {

@@ -29,6 +29,12 @@ public:
 
 protected:
     Ref();
+    // For objects made and counted in numbers by their maker (see countLive): a table row's
+    // strings.
+    struct CountedByMaker {};
+    explicit Ref(CountedByMaker) {}
+    // Adds `change` to the live objects at once, for objects made or given up in numbers.
+    static void countLive(long change);
 
 private:
     std::atomic<unsigned> refCount_{1};
@@ -41,8 +47,9 @@ private:
 // delete: a word in front of every such object names its block, or none.
 class ObjectBlock {
 public:
-    // A block with room for `bytes` of objects and storage, as room() counts them.
-    static ObjectBlock* create(size_t bytes);
+    // A block with room for `bytes` of objects and storage, as room() counts them, and for at
+    // most `objects` objects.
+    static ObjectBlock* create(size_t bytes, size_t objects);
     // The room that place(size) takes, and storage(size).
     static constexpr size_t room(size_t size) { return kPrefix + roundUp(size); }
     static constexpr size_t storageRoom(size_t size) { return roundUp(size); }
@@ -69,9 +76,12 @@ private:
     ObjectBlock() = default;
     void drop(size_t holds = 1);
 
-    std::atomic<size_t> holds_{1};  // the objects placed and not freed, and the maker's hold
+    // The objects that may still be placed or are placed and not freed, and the maker's hold:
+    // taken for all of them up front, so that placing needs no atomic update.
+    std::atomic<size_t> holds_{1};
     size_t used_ = 0;
     size_t capacity_ = 0;
+    size_t unplaced_ = 0;
 };
 
 // The pool the engine drains once per frame. Main thread only.

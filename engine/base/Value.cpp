@@ -5,9 +5,20 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace engine {
+
+namespace {
+
+char* copyText(char* to, const char* text, size_t length) {
+    if (length) std::memcpy(to, text, length);
+    to[length] = 0;
+    return to;
+}
+
+}  // namespace
 
 int parseLeadingInt(const char* text) {
     if (!text) return 0;
@@ -27,10 +38,28 @@ float parseLeadingFloat(const char* text) {
     return end == text ? 0.0f : value;
 }
 
+String::String(const char* text, size_t length)
+    : owned_(true), text_(copyText(new char[length + 1], text, length)), length_(length) {}
+
+String::~String() {
+    if (owned_) delete[] text_;
+}
+
 String* String::create(const std::string& text) {
-    auto* s = new String(text);
+    return create(text.data(), text.size());
+}
+
+// The text goes right behind the object, in the same allocation.
+String* String::create(const char* text, size_t length) {
+    void* memory = ObjectBlock::allocate(sizeof(String) + length + 1);
+    char* copy = copyText(static_cast<char*>(memory) + sizeof(String), text, length);
+    auto* s = new (memory) String(Borrowed{}, copy, length);
     s->autorelease();
     return s;
+}
+
+String* String::placeInBlock(ObjectBlock& block, const char* text, size_t length) {
+    return new (block.place(sizeof(String))) String(CountedByMaker{}, text, length);
 }
 
 std::string formatString(const char* format, va_list args) {

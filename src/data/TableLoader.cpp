@@ -59,7 +59,7 @@ struct RowShape {
         for (const tinyxml2::XMLElement* field = row->FirstChildElement(); field;
              field = field->NextSiblingElement(), ++n) {
             const char* tag = field->Name();
-            if (n < keys.size() && list[keys[n]] == tag) {
+            if (n < keys.size() && std::strcmp(list[keys[n]].c_str(), tag) == 0) {
                 fields[n] = field;
                 continue;
             }
@@ -90,7 +90,7 @@ struct RowShape {
 
     static uint32_t keyOf(const char* tag, engine::Dictionary::KeyList& list) {
         for (size_t i = 0; i < list.size(); ++i)
-            if (list[i] == tag) return static_cast<uint32_t>(i);
+            if (std::strcmp(list[i].c_str(), tag) == 0) return static_cast<uint32_t>(i);
         list.emplace_back(tag);
         return static_cast<uint32_t>(list.size() - 1);
     }

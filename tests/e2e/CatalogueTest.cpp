@@ -259,6 +259,10 @@ TEST_F(CatalogueTest, EveryGameRequestIsAnsweredAndAppliedToTheStore) {
         {"264 evolution",
          [&] {
              const std::string owner = std::to_string(me);
+             // Earlier draws and rewards may have brought copies of the same card: the two
+             // fixtures are the cards made after this.
+             const int64_t lastSeq =
+                 devtest::dbInt(db, "SELECT COALESCE(MAX(seq), ?) FROM cards", 0);
              std::string sql = "UPDATE characters SET money = money + " + rule.at("money") +
                                " WHERE id = " + owner + ";";
              for (int k = 0; k < 2; ++k)
@@ -283,7 +287,7 @@ TEST_F(CatalogueTest, EveryGameRequestIsAnsweredAndAppliedToTheStore) {
                        RequestJourney::Answer::Notified);
              std::vector<int32_t> copies;
              for (const tova::CardInfo& c : data->playerInfo->cards)
-                 if (c.id == 1010) copies.push_back(c.seq);
+                 if (c.id == 1010 && c.seq > lastSeq) copies.push_back(c.seq);
              EXPECT_EQ(copies.size(), 2u);
              data->jMaincardSeq = copies.at(0);
              data->jFukaSeq = evolvedSlaver = copies.at(1);

@@ -53,7 +53,7 @@ public:
 private:
     void record(const std::string& name, engine::Ref* object) {
         if (auto* text = dynamic_cast<engine::String*>(object)) {
-            lines.push_back(name + "|String|" + text->str());
+            lines.push_back(name + "|String|" + std::string(text->str()));
         } else if (auto* number = dynamic_cast<engine::Integer*>(object)) {
             lines.push_back(name + "|Integer|" + std::to_string(number->getValue()));
         } else {

@@ -62,6 +62,29 @@ TEST(ValueTest, NumberConversionsReadLeadingDigits) {
     AutoreleasePool::getInstance()->clear();
 }
 
+// However a string is made (created, with new, on the stack), it holds exactly its text, zero
+// bytes and long texts included, and compares by that text.
+TEST(ValueTest, AStringHoldsItsTextHoweverItIsMade) {
+    const long before = Ref::liveObjects();
+    const std::string texts[] = {"", "7", std::string(300, 'x'), std::string("a\0b", 3)};
+    for (const std::string& text : texts) {
+        String* created = String::create(text);
+        auto* made = new String(text);
+        const String onStack(text);
+        const String* const ways[] = {created, made, &onStack};
+        for (const String* s : ways) {
+            EXPECT_EQ(s->str(), text);
+            EXPECT_EQ(s->length(), text.size());
+            EXPECT_STREQ(s->getCString(), text.c_str());
+            EXPECT_TRUE(s->isEqual(created));
+        }
+        EXPECT_FALSE(created->isEqual(String::create(text + "!")));
+        made->release();
+    }
+    AutoreleasePool::getInstance()->clear();
+    EXPECT_EQ(Ref::liveObjects(), before);
+}
+
 TEST(DictionaryTest, ReinsertionMovesToTheEndAndKeyKindsDoNotMix) {
     Dictionary* d = Dictionary::create();
     EXPECT_TRUE(d->setObject(Integer::create(1), 262L));

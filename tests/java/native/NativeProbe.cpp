@@ -28,7 +28,7 @@ public:
 private:
     static std::string describe(const std::string& name, engine::Ref* object) {
         if (auto* text = dynamic_cast<engine::String*>(object)) {
-            return name + "|String|" + text->str();
+            return name + "|String|" + std::string(text->str());
         }
         if (auto* number = dynamic_cast<engine::Integer*>(object)) {
             return name + "|Integer|" + std::to_string(number->getValue());

@@ -20,6 +20,8 @@ const char* const kUsage =
     "  give NICK ap N            set the action points to N (0..200), counted from now\n"
     "  give NICK card ID [COUNT] add COUNT (1) level-1 cards of the card table's ID\n"
     "  give NICK item ID [COUNT] add COUNT (1) props of the prop table's ID\n"
+    "  give NICK material ID [COUNT]\n"
+    "                            add COUNT (1) materials of the material table's ID\n"
     "  next-day NICK             move the player's sign-in clock back a day: the next login is\n"
     "                            the next sign-in day, with its prize and transit item\n"
     "  show NICK                 print the player's figures\n";
@@ -90,7 +92,7 @@ int give(Db& db, const Game& game, const Content& content, int64_t player,
         out << "action points of " << c[1] << ": " << n << "\n";
         return 0;
     }
-    if (what == "card" || what == "item") {
+    if (what == "card" || what == "item" || what == "material") {
         int64_t id = 0, count = 1;
         if (c.size() < 4 || c.size() > 5 || !integer(c[3], 1, kMaxAmount, id) ||
             (c.size() == 5 && !integer(c[4], 1, 100, count))) {
@@ -105,6 +107,13 @@ int give(Db& db, const Game& game, const Content& content, int64_t player,
             for (int64_t i = 0; i < count; ++i)
                 out << "card " << id << " for " << c[1] << ": seq " << game.addCard(db, player, id)
                     << "\n";
+        } else if (what == "material") {
+            if (!content.hasMaterial(id)) {
+                err << "no material " << id << " in the material table\n";
+                return 1;
+            }
+            game.addMaterial(db, player, id, count);
+            out << count << " of material " << id << " for " << c[1] << "\n";
         } else {
             if (!content.hasProp(id)) {
                 err << "no prop " << id << " in the prop table\n";
@@ -115,7 +124,7 @@ int give(Db& db, const Game& game, const Content& content, int64_t player,
         }
         return 0;
     }
-    err << "give what? gold, diamonds, friendship, ap, card or item\n";
+    err << "give what? gold, diamonds, friendship, ap, card, item or material\n";
     return 2;
 }
 

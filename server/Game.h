@@ -45,6 +45,7 @@ public:
     // A new card of the card table's type (level 1, its base figures) in the player's bag; its seq.
     int64_t addCard(Db& db, int64_t player, int64_t cardId) const;
     void addProp(Db& db, int64_t player, int64_t id, int64_t n) const;
+    void addMaterial(Db& db, int64_t player, int64_t id, int64_t n) const;
 
 private:
     Json::Value dispatch(Db& db, Session& session, int32_t command, const Json::Value& req) const;
@@ -85,7 +86,6 @@ private:
 
     // Building blocks shared by the handlers above.
     Json::Value cardObject(Db& db, int64_t seq) const;
-    void addMaterial(Db& db, int64_t player, int64_t id, int64_t n) const;
     int64_t addEquip(Db& db, int64_t player, int64_t id) const;
     int64_t cardCount(Db& db, int64_t player) const;
     void removeCard(Db& db, int64_t player, int64_t seq) const;

@@ -148,11 +148,8 @@ Widget* resolve(const Node* root, const std::vector<std::string>& parts, size_t 
     }
     return nullptr;
 }
-}  // namespace
 
-Widget* TouchDispatcher::findWidget(const std::string& path, const PartMatcher& matches) const {
-    Scene* scene = Director::getInstance()->getRunningScene();
-    if (!scene || path.empty()) return nullptr;
+std::vector<std::string> pathParts(const std::string& path) {
     std::vector<std::string> parts;
     for (size_t start = 0;;) {
         const size_t slash = path.find('/', start);
@@ -160,6 +157,20 @@ Widget* TouchDispatcher::findWidget(const std::string& path, const PartMatcher& 
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
+    return parts;
+}
+}  // namespace
+
+Widget* TouchDispatcher::findWidgetUnder(const Node* root, const std::string& path,
+                                         const PartMatcher& matches) {
+    if (!root || path.empty()) return nullptr;
+    return resolve(root, pathParts(path), 0, matches);
+}
+
+Widget* TouchDispatcher::findWidget(const std::string& path, const PartMatcher& matches) const {
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (!scene || path.empty()) return nullptr;
+    const std::vector<std::string> parts = pathParts(path);
     std::vector<TouchGroup*> groups;
     scene->visit([&groups](Node* node) {
         if (auto* group = dynamic_cast<TouchGroup*>(node)) groups.push_back(group);

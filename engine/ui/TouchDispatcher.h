@@ -8,6 +8,7 @@
 
 namespace engine {
 
+class Node;
 class Widget;
 
 // Delivers touches to widgets. The host (or a test) injects touches in window points; each goes
@@ -39,6 +40,9 @@ public:
     // widget under which the rest is missing goes on to the next match).
     using PartMatcher = std::function<bool(const Widget& widget, const std::string& part)>;
     Widget* findWidget(const std::string& path, const PartMatcher& matches) const;
+    // The same search among the widgets under `root` (not `root` itself).
+    static Widget* findWidgetUnder(const Node* root, const std::string& path,
+                                   const PartMatcher& matches);
     // The centre of a widget in window points.
     static Vec2 worldCentreOf(const Widget* widget);
     // Touches the widget's centre and lifts the finger there. The touch goes wherever a real one

@@ -2,10 +2,12 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "WidgetPath.h"
 #include "base/Array.h"
@@ -52,15 +54,20 @@ std::string format(const char* pattern, ...) {
     return text;
 }
 
-// Posts seen per name, and how many of them a wait has taken.
+// Posts seen per name, how many of them a wait has taken, and how many there were when the last
+// action (a tap, a drag, ...) began: a wait counts only posts after both, so the loading chain's
+// answers never satisfy a wait for the same answer to a later tap.
 struct Posts {
     std::map<std::string, int> posted;
     std::map<std::string, int> taken;
+    std::map<std::string, int> beforeAction;
     bool take(const std::string& name) {
-        if (posted[name] <= taken[name]) return false;
+        const int seen = std::max(taken[name], beforeAction[name]);
+        if (posted[name] <= seen) return false;
         taken[name] = posted[name];
         return true;
     }
+    void actionBegins() { beforeAction = posted; }
 };
 Posts& posts() {
     static Posts* kept = new Posts();
@@ -149,6 +156,61 @@ std::string figures() {
         b->money, b->diamond, b->friendcoin, b->bction, b->playerLv, b->playerExp, b->playerNeedExp,
         player->cards.size(), progressText(player->ptJindu).c_str(),
         progressText(player->hdJindu).c_str());
+}
+
+namespace {
+
+std::string cardText(const tova::CardInfo& card) {
+    return std::string(card.name) + " " + std::to_string(card.star) + "★";
+}
+
+// "a, b ×2, c" from the texts in their order of first appearance.
+std::string counted(const std::vector<std::string>& texts) {
+    std::vector<std::pair<std::string, int>> groups;
+    for (const std::string& text : texts) {
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&](const auto& group) { return group.first == text; });
+        if (it == groups.end())
+            groups.emplace_back(text, 1);
+        else
+            ++it->second;
+    }
+    std::string out;
+    for (const auto& [text, count] : groups)
+        out += (out.empty() ? "" : ", ") + text + (count > 1 ? " ×" + std::to_string(count) : "");
+    return out;
+}
+
+}  // namespace
+
+// The cards that came, went or changed since the bag was last taken, in words; "" for none.
+std::string Player::bagChanges() {
+    std::map<int, tova::CardInfo> now;
+    for (const tova::CardInfo& card : TovaData::getCData()->playerInfo->cards) now[card.seq] = card;
+    std::vector<std::string> came, went, changed;
+    for (const auto& [seq, card] : now) {
+        auto before = bag_.find(seq);
+        if (before == bag_.end()) {
+            came.push_back(cardText(card));
+        } else if (before->second.id != card.id) {
+            changed.push_back(cardText(card) + " evolved to class " +
+                              std::to_string(card.cardClass));
+        } else if (before->second.lv != card.lv) {
+            changed.push_back(cardText(card) + " level " + std::to_string(before->second.lv) +
+                              " → " + std::to_string(card.lv));
+        }
+    }
+    for (const auto& [seq, card] : bag_)
+        if (!now.count(seq)) went.push_back(cardText(card));
+    const bool first = !bagTaken_;
+    bag_ = std::move(now);
+    bagTaken_ = true;
+    if (first) return "";
+    std::string out;
+    if (!came.empty()) out += "new " + counted(came);
+    if (!went.empty()) out += (out.empty() ? "" : "; ") + std::string("gone ") + counted(went);
+    if (!changed.empty()) out += (out.empty() ? "" : "; ") + counted(changed);
+    return out;
 }
 
 namespace {
@@ -311,6 +373,18 @@ bool Player::run(const Script& script) {
 bool Player::play(const Step& step) {
     using Kind = Step::Kind;
     engine::TouchDispatcher* touches = engine::TouchDispatcher::getInstance();
+    switch (step.kind) {
+        case Kind::Tap:
+        case Kind::Type:
+        case Kind::Drag:
+        case Kind::Battle:
+        case Kind::Talk:
+        case Kind::Fight:
+            posts().actionBegins();
+            break;
+        default:
+            break;
+    }
     switch (step.kind) {
         case Kind::WaitScene:
             // The scene runs and takes touches: its transition is over.
@@ -478,9 +552,12 @@ bool Player::play(const Step& step) {
             return waitFor(
                        step, [] { return shownConversation() != nullptr; }, "conversation") &&
                    talk(step, shownConversation());
-        case Kind::Figures:
+        case Kind::Figures: {
             say(figures());
+            const std::string changes = bagChanges();
+            if (!changes.empty()) say("  cards since the last figures: " + changes);
             return true;
+        }
         case Kind::Say:
             say(step.text);
             return true;

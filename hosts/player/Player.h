@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "Script.h"
+#include "data/TovaRecords.h"
 
 namespace engine {
 class Scene;
@@ -78,6 +80,7 @@ private:
     bool battle(const Step& step);
     bool talk(const Step& step, tova::ConversationLayer* conversation);
     bool look(const Step& step);
+    std::string bagChanges();
 
     Printer print_;
     FrameHook frameHook_;
@@ -95,6 +98,8 @@ private:
     int lastGuide_ = 0;
     std::string lastNotification_;
     int battles_ = 0;
+    std::map<int, tova::CardInfo> bag_;  // by seq, as the last figures step saw it
+    bool bagTaken_ = false;
 };
 
 }  // namespace player

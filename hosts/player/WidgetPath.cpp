@@ -1,5 +1,7 @@
 #include "WidgetPath.h"
 
+#include <cstdlib>
+
 #include "scene/Node.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -49,10 +51,52 @@ bool matches(const engine::Widget& widget, const std::string& part) {
     return !filtered || shows(widget, text);
 }
 
+// N of a part "#N" (1 to 99999), 0 for a part that names.
+int position(const std::string& part) {
+    if (part.size() < 2 || part.size() > 6 || part[0] != '#') return 0;
+    for (size_t i = 1; i < part.size(); ++i)
+        if (part[i] < '0' || part[i] > '9') return 0;
+    return std::atoi(part.c_str() + 1);
+}
+
+engine::Widget* nthWidgetChild(const engine::Widget& parent, int n) {
+    int seen = 0;
+    for (engine::Node* child : parent.getChildren()) {
+        auto* widget = dynamic_cast<engine::Widget*>(child);
+        if (widget && ++seen == n) return widget;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 engine::Widget* findByPath(const std::string& path) {
-    return engine::TouchDispatcher::getInstance()->findWidget(path, matches);
+    // The named parts before a position, or before the end, are one search under the widget found
+    // before them (the first one over the touch groups).
+    engine::Widget* found = nullptr;
+    std::string names;
+    for (size_t start = 0;; start = path.find('/', start) + 1) {
+        const size_t slash = path.find('/', start);
+        const bool last = slash == std::string::npos;
+        const std::string part = path.substr(start, last ? slash : slash - start);
+        const int n = position(part);
+        if (n == 0) {
+            names += (names.empty() ? "" : "/") + part;
+            if (!last) continue;
+        }
+        if (!names.empty()) {
+            found = found ? engine::TouchDispatcher::findWidgetUnder(found, names, matches)
+                          : engine::TouchDispatcher::getInstance()->findWidget(names, matches);
+            names.clear();
+            if (!found) return nullptr;
+        }
+        if (n > 0) {
+            if (!found) return nullptr;  // a position needs a widget before it
+            found = nthWidgetChild(*found, n);
+            if (!found) return nullptr;
+        }
+        if (last) return found;
+    }
 }
 
 }  // namespace player

@@ -347,11 +347,10 @@ void Qianghua::clearJTab() {
         preview_->removeAllChildren();
         preview_->loadTexture("qianghuakaBGnon.png", engine::TextureSource::Frame);
     }
+    // A need's picture is its own texture; its count label is a child of the layout's and stays.
     for (int k = 0; k < 4; ++k) {
-        if (needImages_[k]) {
-            needImages_[k]->removeAllChildren();
+        if (needImages_[k])
             needImages_[k]->loadTexture("xiaofangge.png", engine::TextureSource::Frame);
-        }
         setText(needCounts_[k], "");
     }
 }

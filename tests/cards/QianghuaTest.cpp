@@ -291,6 +291,20 @@ TEST_F(QianghuaTest, EvolutionNeedsShowRedAndGreenAndTheAnswerRefetchesWhatTheSe
     EXPECT_EQ(sent, (std::vector<int>{264, 214, 217, 211}));
 }
 
+TEST_F(QianghuaTest, TheNeedsShowForAMainCardPickedAfterTheTabOpenedEmpty) {
+    addCard(1, 1300, 3);  // three stars: 3 of 3001 and 1 of 3002
+    data->playerInfo->materials = {{3001, {}, 3}};
+    open();
+    ASSERT_TRUE(tap("Panel_all/img_tou/Btn_jinjie"));  // no main card: the tab is cleared
+    ASSERT_TRUE(tap(std::string(kEvolve) + "Btn_maincard"));
+    ASSERT_TRUE(tap("img_zhong/panel_zhong/ScrollView_card/1"));
+    ASSERT_TRUE(tap("img_zhong/panel_zhong/btn_queding"));
+    step(1);
+    const std::string needs = std::string(kEvolve) + "Image_sucaidi/Panel_sucai/";
+    EXPECT_EQ(label(needs + "Image_sucai0/Label_count"), "3/3");
+    EXPECT_EQ(label(needs + "Image_sucai1/Label_count"), "0/1");
+}
+
 TEST_F(QianghuaTest, TheGuideLeadsFromTheMainCardToTheFirstEnhancement) {
     addCard(1, 1300, 4);
     addCard(2, 1380, 1);

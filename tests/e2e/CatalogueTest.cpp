@@ -152,6 +152,10 @@ TEST_F(CatalogueTest, EveryGameRequestIsAnsweredAndAppliedToTheStore) {
              auto* text = dynamic_cast<engine::String*>(object);
              ASSERT_NE(text, nullptr);
              EXPECT_NE(text->getCString()[0], '\0');
+             // The main scene's sign-in screen, when it has opened by now, shows the prize once
+             // its stamp has flown: its pop-up must not be read as the next request's refusal.
+             engine::Director::getInstance()->stepFrames(60);
+             RequestJourney::dismissPopUp();
          }},
         {"402 transit collection",
          [&] {

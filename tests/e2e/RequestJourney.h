@@ -42,10 +42,11 @@ public:
     // The text and code of the pop-up that ended the last wait.
     const std::string& refusal() const { return refusal_; }
     long refusalCode() const { return refusalCode_; }
+    // Takes the message pop-up away, as the player's tap would (each exchange starts so).
+    static void dismissPopUp();
 
 private:
     struct Observer;
-    void dismissPopUp();
 
     double waitSeconds_;
     Observer* observer_ = nullptr;

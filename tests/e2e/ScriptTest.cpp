@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "Script.h"
 #include "base/Ref.h"
 #include "data/TovaData.h"
+#include "platform/NotificationCenter.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "support/TestEnv.h"
@@ -219,6 +221,104 @@ TEST(JourneyScript, ALookNeedsOnePathAndAWidgetThere) {
     EXPECT_NE(journey.error().find("no widget to look at"), std::string::npos) << journey.error();
 }
 
+// "#N" in a path is the N-th widget child of the one before (rows and game-made cards have no
+// names a script could know); a tap on a covered widget names the cover.
+TEST(JourneyScript, APositionInAPathNamesTheNthWidgetAndACoveredTapNamesTheCover) {
+    engine::Director* director = engine::Director::getInstance();
+    engine::Scene* scene = engine::Scene::create();
+    director->runWithScene(scene);
+    director->stepFrames(1);
+    engine::TouchGroup* rowsGroup = engine::TouchGroup::create();
+    scene->addChild(rowsGroup);
+    engine::Layout* list = engine::Layout::create();
+    list->setName("list");
+    list->setSize(engine::Size(640, 960));
+    rowsGroup->addWidget(list);
+    list->addChild(engine::Node::create(), -1);  // drawn first, and not a widget: not counted
+    std::vector<engine::Button*> rows;
+    for (int i = 0; i < 3; ++i) {
+        engine::Button* row = engine::Button::create();
+        row->setSize(engine::Size(100, 50));
+        row->setPosition(engine::Vec2(320, 100 + 100 * static_cast<float>(i)));
+        row->setTouchEnabled(true);
+        list->addChild(row);
+        rows.push_back(row);
+    }
+    engine::Button* mark = engine::Button::create();
+    mark->setName("mark");
+    rows[1]->addChild(mark);
+    // A name after a position is searched under that widget only.
+    const struct {
+        const char* path;
+        engine::Widget* found;
+    } cases[] = {{"list/#1", rows[0]},   {"list/#3", rows[2]},      {"list/#4", nullptr},
+                 {"#1", nullptr},        {"list/#0", nullptr},      {"list/#x", nullptr},
+                 {"list/#2/mark", mark}, {"list/#1/mark", nullptr}, {"list/#2/#1", mark},
+                 {"list/mark", mark},    {"nowhere/#1", nullptr}};
+    for (const auto& c : cases) EXPECT_EQ(player::Player::findWidget(c.path), c.found) << c.path;
+
+    engine::TouchGroup* above = engine::TouchGroup::create();
+    scene->addChild(above);
+    engine::Button* cover = engine::Button::create();
+    cover->setName("cover");
+    cover->setSize(engine::Size(200, 80));
+    cover->setPosition(rows[1]->getPosition());
+    cover->setTouchEnabled(true);
+    above->addWidget(cover);
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse("t", "tap list/#1\ntap list/#2\n", {}, script, error));
+    player::Player journey;
+    EXPECT_FALSE(journey.run(script));
+    EXPECT_NE(journey.error().find("line 2"), std::string::npos) << journey.error();
+    EXPECT_NE(journey.error().find("covered by \"cover\""), std::string::npos) << journey.error();
+    director->reset();
+    engine::AutoreleasePool::getInstance()->clear();
+}
+
+// The figures step tells the cards that came, went or changed since the figures before it.
+TEST(JourneyScript, FiguresTellTheBagsChangesSinceTheLastFigures) {
+    std::vector<tova::CardInfo>& bag = tova::TovaData::getCData()->playerInfo->cards;
+    const std::vector<tova::CardInfo> kept = bag;
+    auto card = [](int seq, int id, const char* name, int star, int lv) {
+        tova::CardInfo c;
+        c.seq = seq;
+        c.id = id;
+        std::snprintf(c.name, sizeof c.name, "%s", name);
+        c.star = star;
+        c.lv = lv;
+        return c;
+    };
+    bag = {card(1, 1250, "廉颇", 3, 1), card(2, 1370, "秦国锐士", 1, 1),
+           card(3, 1370, "秦国锐士", 1, 1), card(4, 1030, "荀况", 3, 1)};
+    std::vector<std::string> printed;
+    player::Player journey([&](const std::string& line) { printed.push_back(line); });
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse("t", "figures\n", {}, script, error));
+    ASSERT_TRUE(journey.run(script));
+    const size_t first = printed.size();
+    bag = {card(1, 1250, "廉颇", 3, 2), card(4, 1031, "荀况", 3, 1), card(5, 1060, "列御寇", 2, 1),
+           card(6, 1060, "列御寇", 2, 1)};
+    bag[1].cardClass = 1;
+    ASSERT_TRUE(journey.run(script));
+    ASSERT_TRUE(journey.run(script));
+    bag = kept;
+
+    auto told = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> changes;
+        for (const std::string& line : lines)
+            if (line.find("cards since the last figures: ") != std::string::npos)
+                changes.push_back(line.substr(line.find(": ") + 2));
+        return changes;
+    };
+    EXPECT_TRUE(told({printed.begin(), printed.begin() + static_cast<long>(first)}).empty());
+    // The second run tells the changes, the third none.
+    EXPECT_EQ(told(printed), std::vector<std::string>{
+                                 "new 列御寇 2★ ×2; gone 秦国锐士 1★ ×2; 廉颇 3★ level 1 → 2, "
+                                 "荀况 3★ evolved to class 1"});
+}
+
 // "wait guide" takes a step number or the guide's end; the end is reached once the store's flag
 // is clear and no overlay is left.
 TEST(JourneyScript, WaitGuideTakesAStepOrTheEnd) {
@@ -309,5 +409,48 @@ TEST(JourneyScript, TheGameTimeCountsTheVirtualSeconds) {
     ASSERT_TRUE(journey.run(script)) << journey.error();
     EXPECT_EQ(journey.gameTime(), start + 7);
     director->reset();
+    engine::AutoreleasePool::getInstance()->clear();
+}
+
+// A wait for a notification counts only posts after the last action began: the same answer to an
+// earlier request (the loading chain's, say) never satisfies a wait for the answer to a tap.
+TEST(JourneyScript, AWaitForANotificationIgnoresPostsFromBeforeTheLastAction) {
+    engine::Director* director = engine::Director::getInstance();
+    engine::Scene* scene = engine::Scene::create();
+    engine::TouchGroup* group = engine::TouchGroup::create();
+    scene->addChild(group);
+    engine::Button* ask = engine::Button::create();
+    ask->setName("ask");
+    ask->setSize(engine::Size(80, 40));
+    ask->setPosition(engine::Vec2(100, 100));
+    ask->setTouchEnabled(true);
+    bool answers = true;
+    ask->addTouchEventListener([&answers](engine::Ref*, engine::TouchEventType type) {
+        if (type == engine::TouchEventType::Ended && answers)
+            engine::NotificationCenter::getInstance()->postNotification("answered");
+    });
+    group->addWidget(ask);
+    director->runWithScene(scene);
+    director->stepFrames(1);
+
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse(
+        "t", "tap ask\nwait notification answered 1\ntap ask\nwait notification answered 1\n", {},
+        script, error));
+    {
+        player::Player journey;
+        EXPECT_TRUE(journey.run(script)) << journey.error();
+    }
+    // Posted before the tap that should have brought it: the wait runs out.
+    answers = false;
+    {
+        player::Player journey;
+        engine::NotificationCenter::getInstance()->postNotification("answered");
+        EXPECT_FALSE(journey.run(script));
+        EXPECT_NE(journey.error().find("line 2"), std::string::npos) << journey.error();
+    }
+    director->reset();
+    engine::TouchDispatcher::getInstance()->reset();
     engine::AutoreleasePool::getInstance()->clear();
 }

@@ -55,6 +55,7 @@ TEST_F(ServerTest, AdminGivesFiguresCardsAndItemsToAPlayerByName) {
     const int64_t cardsBefore = dbInt(db, "SELECT COUNT(*) FROM cards WHERE owner = ?", p.id);
     const int64_t card = num(contentTable("xml/card_dt.xml").front(), "id");
     const int64_t prop = num(contentTable("xml/items_dt.xml").front(), "kit_id");
+    const int64_t material = num(contentTable("xml/material_dt.xml").front(), "id");
     for (const std::vector<std::string>& c : std::vector<std::vector<std::string>>{
              {"give", "试玩员", "gold", "500"},
              {"give", "试玩员", "diamonds", "1000"},
@@ -62,6 +63,8 @@ TEST_F(ServerTest, AdminGivesFiguresCardsAndItemsToAPlayerByName) {
              {"give", "试玩员", "ap", "7"},
              {"give", "试玩员", "card", std::to_string(card), "2"},
              {"give", "试玩员", "item", std::to_string(prop), "3"},
+             {"give", "试玩员", "material", std::to_string(material), "4"},
+             {"give", "试玩员", "material", std::to_string(material)},
          }) {
         const AdminRun run = admin(db, c);
         EXPECT_EQ(run.code, 0) << c[2] << ": " << run.out;
@@ -74,6 +77,11 @@ TEST_F(ServerTest, AdminGivesFiguresCardsAndItemsToAPlayerByName) {
         dbInt(db, "SELECT count FROM props WHERE owner = ? AND prop_id = " + std::to_string(prop),
               p.id),
         3);
+    EXPECT_EQ(dbInt(db,
+                    "SELECT count FROM materials WHERE owner = ? AND material_id = " +
+                        std::to_string(material),
+                    p.id),
+              5);
     // The running server sees it: the character answer carries the new diamonds.
     Json::Value info = p.game.request(211, Json::Value(Json::objectValue));
     EXPECT_EQ(info["diamond"].asInt64(), character(p)["diamond"].asInt64() + 1000);
@@ -86,6 +94,8 @@ TEST_F(ServerTest, AdminGivesFiguresCardsAndItemsToAPlayerByName) {
         {{"give", "nobody", "gold", "5"}, 1},
         {{"give", "试玩员' OR '1'='1", "gold", "5"}, 1},
         {{"give", "试玩员", "card", "999999"}, 1},
+        {{"give", "试玩员", "material", "999999"}, 1},
+        {{"give", "试玩员", "material", std::to_string(material), "0"}, 2},
         {{"give", "试玩员", "gold", "lots"}, 2},
         {{"give", "试玩员", "ap", "500"}, 2},
         {{"give", "试玩员", "hats", "1"}, 2},

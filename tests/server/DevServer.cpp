@@ -313,16 +313,20 @@ std::string Player::enter(DevServer& server, const std::string& accountName,
     std::string error = link(server, accountName);
     if (!error.empty()) return error;
     if (!hadCharacter) {
-        Json::Value c;
-        c["nick"] = nick;
-        c["sex"] = 1;
-        c["party"] = 2;
-        c["icon"] = "xxx.png";
-        c["desc"] = "desc";
-        Json::Value made = game.request(201, c);
+        Json::Value made = game.request(201, newCharacter(nick));
         if (made["result"].asInt() != 1) return "201: " + compact(made);
     }
     return load() ? "" : "loading failed";
+}
+
+Json::Value newCharacter(const std::string& nick, const std::string& desc) {
+    Json::Value c;
+    c["nick"] = nick;
+    c["sex"] = 1;
+    c["party"] = 2;
+    c["icon"] = "xxx.png";
+    c["desc"] = desc;
+    return c;
 }
 
 bool Player::load() {
@@ -381,6 +385,28 @@ int64_t dbInt(const std::string& path, const std::string& sql, int64_t param) {
     }
     sqlite3_close(db);
     return value;
+}
+
+std::vector<std::vector<int64_t>> dbRows(const std::string& path, const std::string& sql,
+                                         int64_t param) {
+    std::vector<std::vector<int64_t>> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 20000);
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int64(stmt, 1, param);
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                std::vector<int64_t> row;
+                for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                    row.push_back(sqlite3_column_int64(stmt, c));
+                rows.push_back(std::move(row));
+            }
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return rows;
 }
 
 bool dbExec(const std::string& path, const std::string& sql) {

@@ -129,10 +129,16 @@ struct Player {
 };
 
 Json::Value stage(int zhang, int jie, int guan, int diff);
+// The body of a character creation (201) under `nick`, as the game sends it.
+Json::Value newCharacter(const std::string& nick, const std::string& desc = "desc");
 
 // Reads one number from the server's database (the first column of the first row; -1 if none);
 // `param` is bound to the statement's first "?".
 int64_t dbInt(const std::string& path, const std::string& sql, int64_t param);
+// Every row of a query of numbers (each column read as an integer), in the query's order; `param`
+// is bound to the statement's first "?". Empty when the query fails.
+std::vector<std::vector<int64_t>> dbRows(const std::string& path, const std::string& sql,
+                                         int64_t param);
 // Runs test-made SQL on the database (fixtures the game has no request for).
 bool dbExec(const std::string& path, const std::string& sql);
 // Players made in bulk (the game has no request that makes many at once): `count` accounts with

@@ -182,13 +182,7 @@ TEST(DevServerNetwork, APlayerNamingTheCharacterIsNotCutOffForSilence) {
     ASSERT_EQ(naming.link(server, "naming1"), "");
     ASSERT_FALSE(naming.hadCharacter);
     std::this_thread::sleep_for(std::chrono::milliseconds(3500));
-    Json::Value c;
-    c["nick"] = "起名";
-    c["sex"] = 1;
-    c["party"] = 2;
-    c["icon"] = "xxx.png";
-    c["desc"] = "desc";
-    EXPECT_EQ(naming.game.request(201, c)["result"].asInt(), 1) << server.log();
+    EXPECT_EQ(naming.game.request(201, newCharacter("起名"))["result"].asInt(), 1) << server.log();
     // Once the character exists, the heartbeat's window holds again.
     EXPECT_TRUE(naming.game.closedByPeer());
 

@@ -48,12 +48,7 @@ TEST_F(ServerTest, RefusalsCarryAMessageAndChangeNothing) {
     evolveForeign["slaver"] = Json::Int64(mine);
     Json::Value result = stage(1, 1, 1, 1);
     result["win"] = 1;
-    Json::Value secondChar;
-    secondChar["nick"] = "再来";
-    secondChar["sex"] = 1;
-    secondChar["party"] = 2;
-    secondChar["icon"] = "xxx.png";
-    secondChar["desc"] = "d";
+    const Json::Value secondChar = newCharacter("再来", "d");
     struct Case {
         const char* what;
         int32_t command;
@@ -114,11 +109,7 @@ TEST_F(ServerTest, RequestsBeforeTheFirstLinkOrWithAStaleKeyAreRefused) {
     ASSERT_EQ(link["result"].asInt(), 1);
     EXPECT_EQ(link["hadrole"].asInt(), 0);
     EXPECT_EQ(c.request(211, empty)["result"].asInt(), 0);  // no character yet
-    Json::Value make;
-    make["sex"] = 1;
-    make["party"] = 2;
-    make["icon"] = "xxx.png";
-    make["desc"] = "d";
+    Json::Value make = newCharacter("", "d");
     for (const char* nick : {"过期", "一二三四五六七", "", "tab\there", "\xe4\xb8"}) {
         make["nick"] = nick;
         EXPECT_EQ(c.request(201, make)["result"].asInt(), 0) << nick;

@@ -1,12 +1,17 @@
 #include "Crypto.h"
 
+// The password hash keeps two SHA-256 states and copies them as plain structs each round. The
+// digest interface that replaces these calls has no copy without an allocation, which made the
+// hash more than twice as slow, and it is the bulk of every login's time.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -43,11 +48,52 @@ bool fromHex(const std::string& hex, std::vector<unsigned char>& out) {
     return true;
 }
 
+// PBKDF2-HMAC-SHA256 with a 32-byte result (one block): the same bytes as the standard
+// function, with the keyed inner and outer states computed once and no allocation per round.
 bool derive(const std::string& password, const std::vector<unsigned char>& salt, int iterations,
             unsigned char* out) {
-    return PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
-                             static_cast<int>(salt.size()), iterations, EVP_sha256(),
-                             static_cast<int>(kHashBytes), out) == 1;
+    if (iterations < 1) return false;
+    unsigned char key[SHA256_CBLOCK] = {};
+    if (password.size() > sizeof key) {
+        SHA256(reinterpret_cast<const unsigned char*>(password.data()), password.size(), key);
+    } else {
+        std::memcpy(key, password.data(), password.size());
+    }
+    unsigned char pad[SHA256_CBLOCK];
+    SHA256_CTX inner, outer, c;
+    for (size_t i = 0; i < sizeof pad; ++i) pad[i] = key[i] ^ 0x36;
+    SHA256_Init(&inner);
+    SHA256_Update(&inner, pad, sizeof pad);
+    for (size_t i = 0; i < sizeof pad; ++i) pad[i] = key[i] ^ 0x5c;
+    SHA256_Init(&outer);
+    SHA256_Update(&outer, pad, sizeof pad);
+
+    static_assert(kHashBytes == SHA256_DIGEST_LENGTH, "one block of output");
+    const unsigned char blockIndex[4] = {0, 0, 0, 1};
+    unsigned char u[SHA256_DIGEST_LENGTH], t[SHA256_DIGEST_LENGTH];
+    c = inner;
+    SHA256_Update(&c, salt.data(), salt.size());
+    SHA256_Update(&c, blockIndex, sizeof blockIndex);
+    SHA256_Final(t, &c);
+    c = outer;
+    SHA256_Update(&c, t, sizeof t);
+    SHA256_Final(u, &c);
+    std::memcpy(out, u, sizeof u);
+    for (int round = 1; round < iterations; ++round) {
+        c = inner;
+        SHA256_Update(&c, u, sizeof u);
+        SHA256_Final(t, &c);
+        c = outer;
+        SHA256_Update(&c, t, sizeof t);
+        SHA256_Final(u, &c);
+        for (size_t i = 0; i < sizeof u; ++i) out[i] ^= u[i];
+    }
+    OPENSSL_cleanse(key, sizeof key);
+    OPENSSL_cleanse(pad, sizeof pad);
+    OPENSSL_cleanse(&inner, sizeof inner);
+    OPENSSL_cleanse(&outer, sizeof outer);
+    OPENSSL_cleanse(&c, sizeof c);
+    return true;
 }
 }  // namespace
 

@@ -187,6 +187,21 @@ std::string Stmt::text(int column) const {
              : std::string();
 }
 
+namespace {
+std::mutex& writers() {
+    static std::mutex m;
+    return m;
+}
+
+// SQLite's own threshold for checkpointing the write-ahead log.
+constexpr int kCheckpointPages = 1000;
+
+int noteWalPages(void* db, sqlite3*, const char*, int pages) {
+    *static_cast<int*>(db) = pages;
+    return SQLITE_OK;
+}
+}  // namespace
+
 Db::Db(const std::string& path) {
     static const bool configured = [] {
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
@@ -204,6 +219,8 @@ Db::Db(const std::string& path) {
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
     exec("PRAGMA foreign_keys=ON");
+    // In place of SQLite's automatic checkpoint, which runs inside the COMMIT (see commit()).
+    sqlite3_wal_hook(db_, noteWalPages, &walPages_);
 }
 
 Db::~Db() {
@@ -226,14 +243,29 @@ Stmt Db::prepare(const char* sql) {
 }
 
 void Db::begin(bool write) {
-    exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+    if (!write) return exec("BEGIN");
+    writing_ = std::unique_lock<std::mutex>(writers());
+    try {
+        exec("BEGIN IMMEDIATE");
+    } catch (...) {
+        writing_.unlock();
+        throw;
+    }
 }
 void Db::commit() {
     exec("COMMIT");
+    if (writing_.owns_lock()) writing_.unlock();
+    if (walPages_ >= kCheckpointPages) {
+        walPages_ = 0;
+        // Passive: as far as readers allow, never waiting for them; a failure leaves the log
+        // for the next one.
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
 }
 void Db::rollback() {
     // A failed COMMIT may already have ended the transaction; nothing is left to undo then.
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (writing_.owns_lock()) writing_.unlock();
 }
 
 void Db::exec(const char* sql) {

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -60,7 +61,11 @@ public:
     int changes() const { return sqlite3_changes(db_); }
 
     // A writing transaction takes the write lock at once, so two writers never deadlock on an
-    // upgrade; a reading one sees one snapshot.
+    // upgrade; a reading one sees one snapshot. The writers of this process wait in line for
+    // each other on a mutex: SQLite's own wait for a busy database sleeps 1, 2, 5, 10 ms... in
+    // turn, which put tens of milliseconds on requests that met another writer. The busy
+    // time-out is left for other processes (the admin command). The log is checkpointed after
+    // the writer's turn has passed on, so the next writer never waits for the disk.
     void begin(bool write);
     void commit();
     void rollback();
@@ -72,6 +77,8 @@ private:
 
     sqlite3* db_ = nullptr;
     std::unordered_map<const char*, sqlite3_stmt*> cache_;
+    std::unique_lock<std::mutex> writing_;  // this process's writers' turn, while a write is open
+    int walPages_ = 0;                      // the write-ahead log's length after the last write
 };
 
 // The identity of the database file on disk. A file deleted or replaced while the server runs

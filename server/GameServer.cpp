@@ -47,15 +47,15 @@ private:
         }
     }
 
+    // From the strand, or from the worker that holds the connection.
     void read() {
         auto me = self();
-        socket_.async_read_some(asio::buffer(buffer_),
-                                [me](const boost::system::error_code& ec, size_t n) {
-                                    if (me->closed_) return;
-                                    if (ec) return me->closeNow(why(ec));
-                                    me->reader_.feed(me->buffer_.data(), n);
-                                    me->next();
-                                });
+        readSome(asio::buffer(buffer_), [me](const boost::system::error_code& ec, size_t n) {
+            if (me->closed_) return;
+            if (ec) return me->closeNow(why(ec));
+            me->reader_.feed(me->buffer_.data(), n);
+            me->next();
+        });
     }
 
     // Answers the next whole frame, or reads on.
@@ -81,42 +81,54 @@ private:
     // On a worker thread, while the connection waits for it. The answer goes out from here when
     // the socket takes it at once (the usual case), and while no other client waits for a worker
     // this one's next request is looked for a moment and answered here too: a player's requests
-    // then cost no hand-over between threads at all.
+    // then cost no hand-over between threads at all. Otherwise the next read starts from here.
     void serve(Db& db, int32_t command, std::string body) {
         auto me = self();
+        FrameReader::Next next = FrameReader::Next::NeedMore;
         try {
             while (true) {
                 std::string frame = answer(db, command, body);
                 if (!service_.workers_.fileStillThere()) return;
                 if (session_.accountId != 0) markLoggedIn();
+                // This worker is about to wait for the client's next request itself: out of the
+                // event loop, that request wakes no network thread as well.
+                if (service_.workers_.idle()) detach();
                 const size_t sent = writeNow(frame);
                 if (sent < frame.size()) {
+                    if (!attach()) return closeLater("cannot send the answer");
                     frame.erase(0, sent);
                     return onStrand(
                         [me, frame = std::move(frame)]() mutable { me->send(std::move(frame)); });
                 }
-                if (!nextOnWorker(command, body)) break;
+                next = nextOnWorker(command, body);
+                if (next != FrameReader::Next::Frame) break;
             }
         } catch (const std::exception& e) {
             logLine("game " + peer_ + " request failed: " + e.what());
-            return onStrand([me] { me->closeNow("the request failed"); });
+            return closeLater("the request failed");
         }
-        onStrand([me] {
-            if (me->closed_) return;
-            me->waitForFrames();
-            me->next();
-        });
+        if (next == FrameReader::Next::Bad) return closeLater("bad frame header");
+        if (!attach()) return closeLater("cannot wait for the next request");
+        waitForFrames();
+        read();  // the last thing here: the next request may be on another worker at once
+    }
+
+    // From a worker: closes on the strand (`reason` is a constant text).
+    void closeLater(const char* reason) {
+        auto me = self();
+        onStrand([me, reason] { me->closeNow(reason); });
     }
 
     // The next whole frame, from what was read already or from the socket within a moment;
-    // false leaves everything else (a broken header, the end of the stream) to the strand.
-    bool nextOnWorker(int32_t& command, std::string& body) {
-        if (reader_.next(command, body) == FrameReader::Next::Frame) return true;
-        if (!service_.workers_.idle() || !waitReadable(kLinger)) return false;
+    // NeedMore leaves the rest (the end of the stream among it) to the next read.
+    FrameReader::Next nextOnWorker(int32_t& command, std::string& body) {
+        const FrameReader::Next next = reader_.next(command, body);
+        if (next != FrameReader::Next::NeedMore) return next;
+        if (!service_.workers_.idle() || !waitReadable(kLinger)) return next;
         const size_t n = readNow(buffer_.data(), buffer_.size());
-        if (n == 0) return false;
+        if (n == 0) return next;
         reader_.feed(buffer_.data(), n);
-        return reader_.next(command, body) == FrameReader::Next::Frame;
+        return reader_.next(command, body);
     }
 
     // On a worker thread; the connection waits for it, so nothing else touches the session.

@@ -1,6 +1,8 @@
 #include "Net.h"
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -20,6 +22,10 @@ Connection::Connection(tcp::socket socket, std::string peer, const char* kind)
     if (ec) throw boost::system::system_error(ec);
 }
 
+Connection::~Connection() {
+    if (detached_ >= 0) ::close(detached_);
+}
+
 void Connection::close(std::string reason) {
     auto self = shared_from_this();
     asio::post(socket_.get_executor(), [self, reason] { self->closeNow(reason); });
@@ -30,9 +36,15 @@ void Connection::closeNow(const std::string& reason) {
         std::lock_guard<std::mutex> lock(socketMutex_);
         if (closed_) return;
         closed_ = true;
-        boost::system::error_code ignored;
-        socket_.shutdown(tcp::socket::shutdown_both, ignored);
-        socket_.close(ignored);
+        if (detached_ >= 0) {
+            ::shutdown(detached_, SHUT_RDWR);
+            ::close(detached_);
+            detached_ = -1;
+        } else {
+            boost::system::error_code ignored;
+            socket_.shutdown(tcp::socket::shutdown_both, ignored);
+            socket_.close(ignored);
+        }
     }
     clearDeadline();
     if (listener_) listener_->remove(*this);
@@ -56,6 +68,10 @@ void Connection::onStrand(std::function<void()> f) {
 size_t Connection::writeNow(const std::string& bytes) {
     std::lock_guard<std::mutex> lock(socketMutex_);
     if (closed_) return 0;
+    if (detached_ >= 0) {
+        ssize_t n = ::send(detached_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        return n > 0 ? static_cast<size_t>(n) : 0;
+    }
     boost::system::error_code ec;
     size_t n = socket_.write_some(asio::buffer(bytes), ec);
     return ec ? 0 : n;
@@ -64,9 +80,33 @@ size_t Connection::writeNow(const std::string& bytes) {
 size_t Connection::readNow(char* buffer, size_t size) {
     std::lock_guard<std::mutex> lock(socketMutex_);
     if (closed_) return 0;
+    if (detached_ >= 0) {
+        ssize_t n = ::recv(detached_, buffer, size, 0);
+        return n > 0 ? static_cast<size_t>(n) : 0;
+    }
     boost::system::error_code ec;
     size_t n = socket_.read_some(asio::buffer(buffer, size), ec);
     return ec ? 0 : n;
+}
+
+void Connection::detach() {
+    std::lock_guard<std::mutex> lock(socketMutex_);
+    if (closed_ || detached_ >= 0) return;
+    boost::system::error_code ec;
+    const int fd = socket_.release(ec);
+    if (!ec) detached_ = fd;
+}
+
+bool Connection::attach() {
+    std::lock_guard<std::mutex> lock(socketMutex_);
+    if (closed_) return false;
+    if (detached_ < 0) return true;
+    boost::system::error_code ec;
+    socket_.assign(tcp::v4(), detached_, ec);
+    if (ec) return false;  // still detached: the close takes the descriptor
+    detached_ = -1;
+    socket_.non_blocking(true, ec);
+    return !ec;
 }
 
 bool Connection::waitReadable(std::chrono::microseconds most) const {

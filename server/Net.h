@@ -22,7 +22,7 @@ class Listener;
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(tcp::socket socket, std::string peer, const char* kind);
-    virtual ~Connection() = default;
+    virtual ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -51,8 +51,22 @@ protected:
     // Likewise: what can be read at once (0 when nothing is there, at the end or on an error,
     // which the strand's next read then meets).
     size_t readNow(char* buffer, size_t size);
+    // Starts an asynchronous read (its handler runs on the strand), from the strand or from the
+    // worker that holds the connection; nothing once the connection is closed.
+    template <class Handler>
+    void readSome(asio::mutable_buffer buffer, Handler&& handler) {
+        std::lock_guard<std::mutex> lock(socketMutex_);
+        if (closed_) return;
+        socket_.async_read_some(buffer, std::forward<Handler>(handler));
+    }
     // From a worker likewise: waits up to `most` for something to read (or the end).
     bool waitReadable(std::chrono::microseconds most) const;
+    // From the worker that holds the connection: takes the socket out of the event loop while
+    // the worker waits on it itself, so that the client's next request wakes only that worker
+    // (left in when the loop will not let it go). attach() puts it back before the strand uses
+    // the socket again; false when it cannot, and the connection is then to be closed.
+    void detach();
+    bool attach();
     void markLoggedIn() { loggedIn_ = true; }
     // A failed read or write, in words for the log.
     static std::string why(const boost::system::error_code& ec);
@@ -76,7 +90,8 @@ private:
     // On the strand: closes when the deadline is still passed (it may have moved meanwhile).
     void closeIfDue();
 
-    std::mutex socketMutex_;  // a worker's writeNow() against a close
+    std::mutex socketMutex_;  // a worker's use of the socket against a close
+    int detached_ = -1;       // the descriptor while out of the event loop (under socketMutex_)
     std::atomic<int64_t> deadline_{kNever};
     std::atomic<const std::string*> deadlineReason_{nullptr};
     std::atomic<bool> loggedIn_{false};

@@ -97,12 +97,16 @@ std::string joinInts(const std::vector<int64_t>& values) {
     return text;
 }
 
+// A reader and a writer cost a dozen look-ups of their settings to make, more than a small
+// request's parse: each thread keeps one of each (both are reset by every use).
 bool parseJsonObject(const std::string& text, Json::Value& out) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["stackLimit"] = 64;
-    builder["failIfExtra"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    thread_local const std::unique_ptr<Json::CharReader> reader = [] {
+        Json::CharReaderBuilder builder;
+        builder["collectComments"] = false;
+        builder["stackLimit"] = 64;
+        builder["failIfExtra"] = true;
+        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+    }();
     std::string errors;
     try {
         if (!reader->parse(text.data(), text.data() + text.size(), &out, &errors)) return false;
@@ -113,10 +117,17 @@ bool parseJsonObject(const std::string& text, Json::Value& out) {
 }
 
 std::string writeJson(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, value);
+    thread_local const std::unique_ptr<Json::StreamWriter> writer = [] {
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "";
+        builder["emitUTF8"] = true;
+        return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
+    }();
+    thread_local std::ostringstream out;
+    out.str(std::string());
+    out.clear();
+    writer->write(value, &out);
+    return out.str();
 }
 
 bool jsonInt(const Json::Value& obj, const char* key, int64_t& out) {

@@ -68,8 +68,8 @@ void usage() {
                  "  --update-dir  folder offered as the resource update (none)\n"
                  "  --time-offset seconds added to the clock (0)\n"
                  "  --hash-rounds PBKDF2 rounds of new password hashes (100000)\n"
-                 "  --workers     threads (and database connections) for the requests' database "
-                 "work (2..16 by the cores)\n"
+                 "  --workers     threads (and database connections) for the game requests' "
+                 "database work, and as many for the account service's (2..16 by the cores)\n"
                  "  --max-connections  connections kept open on each port (1024)\n"
                  "  --first-link-seconds  time a game connection has for its first link (30)\n"
                  "  --heartbeat-seconds   the client's heartbeat period; a linked connection "
@@ -174,13 +174,16 @@ int main(int argc, char** argv) {
     Game game(content);
     DbFile dbFile;
     asio::io_context io(kNetworkThreads);
-    std::unique_ptr<Workers> workers;
+    // The account service has workers of its own: a burst of logins, each a slow password
+    // hash, never keeps the players' game requests waiting.
+    std::unique_ptr<Workers> workers, accountWorkers;
     try {
         Db db(opt.db);
         db.createSchema();
         game.storeDiamondPackages(db);
         if (!dbFile.remember(opt.db)) throw DbError("cannot find " + opt.db + " after opening it");
         workers = std::make_unique<Workers>(dbFile, static_cast<size_t>(opt.workers));
+        accountWorkers = std::make_unique<Workers>(dbFile, static_cast<size_t>(opt.workers));
     } catch (const DbError& e) {
         std::cerr << "tova-devserver: database: " << e.what() << "\n";
         return 1;
@@ -196,7 +199,7 @@ int main(int argc, char** argv) {
     }
     std::string advertised = opt.host == "0.0.0.0" ? "127.0.0.1" : opt.host;
     Accounts accounts(content, game, advertised, httpListener.port(), gameListener.port());
-    HttpService http(accounts, *workers, update.get(),
+    HttpService http(accounts, *accountWorkers, update.get(),
                      {std::chrono::seconds(opt.requestSeconds), std::chrono::seconds(30)});
     GameService gameService(
         game, *workers,
@@ -228,6 +231,7 @@ int main(int argc, char** argv) {
         });
     };
     workers->onFileLost(fileLost);  // the workers log it
+    accountWorkers->onFileLost(fileLost);
     std::function<void()> checkFile = [&] {
         fileCheck.expires_after(std::chrono::seconds(1));
         fileCheck.async_wait([&](const boost::system::error_code& ec) {
@@ -253,10 +257,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     logLine("serving on " + opt.host + ", database " + opt.db + ", content " + opt.content +
             (update ? ", update version " + update->version : "") + ", " +
-            std::to_string(workers->threads()) + " workers");
-    if (!workers->problem().empty()) {
-        logLine("workers: " + workers->problem() +
-                (workers->threads() ? "" : "; the database work runs on the network threads"));
+            std::to_string(workers->threads()) + " game and " +
+            std::to_string(accountWorkers->threads()) + " account workers");
+    for (const Workers* w : {workers.get(), accountWorkers.get()}) {
+        if (w->problem().empty()) continue;
+        logLine(std::string(w == workers.get() ? "game" : "account") + " workers: " + w->problem() +
+                (w->threads() ? "" : "; the database work runs on the network threads"));
     }
 
     // The main thread is one of the network threads: without any other, it still serves.
@@ -271,6 +277,7 @@ int main(int argc, char** argv) {
     io.run();
     for (std::thread& t : threads) t.join();
     workers->stop();
+    accountWorkers->stop();
     logLine(exitCode ? "stopped: the database is gone" : "stopped");
     return exitCode;
 }

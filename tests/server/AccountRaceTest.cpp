@@ -1,3 +1,6 @@
+#include <openssl/evp.h>
+#include <sqlite3.h>
+
 #include <atomic>
 #include <thread>
 
@@ -31,6 +34,76 @@ Json::Value credentials(const std::string& name, const std::string& password) {
     c["username"] = name;
     c["password"] = password;
     return c;
+}
+
+std::string hex(const unsigned char* p, size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += {digits[p[i] >> 4], digits[p[i] & 15]};
+    return out;
+}
+
+// The stored form of `password` as OpenSSL's own PBKDF2 computes it.
+std::string referenceHash(const std::string& password, const std::string& salt, int rounds) {
+    unsigned char out[32];
+    EXPECT_EQ(
+        PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.data()),
+                          static_cast<int>(salt.size()), rounds, EVP_sha256(), sizeof out, out),
+        1);
+    return "pbkdf2-sha256$" + std::to_string(rounds) + "$" +
+           hex(reinterpret_cast<const unsigned char*>(salt.data()), salt.size()) + "$" +
+           hex(out, sizeof out);
+}
+
+std::string storedHash(const std::string& db, const std::string& name) {
+    sqlite3* h = nullptr;
+    std::string hash;
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(h, "SELECT pass_hash FROM accounts WHERE username = ?", -1, &q,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(q, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(q) == SQLITE_ROW)
+            hash = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+    }
+    sqlite3_finalize(q);
+    sqlite3_close(h);
+    return hash;
+}
+
+// Hashes are the standard PBKDF2-HMAC-SHA256 both ways: what the server stores is what any
+// implementation computes from its salt, and a hash made elsewhere (an older server, an import)
+// logs in. The cases cover one round, a password of a whole hash block, and an empty salt.
+TEST_F(ServerTest, PasswordHashesAreStandardPbkdf2) {
+    const int port = server.httpPort();
+    ASSERT_EQ(account(port, "reg", credentials("standard1", "pw1")), "1");
+    const std::string made = storedHash(db, "standard1");
+    const size_t a = made.find('$', 14), b = made.find('$', a + 1);
+    ASSERT_NE(b, std::string::npos) << made;
+    std::string salt;
+    for (size_t i = a + 1; i + 1 < b; i += 2)
+        salt += static_cast<char>(std::stoi(made.substr(i, 2), nullptr, 16));
+    EXPECT_EQ(made, referenceHash("pw1", salt, std::stoi(made.substr(14, a - 14))));
+
+    const std::string block(64, 'k');
+    const struct {
+        const char* name;
+        std::string password, salt;
+        int rounds;
+    } cases[] = {
+        {"imported1", "secret1", "0123456789abcdef", 1},
+        {"imported2", block, "salt", 3},
+        {"imported3", "secret3", "", 1000},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(dbExec(db, std::string("INSERT INTO accounts (username, pass_hash, created) ") +
+                                   "VALUES ('" + c.name + "', '" +
+                                   referenceHash(c.password, c.salt, c.rounds) + "', 0)"));
+        EXPECT_EQ(account(port, "login", credentials(c.name, c.password)).substr(0, 2), "1{")
+            << c.name;
+        EXPECT_EQ(account(port, "login", credentials(c.name, c.password + "x")), "0") << c.name;
+    }
 }
 
 // Each attempt is counted before its password is checked, so a burst cannot slip through the

@@ -32,12 +32,24 @@ TEST_F(ServerTest, BrokenFramesCloseTheConnectionAndBadBodiesAreAnswered) {
         {"reserved bytes not zero",
          std::string("\x4E\x25\x26\x30\x09\x01\0\0\0\0\0\0\x06\0\0\0\xd3{}", 19)},
     };
+    // Alone, and behind a frame that is answered first (then the worker that answered meets the
+    // broken header, not the event loop).
     for (const Closing& c : closing) {
-        GameClient g;
-        ASSERT_TRUE(g.connect(server.gamePort()));
-        ASSERT_TRUE(g.sendRaw(c.bytes));
-        EXPECT_TRUE(g.closedByPeer()) << c.what;
+        for (bool behindAFrame : {false, true}) {
+            GameClient g;
+            ASSERT_TRUE(g.connect(server.gamePort()));
+            ASSERT_TRUE(g.sendRaw((behindAFrame ? frame(666, "{\"6\":666}") : "") + c.bytes));
+            if (behindAFrame) {
+                int32_t command = 0;
+                std::string body;
+                EXPECT_TRUE(g.readFrame(command, body)) << c.what;
+                EXPECT_EQ(command, 666) << c.what;
+            }
+            EXPECT_TRUE(g.closedByPeer()) << c.what;
+        }
     }
+    // Closed for the header at once, not left to the first link's deadline.
+    EXPECT_EQ(server.log().find("no first link"), std::string::npos) << server.log();
 
     struct Answered {
         const char* what;

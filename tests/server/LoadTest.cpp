@@ -1,4 +1,5 @@
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -74,6 +75,21 @@ TEST_F(ServerTest, HundredClientsAtOnceGetEveryRewardExactlyOnce) {
                   t.materials);
         EXPECT_EQ(dbInt(db, "SELECT pt_guan FROM characters WHERE id = ?", t.id), 4);
     }
+}
+
+// The server checkpoints its write-ahead log itself (outside the writers' turn): under a long run
+// of writes the log is reused and stays near the checkpoint's threshold (1000 pages), where
+// without checkpoints it would hold every page written.
+TEST_F(ServerTest, TheWriteAheadLogStaysBoundedUnderManyWrites) {
+    Player p;
+    enter(p, "walwriter1", "日志");
+    Json::Value empty(Json::objectValue);
+    for (int i = 0; i < 3000; ++i)  // each partner list is written for the next battle result
+        ASSERT_EQ(p.game.request(509, empty)["result"].asInt(), 1) << i;
+    std::error_code ec;
+    const auto wal = std::filesystem::file_size(db + "-wal", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    EXPECT_LT(wal, 12u << 20);
 }
 
 }  // namespace

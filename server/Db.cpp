@@ -99,13 +99,6 @@ BEGIN
 END;
 INSERT INTO partner_slots (player)
   SELECT id FROM characters WHERE id NOT IN (SELECT player FROM partner_slots) ORDER BY id;
--- The partners a player was last offered for a battle: a result pays friendship points for one
--- of them only, never for a player the client names on its own.
-CREATE TABLE IF NOT EXISTS partner_offers (
-  owner INTEGER NOT NULL,
-  partner INTEGER NOT NULL,
-  PRIMARY KEY (owner, partner)
-);
 CREATE TABLE IF NOT EXISTS battles (
   owner INTEGER PRIMARY KEY,
   diff INTEGER NOT NULL, zhang INTEGER NOT NULL, jie INTEGER NOT NULL, guan INTEGER NOT NULL,

@@ -139,13 +139,6 @@ bool areFriends(Db& db, int64_t a, int64_t b) {
     return q.step();
 }
 
-// `partner` was in the last partner list `owner` was sent.
-bool wasOffered(Db& db, int64_t owner, int64_t partner) {
-    Stmt q = db.prepare("SELECT 1 FROM partner_offers WHERE owner = ? AND partner = ?");
-    q.bind(1, owner).bind(2, partner);
-    return q.step();
-}
-
 int64_t friendCount(Db& db, int64_t a) {
     Stmt q = db.prepare("SELECT COUNT(*) FROM friends WHERE a = ?");
     q.bind(1, a);
@@ -230,12 +223,22 @@ Json::Value Game::handle(Db& db, Session& session, int32_t command,
                          const Json::Value& request) const {
     // Requests that only read do not need the write lock; everything else takes it up front so
     // that two writers never deadlock on an upgrade.
-    static const std::set<int32_t> readOnly = {211, 212, 213, 214, 215, 217, 218, 219,
-                                               220, 301, 304, 501, 506, 508, 666, 999};
+    static const std::set<int32_t> readOnly = {211, 212, 213, 214, 215, 217, 218, 219, 220,
+                                               301, 304, 501, 506, 508, 509, 666, 999};
     try {
-        Transaction tx(db, readOnly.count(command) == 0);
-        Json::Value answer = dispatch(db, session, command, request);
-        if (answer["result"].asInt() > 0) tx.commit();
+        Json::Value answer;
+        {
+            Transaction tx(db, readOnly.count(command) == 0);
+            answer = dispatch(db, session, command, request);
+            if (!answer.isNull() && answer["result"].asInt() > 0) tx.commit();
+        }
+        // The partner list of a player alone on the server needs the residents made: once per
+        // server, so only then does it take the write lock.
+        if (command == 509 && answer.isNull()) {
+            Transaction tx(db, true);
+            answer = randomPartners(db, session, session.accountId, true);
+            tx.commit();
+        }
         return answer;
     } catch (const std::exception& e) {
         logLine("game: database error on " + std::to_string(command) + ": " + e.what());
@@ -286,7 +289,7 @@ Json::Value Game::dispatch(Db& db, Session& s, int32_t command, const Json::Valu
             return battleStart(db, p, req);
         case 255:
         case 256:
-            return battleResult(db, p, req);
+            return battleResult(db, p, s.offeredPartners, req);
         case 262:
             return enhance(db, p, req);
         case 264:
@@ -332,7 +335,7 @@ Json::Value Game::dispatch(Db& db, Session& s, int32_t command, const Json::Valu
         case 508:
             return friendRequests(db, p);
         case 509:
-            return randomPartners(db, p);
+            return randomPartners(db, s, p, false);
         default:
             return refuse("未知的请求");
     }
@@ -673,7 +676,8 @@ Json::Value Game::battleStart(Db& db, int64_t player, const Json::Value& req) co
     return a;
 }
 
-Json::Value Game::battleResult(Db& db, int64_t player, const Json::Value& req) const {
+Json::Value Game::battleResult(Db& db, int64_t player, const std::set<int64_t>& offered,
+                               const Json::Value& req) const {
     int64_t zhang, jie, guan, win = 0, friendId = -1;
     int mode;
     if (!readStage(req, zhang, jie, guan, mode) || !jsonInt(req, "win", win)) {
@@ -729,7 +733,7 @@ Json::Value Game::battleResult(Db& db, int64_t player, const Json::Value& req) c
         if (c.lv >= maxLv) c.exp = std::min(c.exp, content_.playerLevelExp(c.lv) - 1);
         // A friend's card earns the stage's friendship points, a stranger's half of them; the
         // lender earns as much as the borrower, so lending a card is worth something.
-        if (friendId > 0 && friendId != player && wasOffered(db, player, friendId) &&
+        if (friendId > 0 && friendId != player && offered.count(friendId) &&
             characterExists(db, friendId)) {
             const int64_t earned =
                 areFriends(db, player, friendId) ? stage->friendcoin : stage->friendcoin / 2;
@@ -1280,7 +1284,7 @@ Json::Value Game::friendRequests(Db& db, int64_t player) const {
     return friendsAnswer(db, ids, "reqs");
 }
 
-Json::Value Game::randomPartners(Db& db, int64_t player) const {
+Json::Value Game::randomPartners(Db& db, Session& s, int64_t player, bool mayAddResidents) const {
     // Friends first (a random few of them), then strangers, never the player itself.
     std::vector<int64_t> friends;
     {
@@ -1295,15 +1299,13 @@ Json::Value Game::randomPartners(Db& db, int64_t player) const {
     std::vector<int64_t> strangers =
         pickStrangers(db, kMaxPartners - static_cast<int64_t>(friends.size()), taken);
     // Alone on the server: the resident partners keep the choice from being empty.
-    if (friends.empty() && strangers.empty() && addResidents(db) > 0)
-        strangers = pickStrangers(db, kMaxPartners, taken);
-    db.prepare("DELETE FROM partner_offers WHERE owner = ?").bind(1, player).run();
-    for (const std::vector<int64_t>* offered : {&friends, &strangers})
-        for (int64_t id : *offered)
-            db.prepare("INSERT OR IGNORE INTO partner_offers (owner, partner) VALUES (?, ?)")
-                .bind(1, player)
-                .bind(2, id)
-                .run();
+    if (friends.empty() && strangers.empty()) {
+        if (!mayAddResidents) return Json::Value();
+        if (addResidents(db) > 0) strangers = pickStrangers(db, kMaxPartners, taken);
+    }
+    s.offeredPartners.clear();
+    s.offeredPartners.insert(friends.begin(), friends.end());
+    s.offeredPartners.insert(strangers.begin(), strangers.end());
     Json::Value list(Json::arrayValue);
     for (int64_t id : friends) {
         Json::Value f = friendObject(db, id);

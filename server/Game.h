@@ -18,6 +18,9 @@ struct Session {
     int64_t accountId = 0;
     // The account has its character on this server (told at the first link, or made here).
     bool hasCharacter = false;
+    // The partners of the last list this connection was offered for a battle (509): a result
+    // pays friendship points for one of them only, never for an id the client names on its own.
+    std::set<int64_t> offeredPartners;
 };
 
 // The game's rules on the server side. Every request runs in one transaction: a refusal or a
@@ -65,7 +68,8 @@ private:
     Json::Value setDeck(Db& db, int64_t player, const Json::Value& req) const;
     Json::Value setSocialCard(Db& db, int64_t player, const Json::Value& req) const;
     Json::Value battleStart(Db& db, int64_t player, const Json::Value& req) const;
-    Json::Value battleResult(Db& db, int64_t player, const Json::Value& req) const;
+    Json::Value battleResult(Db& db, int64_t player, const std::set<int64_t>& offered,
+                             const Json::Value& req) const;
     Json::Value enhance(Db& db, int64_t player, const Json::Value& req) const;
     Json::Value evolve(Db& db, int64_t player, const Json::Value& req) const;
     Json::Value draw(Db& db, int64_t player, const Json::Value& req, bool multi) const;
@@ -79,7 +83,9 @@ private:
     Json::Value friendSearch(Db& db, int64_t player, const Json::Value& req) const;
     Json::Value friendDelete(Db& db, int64_t player, const Json::Value& req) const;
     Json::Value friendRequests(Db& db, int64_t player) const;
-    Json::Value randomPartners(Db& db, int64_t player) const;
+    // The partner list; null when the player would be offered nobody and the residents must be
+    // made first, which only a writing transaction may (`mayAddResidents`).
+    Json::Value randomPartners(Db& db, Session& s, int64_t player, bool mayAddResidents) const;
     std::vector<int64_t> pickStrangers(Db& db, int64_t count, std::set<int64_t>& taken) const;
     // Makes the resident partners that do not exist yet; how many it made.
     int64_t addResidents(Db& db) const;

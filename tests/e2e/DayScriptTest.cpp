@@ -18,14 +18,6 @@ protected:
     int64_t count(const std::string& sql) { return devtest::dbInt(db, sql, 0); }
 };
 
-// The index of the first event of that kind and name at or after `from`; the end when none.
-size_t find(const std::vector<Event>& events, const std::string& kind, const std::string& name,
-            size_t from = 0) {
-    for (size_t i = from; i < events.size(); ++i)
-        if (events[i].kind == kind && events[i].name == name) return i;
-    return events.size();
-}
-
 TEST_F(DayScriptTest, AReturningPlayersRoundIsToldByItsEventsAndKeptByTheServer) {
     ASSERT_EQ(play("newplayer"), 0) << output("newplayer");
     const int64_t diamonds = figure("diamond");
@@ -61,22 +53,22 @@ TEST_F(DayScriptTest, AReturningPlayersRoundIsToldByItsEventsAndKeptByTheServer)
     }
 
     // The sign-in pop-up opens by itself two seconds of game time after the main scene.
-    const size_t mainAt = find(day, "scene", "MainScene");
-    const size_t signInAt = find(day, "layer", "Qiandao", mainAt);
+    const size_t mainAt = indexOf(day, "scene", "MainScene");
+    const size_t signInAt = indexOf(day, "layer", "Qiandao", mainAt);
     ASSERT_LT(signInAt, day.size());
     EXPECT_NEAR(day[signInAt].json["t"].asDouble() - day[mainAt].json["t"].asDouble(), 2.0, 0.05);
     // The purchase: the shop shown, the account service's order, the platform's payment, the
     // game server's credit, then the main scene's animation.
-    const size_t shopAt = find(day, "layer", "Shangcheng");
-    const size_t orderAt = find(day, "account", "createPayOrder", shopAt);
-    const size_t paidAt = find(day, "notification", "sdkPaySuccess", orderAt);
-    const size_t creditAt = find(day, "answer", "351", paidAt);
-    EXPECT_LT(find(day, "notification", "add_buydiamond_ani", creditAt), day.size());
+    const size_t shopAt = indexOf(day, "layer", "Shangcheng");
+    const size_t orderAt = indexOf(day, "account", "createPayOrder", shopAt);
+    const size_t paidAt = indexOf(day, "notification", "sdkPaySuccess", orderAt);
+    const size_t creditAt = indexOf(day, "answer", "351", paidAt);
+    EXPECT_LT(indexOf(day, "notification", "add_buydiamond_ani", creditAt), day.size());
     ASSERT_LT(creditAt, day.size());
     // The log-out: the start scene after "to_root_scene", and nothing more sent.
-    const size_t outAt = find(day, "notification", "to_root_scene");
+    const size_t outAt = indexOf(day, "notification", "to_root_scene");
     ASSERT_LT(outAt, day.size());
-    EXPECT_LT(find(day, "scene", "StartScene", outAt), day.size());
+    EXPECT_LT(indexOf(day, "scene", "StartScene", outAt), day.size());
     EXPECT_TRUE(std::none_of(day.begin() + static_cast<long>(outAt), day.end(),
                              [](const Event& e) { return e.kind == "request"; }));
 

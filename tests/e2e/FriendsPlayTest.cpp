@@ -32,14 +32,12 @@ protected:
 
 // The requests from the first time `layer` entered on, the heartbeat left out.
 std::vector<int> requestsFrom(const std::vector<Event>& events, const std::string& layer) {
-    auto first = std::find_if(events.begin(), events.end(),
-                              [&](const Event& e) { return e.kind == "layer" && e.name == layer; });
+    const auto first = events.begin() + static_cast<long>(indexOf(events, "layer", layer));
     return requests(std::vector<Event>(first, events.end()));
 }
 
 bool entered(const std::vector<Event>& events, const std::string& layer) {
-    const std::vector<std::string> layers = names(events, "layer");
-    return std::find(layers.begin(), layers.end(), layer) != layers.end();
+    return indexOf(events, "layer", layer) < events.size();
 }
 
 // Every request of the run had its answer, and every answer was a success.

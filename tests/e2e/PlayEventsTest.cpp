@@ -20,16 +20,12 @@ std::vector<int> guideSteps(const std::vector<Event>& events) {
     return steps;
 }
 
-// Where the first event of that kind and name is, or the end.
-long indexOf(const std::vector<Event>& events, const std::string& kind, const std::string& name) {
-    return std::find_if(events.begin(), events.end(),
-                        [&](const Event& e) { return e.kind == kind && e.name == name; }) -
-           events.begin();
-}
-long stepIndex(const std::vector<Event>& events, int step) {
-    return std::find_if(events.begin(), events.end(),
-                        [&](const Event& e) { return e.kind == "guide" && e.step == step; }) -
-           events.begin();
+// Where the overlay of guide step `step` shows first, or the end.
+size_t stepIndex(const std::vector<Event>& events, int step) {
+    return static_cast<size_t>(
+        std::find_if(events.begin(), events.end(),
+                     [&](const Event& e) { return e.kind == "guide" && e.step == step; }) -
+        events.begin());
 }
 
 // The first link to the main scene, as a new player (with the creation, 201) and a returning

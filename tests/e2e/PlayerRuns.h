@@ -66,6 +66,14 @@ inline std::vector<std::string> names(const std::vector<Event>& events, const st
     return out;
 }
 
+// The index of the first event of that kind and name at or after `from`; the end when none.
+inline size_t indexOf(const std::vector<Event>& events, const std::string& kind,
+                      const std::string& name, size_t from = 0) {
+    for (size_t i = from; i < events.size(); ++i)
+        if (events[i].kind == kind && events[i].name == name) return i;
+    return events.size();
+}
+
 // The requests sent, the heartbeat (666) left out.
 inline std::vector<int> requests(const std::vector<Event>& events) {
     std::vector<int> out;

@@ -49,11 +49,6 @@ TEST_F(StoryStageTest, TheFirstStageWonOnTheScreensMovesTheStoredProgressAndTheS
     const std::vector<Event> events = runOf(readEvents(eventsPath()), "story-stage");
     ASSERT_FALSE(events.empty());
 
-    auto at = [&events](const std::string& kind, const std::string& name, size_t from = 0) {
-        auto it = std::find_if(events.begin() + static_cast<long>(from), events.end(),
-                               [&](const Event& e) { return e.kind == kind && e.name == name; });
-        return static_cast<size_t>(it - events.begin());
-    };
     // The way, in order: each screen of the stage, the battle's start, the battle, its report
     // (sent as the result screen is made) and the result screen.
     const std::pair<const char*, const char*> way[] = {
@@ -65,7 +60,7 @@ TEST_F(StoryStageTest, TheFirstStageWonOnTheScreensMovesTheStoredProgressAndTheS
     };
     size_t last = 0;
     for (const auto& [kind, name] : way) {
-        const size_t found = at(kind, name, last);
+        const size_t found = indexOf(events, kind, name, last);
         ASSERT_LT(found, events.size()) << kind << " " << name << " after event " << last;
         last = found;
     }
@@ -84,8 +79,8 @@ TEST_F(StoryStageTest, TheFirstStageWonOnTheScreensMovesTheStoredProgressAndTheS
     for (size_t i = 0; i < events.size(); ++i)
         if (events[i].kind == "look" && events[i].name == "panle_lujing") looks.push_back(i);
     ASSERT_GE(looks.size(), 2u);
-    EXPECT_LT(looks.front(), at("request", "253"));
-    EXPECT_GT(looks.back(), at("answer", "256"));
+    EXPECT_LT(looks.front(), indexOf(events, "request", "253"));
+    EXPECT_GT(looks.back(), indexOf(events, "answer", "256"));
 
     const int64_t me = devtest::dbInt(db, "SELECT MIN(id) FROM characters WHERE ? = 0", 0);
     auto stored = [&](const char* column) {

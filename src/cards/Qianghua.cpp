@@ -74,16 +74,11 @@ void setText(engine::Label* label, const std::string& text) {
     if (label) label->setText(text);
 }
 
-void showFrames(engine::Button* button, const char* normal, const char* pressed,
-                const char* disabled) {
-    if (button) button->loadTextures(normal, pressed, disabled, engine::TextureSource::Frame);
-}
-
 // An empty card slot: no card drawn, the slot picture of the frame cache.
 void emptySlot(TovaCardBtn* slot, const char* frame) {
     if (!slot) return;
     slot->resetUI();
-    showFrames(slot, frame, frame, "");
+    ScreenBase::loadFrames(slot, frame, frame, "");
 }
 
 float fraction(int part, int whole) {
@@ -186,11 +181,11 @@ void Qianghua::updatePanelModel(int tab) {
     if (enhanceTab_) enhanceTab_->setTouchEnabled(!enhance);
     if (evolveTab_) evolveTab_->setTouchEnabled(enhance);
     if (enhance) {
-        showFrames(enhanceTab_, "fenye1.png", "", "fenye2.png");
-        showFrames(evolveTab_, "fenye2.png", "", "fenye2.png");
+        loadFrames(enhanceTab_, "fenye1.png", "", "fenye2.png");
+        loadFrames(evolveTab_, "fenye2.png", "", "fenye2.png");
     } else {
-        showFrames(enhanceTab_, "fenye2.png", "", "fenye2.png");
-        showFrames(evolveTab_, "fenye1.png", "fenye2.png", "");
+        loadFrames(enhanceTab_, "fenye2.png", "", "fenye2.png");
+        loadFrames(evolveTab_, "fenye1.png", "fenye2.png", "");
     }
 }
 

@@ -32,11 +32,6 @@ constexpr int kMaxMaterials = 10;
 constexpr int kCardsPerScreen = 30;
 constexpr float kHeadCardSize = 100;
 
-void loadFrames(engine::Button* button, const char* normal, const char* pressed,
-                const char* disabled) {
-    if (button) button->loadTextures(normal, pressed, disabled, engine::TextureSource::Frame);
-}
-
 std::vector<CardInfo> bagWhere(bool (*keep)(const CardInfo&, const TovaData&)) {
     const TovaData* data = TovaData::getCData();
     std::vector<CardInfo> kept;

@@ -138,6 +138,11 @@ ScreenBase* ScreenBase::of(engine::Node* node) {
     return dynamic_cast<ScreenBase*>(node);
 }
 
+void ScreenBase::loadFrames(engine::Button* button, const char* normal, const char* pressed,
+                            const char* disabled) {
+    if (button) button->loadTextures(normal, pressed, disabled, engine::TextureSource::Frame);
+}
+
 void ScreenBase::setEnterHook(EnterHook hook) {
     enterHook() = std::move(hook);
 }

@@ -144,6 +144,10 @@ public:
                                    std::string& problem);
     // The screen a layer is, or null.
     static ScreenBase* of(engine::Node* node);
+    // A button's three pictures from the sprite-frame cache ("" keeps none); nothing for a button
+    // the layout lacks.
+    static void loadFrames(engine::Button* button, const char* normal, const char* pressed,
+                           const char* disabled);
 
     // Called with every screen layer the first time it enters a scene (the headless player's
     // "layer" events). One hook for the process; an empty function removes it.

@@ -111,26 +111,9 @@ void TouchDispatcher::finish(const Vec2& point, int id, bool cancelled) {
 }
 
 Widget* TouchDispatcher::findWidget(const std::string& path) const {
-    Scene* scene = Director::getInstance()->getRunningScene();
-    if (!scene || path.empty()) return nullptr;
-    std::vector<TouchGroup*> groups;
-    scene->visit([&groups](Node* node) {
-        if (auto* group = dynamic_cast<TouchGroup*>(node)) groups.push_back(group);
+    return findWidget(path, [](const Widget& widget, const std::string& part) {
+        return widget.getName() == part;
     });
-    const size_t slash = path.find('/');
-    const std::string first = path.substr(0, slash);
-    Widget* found = nullptr;
-    for (auto it = groups.rbegin(); it != groups.rend() && !found; ++it)
-        found = (*it)->getWidgetByName(first);
-    size_t start = slash;
-    while (found && start != std::string::npos) {
-        const size_t next = path.find('/', start + 1);
-        const std::string part = path.substr(
-            start + 1, next == std::string::npos ? std::string::npos : next - start - 1);
-        found = found->getChildByName(part);
-        start = next;
-    }
-    return found;
 }
 
 namespace {

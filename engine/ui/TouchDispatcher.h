@@ -33,7 +33,8 @@ public:
     // The widget a touch at `point` would go to, or null.
     Widget* findTouchTarget(const Vec2& point) const;
     // The widget found by a path of names from the running scene's touch groups: "a/b" finds a
-    // depth first (topmost group first), then b under a. Null when any part is missing.
+    // depth first (topmost group first), then b under a; when no b is under the first a, the next
+    // a is tried. Null when the path leads nowhere.
     Widget* findWidget(const std::string& path) const;
     // A path whose parts the caller's `matches` tests widgets against: the first widget, depth
     // first from the topmost group, for which the whole path resolves (a part that matches a

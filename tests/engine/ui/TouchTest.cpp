@@ -242,6 +242,16 @@ TEST_F(TouchTest, HandlerMayRemoveItsOwnWidgetAndMemberHandlersWork) {
 
     EXPECT_EQ(touches()->findWidget("panel/close"), close);
     EXPECT_EQ(touches()->findWidget("panel/none"), nullptr);
+    // A path goes on past a first part under which the rest is missing: a screen's "panel" in a
+    // group above does not hide another screen's.
+    TouchGroup* above = TouchGroup::create();
+    g->getParent()->addChild(above, 1);
+    Layout* cover = Layout::create();
+    cover->setName("panel");
+    above->addWidget(cover);
+    EXPECT_EQ(touches()->findWidget("panel"), cover);
+    EXPECT_EQ(touches()->findWidget("panel/close"), close);
+    above->removeFromParent();
     EXPECT_TRUE(touches()->tap("panel/close"));
     EXPECT_EQ(screen.ended, 1);
     EXPECT_EQ(panel->getChildrenCount(), 0u);

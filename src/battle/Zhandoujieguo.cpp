@@ -256,13 +256,12 @@ void Zhandoujieguo::prizesShown() {
         victoryOk_->setTouchEnabled(true);
     }
     if (TovaData::getCData()->isXinshou && victoryOk_ && !getChildByTag(Xinshouyindao::kTag)) {
-        if (Xinshouyindao* overlay = Xinshouyindao::create(
-                victoryOk_,
-                [this](engine::Ref* s, engine::TouchEventType t) {
-                    if (t == engine::TouchEventType::Ended) quedingTouch(s);
-                },
-                17))
-            addChild(overlay, Xinshouyindao::kZOrder, Xinshouyindao::kTag);
+        Xinshouyindao::layOver(
+            this, victoryOk_,
+            [this](engine::Ref* s, engine::TouchEventType t) {
+                if (t == engine::TouchEventType::Ended) quedingTouch(s);
+            },
+            17);
     }
 }
 

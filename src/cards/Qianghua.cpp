@@ -470,13 +470,12 @@ void Qianghua::openPicker(engine::Layer* picker) {
 void Qianghua::addGuide(engine::Widget* target, int step,
                         void (Qianghua::*handler)(engine::Ref*, engine::TouchEventType)) {
     removeChildByTag(Xinshouyindao::kTag, true);
-    Xinshouyindao* guide = Xinshouyindao::create(
-        target,
+    Xinshouyindao::layOver(
+        this, target,
         [this, handler](engine::Ref* sender, engine::TouchEventType type) {
             (this->*handler)(sender, type);
         },
         step);
-    if (guide) addChild(guide, Xinshouyindao::kZOrder, Xinshouyindao::kTag);
 }
 
 void Qianghua::guide22(engine::Ref*) {

@@ -235,11 +235,10 @@ void Xuanka::refreshCommon(const char* title, bool showCount, int preselectedSeq
 
 void Xuanka::addGuide(engine::Widget* target, int step) {
     removeChildByTag(Xinshouyindao::kTag, true);
-    Xinshouyindao* guide = Xinshouyindao::create(
-        target,
+    Xinshouyindao::layOver(
+        this, target,
         [this](engine::Ref* sender, engine::TouchEventType type) { touchEvent(sender, type); },
         step);
-    if (guide) addChild(guide, Xinshouyindao::kZOrder, Xinshouyindao::kTag);
 }
 
 void Xuanka::guideSelectFirst(engine::Ref*) {

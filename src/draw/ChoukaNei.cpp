@@ -316,10 +316,9 @@ void ChoukaNei::showMenu() {
                 button->setTitleText(text(isAgain ? 1021 : 1022));
                 button->setTouchEnabled(true);
                 if (!isAgain && TovaData::getCData()->isXinshou) {
-                    Xinshouyindao* guide = Xinshouyindao::create(
-                        button,
+                    Xinshouyindao::layOver(
+                        this, button,
                         [this](Ref* sender, TouchEventType type) { fanhuiTouch(sender, type); }, 6);
-                    if (guide) addChild(guide, Xinshouyindao::kZOrder, Xinshouyindao::kTag);
                 }
             })));
     }

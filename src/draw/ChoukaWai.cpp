@@ -67,11 +67,10 @@ bool ChoukaWai::init() {
     observe("MSG_XSYD_2", &ChoukaWai::guideDraw);
     engine::Widget* lastOffer = offers_ ? offers_->getItem(3) : nullptr;
     if (data->isXinshou && lastOffer) {
-        Xinshouyindao* guide = Xinshouyindao::create(
-            lastOffer,
+        Xinshouyindao::layOver(
+            this, lastOffer,
             [this](engine::Ref* sender, engine::TouchEventType type) { choukaTouch(sender, type); },
             2);
-        if (guide) addChild(guide, Xinshouyindao::kZOrder, Xinshouyindao::kTag);
     }
     return true;
 }

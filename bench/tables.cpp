@@ -7,7 +7,9 @@
 #include <tinyxml2.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -149,34 +151,73 @@ const Fixture& fixture() {
     return f;
 }
 
+// One protected load of every table; the rows loaded.
+size_t loadAll(benchmark::State& state) {
+    size_t rows = 0;
+    for (const tova::TableLoadResult& result : tova::loadAllTables()) {
+        if (!result.loaded) state.SkipWithError(("not loaded: " + result.file).c_str());
+        rows += result.rows;
+    }
+    return rows;
+}
+
+// The anchor: a plain parse of each file's plaintext, from memory.
+void parsePlain(const Fixture& f) {
+    for (const auto& entry : f.plain) {
+        tinyxml2::XMLDocument doc;
+        doc.Parse(entry.second.data(), entry.second.size());
+        benchmark::DoNotOptimize(doc.RootElement());
+    }
+}
+
 void BM_ProtectedTableLoad(benchmark::State& state) {
     const Fixture& f = fixture();
     size_t rows = 0;
-    for (auto _ : state) {
-        rows = 0;
-        for (const tova::TableLoadResult& result : tova::loadAllTables()) {
-            if (!result.loaded) state.SkipWithError(("not loaded: " + result.file).c_str());
-            rows += result.rows;
-        }
-    }
+    for (auto _ : state) rows = loadAll(state);
     state.counters["rows"] = static_cast<double>(rows);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes));
 }
 
 void BM_PlainTinyxml2Parse(benchmark::State& state) {
     const Fixture& f = fixture();
-    for (auto _ : state) {
-        for (const auto& entry : f.plain) {
-            tinyxml2::XMLDocument doc;
-            doc.Parse(entry.second.data(), entry.second.size());
-            benchmark::DoNotOptimize(doc.RootElement());
-        }
-    }
+    for (auto _ : state) parsePlain(f);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes));
 }
 
+double secondsOf(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The load and the plain parse in turn within each iteration, so that the two sides of each pair
+// are measured a few milliseconds apart: on a machine whose speed drifts from one second to the
+// next, pairs follow the drift where whole benchmarks half a second apart do not. Counters: the
+// median over the pairs of the wall-clock ratio and of the ratio of CPU time of all threads.
+void BM_LoadThenParse(benchmark::State& state) {
+    const Fixture& f = fixture();
+    std::vector<double> wall, cpu;
+    for (auto _ : state) {
+        const double w0 = secondsOf(CLOCK_MONOTONIC), c0 = secondsOf(CLOCK_PROCESS_CPUTIME_ID);
+        loadAll(state);
+        const double w1 = secondsOf(CLOCK_MONOTONIC), c1 = secondsOf(CLOCK_PROCESS_CPUTIME_ID);
+        parsePlain(f);
+        const double w2 = secondsOf(CLOCK_MONOTONIC), c2 = secondsOf(CLOCK_PROCESS_CPUTIME_ID);
+        wall.push_back((w1 - w0) / (w2 - w1));
+        cpu.push_back((c1 - c0) / (c2 - c1));
+    }
+    state.counters["wall_ratio"] = median(wall);
+    state.counters["cpu_ratio"] = median(cpu);
+}
+
 // The deciphering alone (every file into the temporary file), the part of the load that the
-// plain parse does not have: it shows how far the load can come down towards the parse.
+// plain parse does not have, done on the second thread.
 void BM_DecipherIntoTempFile(benchmark::State& state) {
     const Fixture& f = fixture();
     engine::FileUtils* files = engine::FileUtils::getInstance();
@@ -192,10 +233,13 @@ void BM_DecipherIntoTempFile(benchmark::State& state) {
 
 }  // namespace
 
-// About 50 ms an iteration: a longer round and more of them, so that each round's figure is an
-// average of several loads and the median has rounds enough to stand on.
-BENCHMARK(BM_ProtectedTableLoad)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_PlainTinyxml2Parse)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+// About 50 ms an iteration: longer rounds and more of them, so that each round's figure is an
+// average of several loads and the median has rounds enough to stand on. The load deciphers on a
+// second thread while it parses, so it is timed by the wall clock; the pairs also give the CPU
+// time of all threads, what the load costs the device.
+BENCHMARK(BM_LoadThenParse)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_ProtectedTableLoad)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BM_PlainTinyxml2Parse)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 BENCHMARK(BM_DecipherIntoTempFile)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 int main(int argc, char** argv) {
@@ -208,10 +252,13 @@ int main(int argc, char** argv) {
               << static_cast<double>(fixture().bytes) / (1 << 20) << " MB of XML" << std::endl;
     const int status = tova::bench::runRatios(
         argc, argv,
-        {{"table load, protected load / plain tinyxml2 parse time", "BM_ProtectedTableLoad",
-          "BM_PlainTinyxml2Parse", "", "(goal <= 1.3)"},
-         {"  of which deciphering alone / plain parse", "BM_DecipherIntoTempFile",
-          "BM_PlainTinyxml2Parse", "", ""}},
+        {{"table load, protected load / plain tinyxml2 parse, wall clock, in pairs",
+          "BM_LoadThenParse", "", "wall_ratio", "(goal <= 1.3)"},
+         {"  the same pairs, CPU time of all threads", "BM_LoadThenParse", "", "cpu_ratio", ""},
+         {"  the same, whole benchmarks in turn, wall clock", "BM_ProtectedTableLoad",
+          "BM_PlainTinyxml2Parse", "", ""},
+         {"  deciphering alone / plain parse", "BM_DecipherIntoTempFile", "BM_PlainTinyxml2Parse",
+          "", ""}},
         9);
     std::error_code ignored;
     std::filesystem::remove_all(fixture().dir, ignored);

@@ -90,11 +90,12 @@ public:
             if (!single && run.aggregate_name != "median") continue;
             Sample sample;
             sample.measured = true;
-            // The process's CPU time (system time included) unless the benchmark measures real
-            // time (UseRealTime, for work spread over threads): on a shared machine the wall
-            // clock of a single thread counts the other processes' turns as well.
-            const double seconds = run.run_name.time_type.empty() ? run.cpu_accumulated_time
-                                                                  : run.real_accumulated_time;
+            // CPU time (system time included: the benchmark's thread, or every thread of the
+            // process with MeasureProcessCPUTime) unless the benchmark measures real time
+            // (UseRealTime, for work spread over threads): on a shared machine the wall clock of
+            // a single thread counts the other processes' turns as well.
+            const bool realTime = run.run_name.time_type.find("real_time") != std::string::npos;
+            const double seconds = realTime ? run.real_accumulated_time : run.cpu_accumulated_time;
             if (run.iterations > 0) sample.seconds = seconds / static_cast<double>(run.iterations);
             for (const auto& [name, counter] : run.counters) sample.counters[name] = counter.value;
             last_[nameOf(run)] = sample;

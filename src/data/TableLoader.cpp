@@ -2,8 +2,14 @@
 
 #include <tinyxml2.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "base/Dictionary.h"
@@ -29,20 +35,19 @@ TableLoadResult loadProtectedResource(const std::string& file, engine::Array* ta
     return result;
 }
 
-// The old rows of a table were built a whole load ago and are out of cache. Releasing them from
-// the last one down, the rows a few places below are fetched ahead in steps (the row object,
-// then its entries, then the entries' objects) so that the misses overlap.
+// The old rows of a table were built a whole load ago and are out of cache. Each row was made in
+// one block of memory with its entries and strings, and the rows one after the other, so that a
+// row's block nearly always runs up to the next row. Releasing from the last row down, the block
+// of the row a few places below is fetched ahead whole, so that the misses overlap.
 void prefetchForRelease(const engine::Array& table, size_t index) {
-    if (index >= 6) __builtin_prefetch(table.objectAtIndex(index - 6), 1);
-    if (index >= 3)
-        if (const auto* row =
-                dynamic_cast<const engine::Dictionary*>(table.objectAtIndex(index - 3)))
-            __builtin_prefetch(row->entries().data(), 1);
-    if (index >= 1)
-        if (const auto* row =
-                dynamic_cast<const engine::Dictionary*>(table.objectAtIndex(index - 1)))
-            for (const engine::Dictionary::Entry& entry : row->entries())
-                __builtin_prefetch(entry.object, 1);
+    constexpr size_t kDistance = 8;
+    constexpr uintptr_t kLine = 64, kMostBytes = 4096;
+    if (index < kDistance) return;
+    const auto from = reinterpret_cast<uintptr_t>(table.objectAtIndex(index - kDistance)) - kLine;
+    const auto next = reinterpret_cast<uintptr_t>(table.objectAtIndex(index - kDistance + 1));
+    const uintptr_t to = next > from && next - from <= kMostBytes ? next : from + 2 * kLine;
+    for (uintptr_t line = from; line < to; line += kLine)
+        __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
 }
 
 // The field elements of the row being read and the key of each, as indexes into the table's key
@@ -113,8 +118,8 @@ const std::vector<std::string>& tableLoadList() {
 
 namespace {
 
-// Parses into `doc`, which a load of many files reuses: its node pools keep their memory from
-// one file to the next.
+// Parses into `doc`, which a load of many files reuses (its node pools keep their memory from
+// one file to the next), and when it parses replaces the rows of `table`.
 bool replaceRows(tinyxml2::XMLDocument& doc, const char* xml, size_t size, engine::Array* table,
                  size_t* rowCount) {
     if (rowCount) *rowCount = 0;
@@ -177,32 +182,133 @@ bool replaceTableRows(const char* xml, size_t size, engine::Array* table, size_t
     return replaceRows(doc, xml, size, table, rowCount);
 }
 
+namespace {
+
+// The file work of a load of many tables, on a thread of its own: each file is deciphered into
+// the temporary file and read back from it there, a file or two ahead of the loading thread, which
+// parses it and makes its rows. The loading thread then waits for nothing but its own work (the
+// parse and the rows are what takes longest). Only this thread uses the temporary file, one file
+// at a time, each read back before the next goes in; engine objects are made and touched on the
+// loading thread alone. Where no thread can be started, each file is read when it is asked for.
+class TableFiles {
+public:
+    // `cipherPaths` in load order; an empty path is a file that was not found.
+    TableFiles(std::vector<std::string> cipherPaths, std::string key, std::string temp)
+        : paths_(std::move(cipherPaths)), key_(std::move(key)), temp_(std::move(temp)) {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // the files are read in takeNext()
+        }
+    }
+
+    ~TableFiles() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    TableFiles(const TableFiles&) = delete;
+    TableFiles& operator=(const TableFiles&) = delete;
+
+    // The plaintext of the next file in load order; null when it could not be deciphered.
+    engine::Data takeNext() {
+        if (!thread_.joinable()) return read(taken_++);
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return !ready_.empty(); });
+        engine::Data plain = std::move(ready_.front());
+        ready_.pop_front();
+        ++taken_;
+        changed_.notify_all();
+        return plain;
+    }
+
+private:
+    static constexpr size_t kAhead = 2;  // plaintexts read ahead at most
+
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (read_ < paths_.size()) {
+            changed_.wait(lock, [&] { return stopping_ || ready_.size() < kAhead; });
+            if (stopping_) return;
+            const size_t index = read_++;
+            lock.unlock();
+            engine::Data plain = read(index);
+            lock.lock();
+            ready_.push_back(std::move(plain));
+            changed_.notify_all();
+        }
+    }
+
+    engine::Data read(size_t index) const {
+        try {
+            if (paths_[index].empty() || temp_.empty() ||
+                TovaDes::sharedDesHelper()->DES_Decrypt(paths_[index], key_, temp_) != 1)
+                return {};
+            // By its name, as it was found: a relative resource folder would be put in front of
+            // the found path a second time.
+            return engine::FileUtils::getInstance()->getFileData(kTempFile, "rt");
+        } catch (const std::bad_alloc&) {
+            return {};  // this file is not loaded
+        }
+    }
+
+    const std::vector<std::string> paths_;
+    const std::string key_;
+    const std::string temp_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<engine::Data> ready_;  // plaintexts of files read_ - ready_.size() onwards
+    size_t read_ = 0;                 // files read (by the thread)
+    size_t taken_ = 0;                // files taken by the loading thread
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// Overwrites the temporary file on leaving, however the load ends.
+class TempFileClearer {
+public:
+    explicit TempFileClearer(std::string path) : path_(std::move(path)) {}
+    ~TempFileClearer() {
+        if (!path_.empty()) TovaDes::sharedDesHelper()->clearFileContent(path_);
+    }
+    TempFileClearer(const TempFileClearer&) = delete;
+    TempFileClearer& operator=(const TempFileClearer&) = delete;
+
+private:
+    const std::string path_;
+};
+
+}  // namespace
+
 std::vector<TableLoadResult> loadAllTables() {
     TovaData* data = TovaData::getCData();
     engine::FileUtils* files = engine::FileUtils::getInstance();
-    TovaDes* des = TovaDes::sharedDesHelper();
     // The plaintext passes through this one file and is overwritten at the end.
     const std::string temp = files->fullPathForFilename(kTempFile);
+    const TempFileClearer clearer(temp);
+    const std::vector<std::string>& list = tableLoadList();
+    std::vector<std::string> paths;
+    paths.reserve(list.size());
+    for (const std::string& file : list) paths.push_back(files->fullPathForFilename(file));
 
     std::vector<TableLoadResult> results;
-    results.reserve(tableLoadList().size());
+    results.reserve(list.size());
+    TableFiles tableFiles(std::move(paths), data->desKey, temp);
     tinyxml2::XMLDocument doc(true, kWhitespace);
-    for (const std::string& file : tableLoadList()) {
+    for (const std::string& file : list) {
         TableLoadResult result;
         result.file = file;
         result.table = data->tables.forFile(file);
-        const std::string full = files->fullPathForFilename(file);
-        if (!full.empty() && !temp.empty() && des->DES_Decrypt(full, data->desKey, temp) == 1) {
-            // By its name, as it was found: a relative resource folder would be put in front of
-            // the found path a second time.
-            const engine::Data plain = files->getFileData(kTempFile, "rt");
-            if (!plain.isNull())
-                result.loaded = replaceRows(doc, reinterpret_cast<const char*>(plain.getBytes()),
-                                            plain.getSize(), result.table, &result.rows);
-        }
+        const engine::Data plain = tableFiles.takeNext();
+        if (!plain.isNull())
+            result.loaded = replaceRows(doc, reinterpret_cast<const char*>(plain.getBytes()),
+                                        plain.getSize(), result.table, &result.rows);
         results.push_back(std::move(result));
     }
-    if (!temp.empty()) des->clearFileContent(temp);
     return results;
 }
 

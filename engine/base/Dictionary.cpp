@@ -8,9 +8,14 @@
 
 namespace engine {
 
+// Object blocks align what they hold to 8 bytes.
+static_assert(alignof(Dictionary) <= 8 && alignof(Dictionary::Entry) <= 8 && alignof(String) <= 8,
+              "a row's parts need more alignment than its block gives");
+static_assert(sizeof(Dictionary::Entry) <= 24, "an entry grew");
+
 const std::string& Dictionary::Entry::strKey() const {
     static const std::string none;
-    return key ? *key : none;
+    return stringKey && key ? *key : none;
 }
 
 Dictionary* Dictionary::create() {
@@ -40,7 +45,11 @@ Dictionary* Dictionary::createRow(const SharedKeys& keys, size_t count, const ui
         texts[length[i]] = 0;
         String* value = String::placeInBlock(*block, texts, length[i]);
         texts += length[i] + 1;
-        new (&row->entries_[i]) Entry{&(*keys)[keyIndex[i]], 0, value, false, true};
+        Entry* entry = new (&row->entries_[i]) Entry();
+        entry->key = &(*keys)[keyIndex[i]];
+        entry->object = value;
+        entry->stringKey = true;
+        entry->inBlock = true;
     }
     countLive(static_cast<long>(count));
     row->size_ = count;
@@ -70,8 +79,9 @@ Dictionary::Entry& Dictionary::append() {
 }
 
 void Dictionary::dropKey(Entry& entry) {
-    if (entry.ownsKey) delete entry.key;
+    if (entry.stringKey && entry.ownsKey) delete entry.key;
     entry.key = nullptr;
+    entry.stringKey = false;
     entry.ownsKey = false;
 }
 
@@ -111,6 +121,7 @@ bool Dictionary::setObject(Ref* object, std::string&& key) {
     auto* own = new std::string(std::move(key));
     Entry& entry = append();
     entry.key = own;
+    entry.stringKey = true;
     entry.ownsKey = true;
     entry.object = object;
     return true;

@@ -22,13 +22,16 @@ public:
     enum class KeyType { None, String, Integer };
 
     struct Entry {
-        const std::string* key = nullptr;  // string keys; the dictionary's own or shared ones
-        long intKey = 0;
+        union {
+            const std::string* key = nullptr;  // string keys: the dictionary's own or shared ones
+            long intKey;
+        };
         Ref* object = nullptr;
+        bool stringKey = false;
         bool ownsKey = false;
         bool inBlock = false;  // the object is a string made with the row, in the row's block
 
-        const std::string& strKey() const;
+        const std::string& strKey() const;  // empty for an integer key
     };
 
     // The entries in insertion order.

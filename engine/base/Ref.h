@@ -71,8 +71,10 @@ public:
     void dropDestroyed(size_t count);
 
 private:
-    static constexpr size_t kPrefix = 16;  // keeps objects 16-aligned
-    static constexpr size_t roundUp(size_t size) { return (size + 15) / 16 * 16; }
+    // Objects and storage are 8-aligned, which is all that the classes placed in blocks need.
+    static constexpr size_t kAlign = 8;
+    static constexpr size_t kPrefix = kAlign;
+    static constexpr size_t roundUp(size_t size) { return (size + kAlign - 1) / kAlign * kAlign; }
     ObjectBlock() = default;
     void drop(size_t holds = 1);
 

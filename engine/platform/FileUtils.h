@@ -9,7 +9,9 @@
 namespace engine {
 
 // The engine's file utility: resource search paths (an update folder may stand in front of the
-// shipped resources), the writable path, whole-file reads and the protected-resource read.
+// shipped resources), the writable path, whole-file reads and the protected-resource read. The
+// const members may be called from any thread while nobody changes the paths or the decoder
+// (the table load reads its files on a thread of its own).
 class FileUtils {
 public:
     // Turns the bytes of a protected resource into its plaintext, or returns null when they do

@@ -760,9 +760,9 @@ void Zhandou::guideCard(engine::Ref* object) {
     TovaCardBtn* card = cardButton(2);
     if (!card || getChildByTag(Xinshouyindao::kTag)) return;
     for (const Card& placed : placed_) placed.button->setTouchEnabled(placed.button == card);
-    if (Xinshouyindao* overlay = Xinshouyindao::create(
-            card, [this](engine::Ref* s, engine::TouchEventType t) { btnTouchEvent(s, t); }, step))
-        addChild(overlay, Xinshouyindao::kBattleZOrder, Xinshouyindao::kTag);
+    Xinshouyindao::layOver(
+        this, card, [this](engine::Ref* s, engine::TouchEventType t) { btnTouchEvent(s, t); }, step,
+        Xinshouyindao::kBattleZOrder);
 }
 
 void Zhandou::guideDone(engine::Ref* /*object*/) {

@@ -104,9 +104,9 @@ Xinshouyindao* Xinshouyindao::create(engine::Widget* button, engine::TouchEventL
 }
 
 Xinshouyindao* Xinshouyindao::layOver(engine::Node* owner, engine::Widget* button,
-                                      engine::TouchEventListener handler, int step) {
+                                      engine::TouchEventListener handler, int step, int zOrder) {
     Xinshouyindao* overlay = create(button, std::move(handler), step);
-    if (overlay) owner->addChild(overlay, kZOrder, kTag);
+    if (overlay) owner->addChild(overlay, zOrder, kTag);
     return overlay;
 }
 

@@ -46,10 +46,11 @@ public:
     // button it covers but does not call it (the owner acts on the step notification).
     static Xinshouyindao* create(engine::Widget* button, engine::TouchEventListener handler,
                                  int step);
-    // The usual placement: the overlay of `step` over `button`, added to `owner` at z-order 999
-    // with tag 123123; null (nothing added) when it cannot be built.
+    // The usual placement: the overlay of `step` over `button`, added to `owner` at `zOrder`
+    // (999 but in the battle) with tag 123123; null (nothing added) when it cannot be built.
     static Xinshouyindao* layOver(engine::Node* owner, engine::Widget* button,
-                                  engine::TouchEventListener handler, int step);
+                                  engine::TouchEventListener handler, int step,
+                                  int zOrder = kZOrder);
     // Removes `overlay` from `owner` when it is still there, and forgets it.
     static void lift(engine::Node* owner, engine::Layer*& overlay);
 

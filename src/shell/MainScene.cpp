@@ -302,14 +302,13 @@ void MainScene::addBuyDiamondAni(engine::Ref* count) {
 
 void MainScene::addGuide(int step, engine::Button* button,
                          void (MainScene::*handler)(engine::Ref*, engine::TouchEventType)) {
-    if (guide_ && guide_->getParent() == this) removeChild(guide_, true);
-    guide_ = Xinshouyindao::create(
-        button,
+    Xinshouyindao::lift(this, guide_);
+    guide_ = Xinshouyindao::layOver(
+        this, button,
         [this, handler](engine::Ref* sender, engine::TouchEventType type) {
             (this->*handler)(sender, type);
         },
         step);
-    if (guide_) addChild(guide_, kGuideZOrder, kGuideTag);
 }
 
 void MainScene::guanbixinshou1(engine::Ref*) {
@@ -331,8 +330,7 @@ void MainScene::guanbixinshou31(engine::Ref*) {
     addGuide(32, tabs_[kEnhance], &MainScene::qianghuaCallback);
 }
 void MainScene::guanbixinshou32(engine::Ref*) {
-    if (guide_ && guide_->getParent() == this) removeChild(guide_, true);
-    guide_ = nullptr;
+    Xinshouyindao::lift(this, guide_);
     TovaData::getCData()->isXinshou = false;
     if (signInHeld_) addLoginPrizeLayer(0);
 }

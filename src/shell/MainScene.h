@@ -1,5 +1,6 @@
 #pragma once
 
+#include "guide/Xinshouyindao.h"
 #include "shell/Screen.h"
 
 namespace engine {
@@ -22,8 +23,8 @@ class MainScene : public Screen<HeartbeatLayer> {
 public:
     static const ScreenSpec kSpec;
     enum Tab { kHome, kStory, kEnhance, kDraw, kShop, kOptions, kTabCount };
-    static constexpr int kGuideTag = 123123;
-    static constexpr int kGuideZOrder = 999;
+    static constexpr int kGuideTag = Xinshouyindao::kTag;
+    static constexpr int kGuideZOrder = Xinshouyindao::kZOrder;
     static constexpr int kPurchaseTag = 10000;
 
     // The dispatcher, then the main scene's layer at z-order -11.

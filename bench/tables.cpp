@@ -1,7 +1,8 @@
 // The announcement screen's table load at scale: every file of the load list enciphered, about
 // 5 MB of XML in all, loaded the protected way (decipher into the temporary file, read it back,
 // parse, build the rows, clear the temporary file), next to a plain tinyxml2 parse of the same
-// plaintext held in memory. Prints the time ratio (goal: at most 1.3).
+// plaintext held in memory. Prints the time ratio (goal: at most 1.3), taken in pairs of one load
+// and one parse, and the same ratio for the CPU time of all threads.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <tinyxml2.h>
@@ -240,7 +241,7 @@ void BM_DecipherIntoTempFile(benchmark::State& state) {
 BENCHMARK(BM_LoadThenParse)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_ProtectedTableLoad)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 BENCHMARK(BM_PlainTinyxml2Parse)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
-BENCHMARK(BM_DecipherIntoTempFile)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_DecipherIntoTempFile)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 
 int main(int argc, char** argv) {
     // Neither side pays for the allocator handing memory back to the system and faulting it in

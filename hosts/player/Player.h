@@ -95,7 +95,6 @@ private:
     int outstanding_ = 0;  // requests the server has not answered yet
     std::chrono::milliseconds serverWait_{std::chrono::seconds(30)};
     std::string lastLayer_;
-    int lastGuide_ = 0;
     std::string lastNotification_;
     int battles_ = 0;
     std::map<int, tova::CardInfo> bag_;  // by seq, as the last figures step saw it

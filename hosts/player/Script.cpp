@@ -232,15 +232,15 @@ bool Script::load(const std::string& path, const std::map<std::string, std::stri
     }
     const std::filesystem::path file(path);
     const std::filesystem::path folder = file.parent_path();
-    const Includes beside = [folder](const std::string& name, std::string& included,
+    const Includes beside = [folder](const std::string& neighbour, std::string& included,
                                      std::string& why) {
         // A name, not a path: scripts include their neighbours only.
-        if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-            name == "." || name == "..") {
-            why = "\"" + name + "\" is not a script name";
+        if (neighbour.find('/') != std::string::npos || neighbour.find('\\') != std::string::npos ||
+            neighbour == "." || neighbour == "..") {
+            why = "\"" + neighbour + "\" is not a script name";
             return false;
         }
-        const std::string at = (folder / (name + ".txt")).string();
+        const std::string at = (folder / (neighbour + ".txt")).string();
         if (readFile(at, included)) return true;
         why = "cannot read " + at;
         return false;

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "platform/Log.h"
 
@@ -95,6 +97,15 @@ Data FileUtils::getFileData(const std::string& path, const char* /*mode*/) const
     }
     std::fclose(file);
     return data;
+}
+
+bool FileUtils::readWholeFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream read;
+    read << in.rdbuf();
+    text = read.str();
+    return true;
 }
 
 bool FileUtils::writeFile(const std::string& fullPath, const void* bytes, size_t size) const {

@@ -39,6 +39,9 @@ public:
     // Whole-file read of a full path or a name to look up; null when it cannot be read. `mode`
     // ("rb", "rt") is accepted for the engine's signature; bytes are never translated.
     Data getFileData(const std::string& path, const char* mode = "rb") const;
+    // The whole of the file at `path`, taken as it is (not looked up in the search paths); false
+    // when it cannot be read.
+    static bool readWholeFile(const std::string& path, std::string& text);
     // Writes the whole file (full path), creating its folder; false on failure.
     bool writeFile(const std::string& fullPath, const void* bytes, size_t size) const;
 

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -75,15 +74,6 @@ bool writePrivateFile(const std::string& path, const std::string& bytes) {
         unlink(temp.c_str());
         return false;
     }
-    return true;
-}
-
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
     return true;
 }
 
@@ -161,7 +151,7 @@ const std::string& ProtectedStorage::getDirectory() {
 bool ProtectedStorage::loadOrCreateKey() {
     const std::string path = getDirectory() + kKeyFile;
     std::string hex;
-    if (readFile(path, hex)) return fromHex(hex, key_) && key_.size() == kKeySize;
+    if (FileUtils::readWholeFile(path, hex)) return fromHex(hex, key_) && key_.size() == kKeySize;
     unsigned char fresh[kKeySize];
     if (RAND_bytes(fresh, sizeof fresh) != 1) return false;
     key_.assign(reinterpret_cast<const char*>(fresh), kKeySize);
@@ -178,7 +168,7 @@ void ProtectedStorage::ensureLoaded() {
         return;
     }
     std::string text;
-    if (!readFile(getDirectory() + kValueFile, text)) return;
+    if (!FileUtils::readWholeFile(getDirectory() + kValueFile, text)) return;
     std::istringstream lines(text);
     std::string name;
     std::string value;

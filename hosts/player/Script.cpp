@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "platform/FileUtils.h"
 
 namespace player {
 
@@ -203,15 +204,6 @@ bool parseSteps(const std::string& name, const std::string& text,
     return true;
 }
 
-bool readFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream read;
-    read << in.rdbuf();
-    text = read.str();
-    return true;
-}
-
 }  // namespace
 
 bool Script::parse(const std::string& name, const std::string& text,
@@ -226,7 +218,7 @@ bool Script::parse(const std::string& name, const std::string& text,
 bool Script::load(const std::string& path, const std::map<std::string, std::string>& values,
                   Script& script, std::string& error) {
     std::string text;
-    if (!readFile(path, text)) {
+    if (!engine::FileUtils::readWholeFile(path, text)) {
         error = "cannot read " + path;
         return false;
     }
@@ -241,7 +233,7 @@ bool Script::load(const std::string& path, const std::map<std::string, std::stri
             return false;
         }
         const std::string at = (folder / (neighbour + ".txt")).string();
-        if (readFile(at, included)) return true;
+        if (engine::FileUtils::readWholeFile(at, included)) return true;
         why = "cannot read " + at;
         return false;
     };

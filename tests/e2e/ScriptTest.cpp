@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -21,20 +22,32 @@
 #include "ui/TouchDispatcher.h"
 #include "ui/TouchGroup.h"
 
-// The journey scripts' "shot" step: a named picture where the host draws one.
-TEST(JourneyScript, AShotNamesItsPictureAndTheHostTakesIt) {
-    const struct {
-        const char* text;
-        bool parses;
-    } cases[] = {{"shot title\n", true}, {"shot\n", false}, {"shot a b\n", false}};
-    for (const auto& c : cases) {
+namespace {
+
+struct ParseCase {
+    const char* text;
+    bool parses;
+};
+
+// Each text parses or not as its case says; one that does not names `complaint` in its error,
+// where one is given.
+void expectParses(std::initializer_list<ParseCase> cases, const char* complaint = nullptr) {
+    for (const ParseCase& c : cases) {
         player::Script script;
         std::string error;
         EXPECT_EQ(player::Script::parse("t", c.text, {}, script, error), c.parses) << c.text;
-        if (!c.parses) {
-            EXPECT_NE(error.find("shot needs one name"), std::string::npos) << error;
+        if (!c.parses && complaint) {
+            EXPECT_NE(error.find(complaint), std::string::npos) << error;
         }
     }
+}
+
+}  // namespace
+
+// The journey scripts' "shot" step: a named picture where the host draws one.
+TEST(JourneyScript, AShotNamesItsPictureAndTheHostTakesIt) {
+    expectParses({{"shot title\n", true}, {"shot\n", false}, {"shot a b\n", false}},
+                 "shot needs one name");
 
     player::Script script;
     std::string error;
@@ -200,18 +213,8 @@ TEST(JourneyScript, ABattleStepWithNoBattleFailsNamingWhatItWaitedFor) {
 
 // The "look" step names one widget; a widget that is not there fails it with the line.
 TEST(JourneyScript, ALookNeedsOnePathAndAWidgetThere) {
-    const struct {
-        const char* text;
-        bool parses;
-    } cases[] = {{"look panel\n", true}, {"look\n", false}, {"look a b\n", false}};
-    for (const auto& c : cases) {
-        player::Script script;
-        std::string error;
-        EXPECT_EQ(player::Script::parse("t", c.text, {}, script, error), c.parses) << c.text;
-        if (!c.parses) {
-            EXPECT_NE(error.find("look needs one path"), std::string::npos) << error;
-        }
-    }
+    expectParses({{"look panel\n", true}, {"look\n", false}, {"look a b\n", false}},
+                 "look needs one path");
     player::Script script;
     std::string error;
     ASSERT_TRUE(player::Script::parse("t", "say first\nlook nowhere/at_all\n", {}, script, error));
@@ -322,17 +325,12 @@ TEST(JourneyScript, FiguresTellTheBagsChangesSinceTheLastFigures) {
 // "wait guide" takes a step number or the guide's end; the end is reached once the store's flag
 // is clear and no overlay is left.
 TEST(JourneyScript, WaitGuideTakesAStepOrTheEnd) {
-    const struct {
-        const char* text;
-        bool parses;
-    } cases[] = {{"wait guide 13\n", true},    {"wait guide end 5\n", true},
-                 {"wait guide\n", false},      {"wait guide 1.5\n", false},
-                 {"wait guide next\n", false}, {"wait guide 123\n", false}};
-    for (const auto& c : cases) {
-        player::Script script;
-        std::string error;
-        EXPECT_EQ(player::Script::parse("t", c.text, {}, script, error), c.parses) << c.text;
-    }
+    expectParses({{"wait guide 13\n", true},
+                  {"wait guide end 5\n", true},
+                  {"wait guide\n", false},
+                  {"wait guide 1.5\n", false},
+                  {"wait guide next\n", false},
+                  {"wait guide 123\n", false}});
 
     player::Script script;
     std::string error;

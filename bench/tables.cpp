@@ -8,7 +8,6 @@
 #include <tinyxml2.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -191,12 +190,6 @@ double secondsOf(clockid_t clock) {
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // The load and the plain parse in turn within each iteration, so that the two sides of each pair
 // are measured a few milliseconds apart: on a machine whose speed drifts from one second to the
 // next, pairs follow the drift where whole benchmarks half a second apart do not. Counters: the
@@ -213,8 +206,8 @@ void BM_LoadThenParse(benchmark::State& state) {
         wall.push_back((w1 - w0) / (w2 - w1));
         cpu.push_back((c1 - c0) / (c2 - c1));
     }
-    state.counters["wall_ratio"] = median(wall);
-    state.counters["cpu_ratio"] = median(cpu);
+    state.counters["wall_ratio"] = tova::bench::median(wall);
+    state.counters["cpu_ratio"] = tova::bench::median(cpu);
 }
 
 // The deciphering alone (every file into the temporary file), the part of the load that the

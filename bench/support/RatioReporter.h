@@ -170,13 +170,15 @@ inline std::optional<double> figure(const RatioReporter::Sample& sample,
     return it->second;
 }
 
+}  // namespace detail
+
+// The median of some figures (0 for none), for the rounds here and for a benchmark's own counters.
 inline double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
-
-}  // namespace detail
 
 // Runs the benchmarks the ratios name in interleaved rounds and prints each ratio's median with
 // its range; returns main()'s exit status.
@@ -241,7 +243,7 @@ inline int runRatios(int argc, char** argv, const std::vector<Ratio>& ratios,
             continue;
         }
         char figures[96];
-        std::snprintf(figures, sizeof figures, "%.3g (%.3g .. %.3g)", detail::median(values),
+        std::snprintf(figures, sizeof figures, "%.3g (%.3g .. %.3g)", median(values),
                       *std::min_element(values.begin(), values.end()),
                       *std::max_element(values.begin(), values.end()));
         out << ratio.label << ": " << figures << (ratio.goal.empty() ? "" : " ") << ratio.goal

@@ -216,12 +216,11 @@ public:
 
     // The plaintext of the next file in load order; null when it could not be deciphered.
     engine::Data takeNext() {
-        if (!thread_.joinable()) return read(taken_++);
+        if (!thread_.joinable()) return read(read_++);
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return !ready_.empty(); });
         engine::Data plain = std::move(ready_.front());
         ready_.pop_front();
-        ++taken_;
         changed_.notify_all();
         return plain;
     }
@@ -262,8 +261,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<engine::Data> ready_;  // plaintexts of files read_ - ready_.size() onwards
-    size_t read_ = 0;                 // files read (by the thread)
-    size_t taken_ = 0;                // files taken by the loading thread
+    size_t read_ = 0;                 // files read (by the thread, or in takeNext without one)
     bool stopping_ = false;
     std::thread thread_;
 };

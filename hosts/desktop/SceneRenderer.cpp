@@ -101,10 +101,19 @@ float verticalOf(engine::TextVAlignment a) {
 
 }  // namespace
 
-DisplayList SceneRenderer::record(engine::Scene* scene, float pixelScale) {
+engine::Rect overlap(const engine::Rect& a, const engine::Rect& b) {
+    const float x0 = std::max(a.getMinX(), b.getMinX()), x1 = std::min(a.getMaxX(), b.getMaxX());
+    const float y0 = std::max(a.getMinY(), b.getMinY()), y1 = std::min(a.getMaxY(), b.getMaxY());
+    return engine::Rect(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
+}
+
+DisplayList SceneRenderer::record(engine::Scene* scene, float pixelScale,
+                                  const TextCapture& capture) {
     DisplayList list;
     if (!scene) return list;
     out_ = &list;
+    capture_ = capture;
+    clips_.clear();
     pixelScale_ = pixelScale > 0 ? pixelScale : 1;
     alpha_ = 1;
     const AffineTransform world;
@@ -130,6 +139,7 @@ DisplayList SceneRenderer::record(engine::Scene* scene, float pixelScale) {
         visit(scene, world);
     }
     out_ = nullptr;
+    capture_ = TextCapture();
     return list;
 }
 
@@ -149,7 +159,7 @@ void SceneRenderer::visit(Node* node, const AffineTransform& parentWorld) {
     if (!node->isVisible()) return;
     const AffineTransform world = parentWorld.concat(node->getNodeToParentTransform());
 
-    bool masked = false;
+    bool masked = false, clipped = false;
     if (auto* clip = dynamic_cast<engine::ClippingNode*>(node)) {
         if (Node* stencil = clip->getStencil()) {
             // The stencil lives in the clipping node's space without being its child.
@@ -165,6 +175,10 @@ void SceneRenderer::visit(Node* node, const AffineTransform& parentWorld) {
         fill(world, size.width, size.height, Rgba{255, 255, 255, 255});
         applyMask(false);
         masked = true;
+        engine::Rect area = world.apply(engine::Rect(0, 0, size.width, size.height));
+        if (!clips_.empty()) area = overlap(area, clips_.back());
+        clips_.push_back(area);
+        clipped = true;
     }
 
     const std::vector<Node*>& children = node->getChildren();
@@ -176,6 +190,7 @@ void SceneRenderer::visit(Node* node, const AffineTransform& parentWorld) {
     if (masked) {
         endMask();
         drawScrollBars(node, world);
+        if (clipped) clips_.pop_back();
     }
 }
 
@@ -304,7 +319,7 @@ void SceneRenderer::drawSelf(Node* node, const AffineTransform& world) {
         box.h = size.height;
         box.align = TextAlign::Center;
         box.vertical = 0.5f;
-        text(world, label->getString(), 24, tint(label), box);
+        text(world, label->getString(), 24, tint(label), box, label);
     }
 }
 
@@ -331,7 +346,7 @@ bool SceneRenderer::drawWidget(engine::Widget* widget, const AffineTransform& wo
         box.vertical = 0.5f;
         const engine::Color3B& c = button->getTitleColor();
         text(world, button->getTitleText(), button->getTitleFontSize(),
-             modulate(Rgba{c.r, c.g, c.b, 255}, Rgba{255, 255, 255, t.a}), box);
+             modulate(Rgba{c.r, c.g, c.b, 255}, Rgba{255, 255, 255, t.a}), box, button);
         return true;
     }
     if (auto* image = dynamic_cast<engine::ImageView*>(widget)) {
@@ -358,10 +373,10 @@ bool SceneRenderer::drawWidget(engine::Widget* widget, const AffineTransform& wo
         if (!typed.empty()) {
             const std::string shown =
                 field->isPasswordEnabled() ? std::string(codePoints(typed), '*') : typed;
-            placed = text(world, shown, field->getFontSize(), t, box);
+            placed = text(world, shown, field->getFontSize(), t, box, field);
         } else {
             text(world, field->getPlaceHolder(), field->getFontSize(),
-                 modulate(Rgba{170, 170, 170, 255}, Rgba{255, 255, 255, t.a}), box);
+                 modulate(Rgba{170, 170, 170, 255}, Rgba{255, 255, 255, t.a}), box, field);
         }
         if (field->isAttachedWithIME()) {
             const float caretHeight = std::min(size.height, field->getFontSize() * 1.2f);
@@ -389,7 +404,7 @@ bool SceneRenderer::drawWidget(engine::Widget* widget, const AffineTransform& wo
             box.vertical = verticalOf(label->getTextVerticalAlignment());
             box.wrap = true;
         }
-        text(world, label->getText(), label->getFontSize(), t, box);
+        text(world, label->getText(), label->getFontSize(), t, box, label);
         return true;
     }
     if (auto* atlas = dynamic_cast<engine::LabelAtlas*>(widget)) {
@@ -417,7 +432,7 @@ bool SceneRenderer::drawWidget(engine::Widget* widget, const AffineTransform& wo
             box.h = size.height;
             box.align = TextAlign::Center;
             box.vertical = 0.5f;
-            text(world, atlas->getText(), ch > 0 ? ch : 20, t, box);
+            text(world, atlas->getText(), ch > 0 ? ch : 20, t, box, atlas);
         }
         return true;
     }
@@ -428,7 +443,7 @@ bool SceneRenderer::drawWidget(engine::Widget* widget, const AffineTransform& wo
         box.align = TextAlign::Center;
         box.vertical = 0.5f;
         text(world, bitmap->getText(), bitmap->getLineHeight() > 0 ? bitmap->getLineHeight() : 24,
-             t, box);
+             t, box, bitmap);
         return true;
     }
     if (auto* bar = dynamic_cast<engine::LoadingBar*>(widget)) {
@@ -591,7 +606,8 @@ void SceneRenderer::placeholder(const AffineTransform& t, float w, float h, cons
 }
 
 SceneRenderer::TextBox SceneRenderer::text(const AffineTransform& t, const std::string& s,
-                                           float fontSize, Rgba colour, const TextBox& box) {
+                                           float fontSize, Rgba colour, const TextBox& box,
+                                           const Node* owner) {
     TextBox placed = box;
     placed.w = 0;
     if (s.empty() || !(fontSize > 0) || colour.a == 0) return placed;
@@ -622,12 +638,20 @@ SceneRenderer::TextBox SceneRenderer::text(const AffineTransform& t, const std::
             x += box.w - tw;
     }
     const float y = box.y + (box.h - th) * box.vertical;
-    DrawOp& op = push(DrawOp::Kind::Picture, translate(t, x, y), tw, th, colour);
-    op.image = image;
-    op.sx = sx;
-    op.sy = sy;
-    op.sw = sw;
-    op.sh = sh;
+    if (owner && capture_.texts) {
+        engine::Rect shown = translate(t, x, y).apply(engine::Rect(0, 0, tw, th));
+        if (!clips_.empty()) shown = overlap(shown, clips_.back());
+        if (shown.size.width > 0 && shown.size.height > 0)
+            capture_.texts->push_back(ShownText{owner, shown});
+    }
+    if (!(owner && capture_.leaveOut)) {
+        DrawOp& op = push(DrawOp::Kind::Picture, translate(t, x, y), tw, th, colour);
+        op.image = image;
+        op.sx = sx;
+        op.sy = sy;
+        op.sw = sw;
+        op.sh = sh;
+    }
     placed.x = x;
     placed.y = y;
     placed.w = tw;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Assets.h"
 #include "DisplayList.h"
+#include "scene/Geometry.h"
 
 namespace engine {
 class Node;
@@ -13,6 +15,9 @@ struct AffineTransform;
 }  // namespace engine
 
 namespace desktop {
+
+// The common part of two rectangles (empty, of size 0, when they do not meet).
+engine::Rect overlap(const engine::Rect& a, const engine::Rect& b);
 
 // Records what the engine's node tree shows as a display list: pictures where the content has
 // them, and for a missing picture a placeholder (a tinted box, its outline and the widget's name)
@@ -24,8 +29,24 @@ class SceneRenderer {
 public:
     explicit SceneRenderer(Assets& assets) : assets_(assets) {}
 
+    // A text a widget shows (a label, a button's title, a text field's text or hint), where its
+    // letters went in world space (design points), cut to the clipping panels above it.
+    struct ShownText {
+        const engine::Node* node = nullptr;
+        engine::Rect box;
+    };
+    // What a recording also tells (the screen checks): the widgets' texts as they were placed,
+    // and whether they are left out of the list, for the picture without them.
+    struct TextCapture {
+        std::vector<ShownText>* texts = nullptr;
+        bool leaveOut = false;
+    };
+
     // `pixelScale`: canvas pixels per design point, so that texts are rendered sharp.
-    DisplayList record(engine::Scene* scene, float pixelScale);
+    DisplayList record(engine::Scene* scene, float pixelScale) {
+        return record(scene, pixelScale, TextCapture());
+    }
+    DisplayList record(engine::Scene* scene, float pixelScale, const TextCapture& capture);
     // One subtree placed by `parentWorld` (tests, previews).
     DisplayList recordNode(engine::Node* node, const engine::AffineTransform& parentWorld,
                            float pixelScale);
@@ -57,8 +78,9 @@ private:
         bool cut = false;      // cut a text wider than the box at its edge
     };
     // Where the text went, in local space (width 0 when nothing was drawn).
+    // `owner`: the widget whose text it is (null for the names of placeholders).
     TextBox text(const engine::AffineTransform& t, const std::string& s, float fontSize,
-                 Rgba colour, const TextBox& box);
+                 Rgba colour, const TextBox& box, const engine::Node* owner = nullptr);
     void beginMask(float threshold);
     void applyMask(bool inverted);
     void endMask();
@@ -69,6 +91,8 @@ private:
     DisplayList* out_ = nullptr;
     float pixelScale_ = 1;
     float alpha_ = 1;  // the scene's share in a transition
+    TextCapture capture_;
+    std::vector<engine::Rect> clips_;  // the clipping panels being visited, innermost last
 };
 
 }  // namespace desktop

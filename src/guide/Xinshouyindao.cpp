@@ -115,7 +115,9 @@ void Xinshouyindao::lift(engine::Node* owner, engine::Layer*& overlay) {
     overlay = nullptr;
 }
 
-Xinshouyindao::~Xinshouyindao() = default;
+Xinshouyindao::~Xinshouyindao() {
+    if (button_) button_->release();
+}
 
 int Xinshouyindao::postedStepFor(int step) {
     switch (step) {
@@ -178,6 +180,11 @@ bool Xinshouyindao::init(engine::Widget* button, engine::TouchEventListener /*ha
     const engine::Size size = button ? button->getBoundingBox().size : engine::Size();
     const Hole hole = holeFor(step, world, size, window.height);
     buildMask(hole.rect);
+    if (button) {
+        button_ = button;
+        button_->retain();
+        hole_ = hole.rect;
+    }
 
     if (target_) {
         target_->setName("myname");

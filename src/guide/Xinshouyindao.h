@@ -72,6 +72,13 @@ public:
     bool showsMasterLine() const;
     // The full-window continue button a master line waits on.
     engine::Button* continueButton() const { return big_; }
+    // The widget the step points at (null for a step without one) and the rectangle the mask
+    // leaves open over it, in the window's space.
+    engine::Widget* targetWidget() const { return button_; }
+    const engine::Rect& hole() const { return hole_; }
+    // The boxes of the master's lines and of the hints (either may be null).
+    engine::ImageView* masterBox() const { return masterBox_; }
+    engine::ImageView* hintBox() const { return hintBox_; }
 
     // The notification a tap on step `step`'s target posts and the number it carries; 0 when the
     // step posts nothing.
@@ -97,6 +104,8 @@ private:
     engine::Button* target_ = nullptr;  // "Button_zhiyin", renamed "myname"
     engine::Button* big_ = nullptr;     // "Button_big", renamed "btn_big"
     engine::ClippingNode* mask_ = nullptr;
+    engine::Widget* button_ = nullptr;  // retained while the overlay lives
+    engine::Rect hole_;
 };
 
 }  // namespace tova

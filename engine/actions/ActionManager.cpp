@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "actions/Action.h"
+#include "actions/IntervalActions.h"
 #include "scene/Node.h"
 
 namespace engine {
@@ -127,6 +128,15 @@ bool ActionManager::hasActiveActions() const {
         if (entry->paused || entry->dead) continue;
         for (const Slot& slot : entry->slots)
             if (!slot.removed) return true;
+    }
+    return false;
+}
+
+bool ActionManager::hasFiniteActions() const {
+    for (const auto& entry : entries_) {
+        if (entry->paused || entry->dead) continue;
+        for (const Slot& slot : entry->slots)
+            if (!slot.removed && !dynamic_cast<const RepeatForever*>(slot.action)) return true;
     }
     return false;
 }

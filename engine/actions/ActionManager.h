@@ -57,6 +57,9 @@ public:
     // Whether any target that is not paused still has an action; a host that draws only on change
     // keeps drawing every frame while this holds.
     bool hasActiveActions() const;
+    // Whether any of those actions ends: one that repeats forever (a blink) does not count, so a
+    // host can tell a screen that has settled into its idle animation.
+    bool hasFiniteActions() const;
 
     void pauseTarget(Node* target);
     void resumeTarget(Node* target);

@@ -275,7 +275,8 @@ std::vector<ScreenFinding> ScreenChecks::run(engine::Scene* scene, const std::st
     // Guide steps with a hole: the target's centre in it, no box of the guide over it.
     for (const tova::Xinshouyindao* guide : guides) {
         const engine::Widget* target = guide->targetWidget();
-        if (!target) continue;
+        // A step that points at nothing puts its hole off the window.
+        if (!target || !guide->hole().intersectsRect(window)) continue;
         const Vec2 centre = engine::TouchDispatcher::worldCentreOf(target);
         const std::string step = "step " + std::to_string(guide->getStep()) + ": ";
         const std::string where = screenNameOf(target, screen) + " " + pathOf(target);
@@ -283,10 +284,12 @@ std::vector<ScreenFinding> ScreenChecks::run(engine::Scene* scene, const std::st
             findings.push_back({"Xinshouyindao", where, "guide-hole",
                                 step + "the target's centre " + point(centre) +
                                     " is outside the hole " + box(guide->hole())});
+        // Each box where it shows at one of the step's lines, whichever line shows now.
         const std::pair<const char*, const engine::Widget*> boxes[] = {
-            {"hint box", guide->hintBox()}, {"master's box", guide->masterBox()}};
+            {"hint box", guide->hasHintLine() ? guide->hintBox() : nullptr},
+            {"master's box", guide->hasMasterLine() ? guide->masterBox() : nullptr}};
         for (const auto& [name, cover] : boxes) {
-            if (!cover || !shown(cover)) continue;
+            if (!cover || !cover->getParent() || !shown(cover->getParent())) continue;
             const Rect covered = cover->getWorldBoundingBox();
             if (covered.containsPoint(centre))
                 findings.push_back({"Xinshouyindao", where, "guide-hole",

@@ -16,12 +16,21 @@ namespace desktop {
 namespace {
 
 constexpr int kSettleFrames = 2;
-constexpr int kLongestWaitFrames = 60;
 
-void collectScreens(engine::Node* node, std::vector<tova::ScreenBase*>& found) {
-    if (!node) return;
+void collectScreens(engine::Node* node, std::vector<tova::ScreenBase*>& found,
+                    bool shownOnly = false) {
+    if (!node || (shownOnly && !node->isVisible())) return;
     if (tova::ScreenBase* screen = tova::ScreenBase::of(node)) found.push_back(screen);
-    for (engine::Node* child : node->getChildren()) collectScreens(child, found);
+    for (engine::Node* child : node->getChildren()) collectScreens(child, found, shownOnly);
+}
+
+// The class of the screen drawn last in the running scene ("" in a transition or with none).
+std::string topScreen() {
+    engine::Director* director = engine::Director::getInstance();
+    if (director->isInTransition()) return "";
+    std::vector<tova::ScreenBase*> screens;
+    collectScreens(director->getRunningScene(), screens, true);
+    return screens.empty() ? "" : screens.back()->screenName();
 }
 
 }  // namespace
@@ -47,12 +56,10 @@ std::string shotFileName(const std::string& name) {
 }
 
 void ScreenShots::appeared(const std::string& screen, const void* scene) {
-    // A screen of another scene: what waits is still what shows (a transition has only begun).
-    if (!pending_.empty() && scene != pendingScene_) finish();
+    // A screen of another scene: what waited leaves with its scene.
+    if (scene != pendingScene_) pending_.clear();
     pendingScene_ = scene;
-    if (taken_.count(screen) ||
-        std::find(pending_.begin(), pending_.end(), screen) != pending_.end())
-        return;
+    if (std::find(pending_.begin(), pending_.end(), screen) != pending_.end()) return;
     if (pending_.empty()) framesWaited_ = 0;
     pending_.push_back(screen);
 }
@@ -63,14 +70,23 @@ void ScreenShots::afterFrame() {
     engine::Director* director = engine::Director::getInstance();
     const bool settled = framesWaited_ >= kSettleFrames && !director->isInTransition() &&
                          !director->hasPendingScene() &&
-                         !director->getActionManager()->hasActiveActions();
-    if (settled || framesWaited_ >= kLongestWaitFrames) finish();
+                         !director->getActionManager()->hasFiniteActions();
+    if (!settled) return;
+    const std::string top = topScreen();
+    const auto it = std::find(pending_.begin(), pending_.end(), top);
+    if (it == pending_.end()) return;
+    pending_.erase(it);
+    if (taken_.count(top))
+        check(top);
+    else
+        take(top);
 }
 
 void ScreenShots::finish() {
-    const std::vector<std::string> waiting = std::move(pending_);
+    const std::string top = topScreen();
+    const bool waits = std::find(pending_.begin(), pending_.end(), top) != pending_.end();
     pending_.clear();
-    for (const std::string& screen : waiting) take(screen);
+    if (waits && !taken_.count(top)) take(top);
 }
 
 bool ScreenShots::take(const std::string& name) {
@@ -83,6 +99,30 @@ bool ScreenShots::take(const std::string& name) {
         return false;
     }
     written_.push_back(path);
+    // The order they were taken in, for a gallery that shows them as a player meets them.
+    if (FILE* list = std::fopen((dir_ + "/shots.list").c_str(), "a")) {
+        std::fprintf(list, "%s\n", shotFileName(name).c_str());
+        std::fclose(list);
+    }
+    return check(name);
+}
+
+bool ScreenShots::check(const std::string& name) {
+    std::set<std::string>& found = findings_[name];
+    const size_t before = found.size();
+    for (const ScreenFinding& finding :
+         checks_.run(engine::Director::getInstance()->getRunningScene(), name))
+        found.insert(finding.line());
+    const std::string path = dir_ + "/" + shotFileName(name) + ".checks";
+    if (before > 0 && found.size() == before) return true;
+    FILE* out = std::fopen(path.c_str(), "w");
+    if (!out) {
+        std::fprintf(stderr, "tova-desktop: cannot write %s\n", path.c_str());
+        ++failures_;
+        return false;
+    }
+    for (const std::string& line : found) std::fprintf(out, "%s\n", line.c_str());
+    std::fclose(out);
     return true;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "ScreenChecks.h"
 
 namespace desktop {
 
@@ -25,22 +28,31 @@ private:
     std::set<const void*> shown_;  // the screen layers of the last frame
 };
 
-// Pictures of the screens a run shows, one per screen, named after it ("<dir>/<Screen>.png"). A
-// screen's picture is taken once it has settled: no transition and no action running, or a
-// second of game time after it appeared, or at once when a screen of another scene appears
-// (screens of one scene, a layer and its overlay, wait for it to settle together).
+// Pictures of the screens a run shows, one per screen, named after it ("<dir>/<Screen>.png"),
+// and what the screen checks found each time a screen of that class settled on top
+// ("<dir>/<Screen>.checks", one finding a line, empty when all passed); "<dir>/shots.list" names
+// the pictures in the order they were taken. A screen's picture is taken once it has settled (no
+// transition and no action that ends running: a blink that repeats forever does not count) while it
+// is the topmost screen of the running scene. A screen covered by another before it settled waits
+// until it is on top again; one whose scene is replaced first is left for a later appearance (its
+// picture would show the transition). At the run's end the topmost screen, if it still waits, is
+// taken as it is; the others are left out.
 class ScreenShots {
 public:
-    ScreenShots(Host& host, std::string dir) : host_(host), dir_(std::move(dir)) {}
+    ScreenShots(Host& host, std::string dir, Assets& assets)
+        : host_(host), dir_(std::move(dir)), checks_(assets) {}
 
     // A screen appeared in `scene`.
     void appeared(const std::string& screen, const void* scene);
     // After every game frame.
     void afterFrame();
-    // The run is over: a screen still waiting is taken as it is.
+    // The run is over: the topmost screen, if it still waits, is taken as it is.
     void finish();
-    // A picture of what shows now, under `name`; false when it was not written.
+    // A picture of what shows now, under `name`, and its findings; false when it was not
+    // written.
     bool take(const std::string& name);
+    // Adds what the checks find now to `name`'s findings; false when they were not written.
+    bool check(const std::string& name);
 
     const std::vector<std::string>& written() const { return written_; }
     int failures() const { return failures_; }
@@ -51,7 +63,9 @@ private:
     std::vector<std::string> pending_;    // appeared, not yet taken
     const void* pendingScene_ = nullptr;  // the scene they are in
     int framesWaited_ = 0;
+    ScreenChecks checks_;
     std::set<std::string> taken_;
+    std::map<std::string, std::set<std::string>> findings_;  // by screen, as written
     std::vector<std::string> written_;
     int failures_ = 0;
 };

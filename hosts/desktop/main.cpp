@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
         }
 
         desktop::Host host(assets);
-        desktop::ScreenShots shots(host, options.screenshotDir);
+        desktop::ScreenShots shots(host, options.screenshotDir, assets);
         desktop::ScreenWatcher watcher([&](const std::string& screen, const void* scene) {
             if (!options.quiet) {
                 std::printf("screen %s\n", screen.c_str());

@@ -344,6 +344,14 @@ void Player::frame() {
     if (frameHook_) frameHook_();
 }
 
+void Player::touchAt(const engine::Vec2& point) {
+    // A spare id, so that the finger never disturbs a touch a screen holds.
+    engine::TouchDispatcher* touches = engine::TouchDispatcher::getInstance();
+    touches->touchBegan(point, -1001);
+    touches->touchEnded(point, -1001);
+    frame();
+}
+
 bool Player::fail(const Step& step, const std::string& why) {
     error_ = format("%s line %d \"%s\": %s", step.file.c_str(), step.line, step.source.c_str(),
                     why.c_str());
@@ -375,6 +383,8 @@ bool Player::play(const Step& step) {
     engine::TouchDispatcher* touches = engine::TouchDispatcher::getInstance();
     switch (step.kind) {
         case Kind::Tap:
+        case Kind::Touch:
+        case Kind::TouchTarget:
         case Kind::Type:
         case Kind::Drag:
         case Kind::Battle:
@@ -454,6 +464,44 @@ bool Player::play(const Step& step) {
                                         : std::string("it takes no touch (disabled or off)"));
             if (!touches->tapWidget(widget)) return fail(step, "the touch went to another widget");
             frame();
+            return true;
+        }
+        case Kind::Touch: {
+            engine::Vec2 point;
+            std::sscanf(step.target.c_str(), "%f,%f", &point.x, &point.y);
+            const engine::Size window = engine::Director::getInstance()->getWinSize();
+            if (point.x < 0 || point.y < 0 || point.x > window.width || point.y > window.height)
+                return fail(step, "the point is outside the window");
+            engine::Widget* taker = touches->findTouchTarget(point);
+            say("touch " + step.target + (taker ? ": " + describe(taker) : ": nothing there"));
+            touchAt(point);
+            return true;
+        }
+        case Kind::TouchTarget: {
+            // What the player sees: the hint of a step, its hole, and what lies in the hole.
+            auto* guide = dynamic_cast<tova::Xinshouyindao*>(
+                findScreen(engine::Director::getInstance()->getRunningScene(), "Xinshouyindao"));
+            if (!guide) return fail(step, "no guide step is shown");
+            if (guide->showsMasterLine())
+                return fail(step, format("step %d shows the master's line, not its hint",
+                                         guide->getStep()));
+            engine::Widget* target = guide->targetWidget();
+            if (!target || !shownOnScreen(target))
+                return fail(step, format("step %d points at nothing", guide->getStep()));
+            const engine::Vec2 centre = engine::TouchDispatcher::worldCentreOf(target);
+            const engine::Rect& hole = guide->hole();
+            if (!hole.containsPoint(centre))
+                return fail(step,
+                            format("step %d: the centre (%.0f,%.0f) of %s is outside the "
+                                   "hole (%.0f,%.0f)-(%.0f,%.0f)",
+                                   guide->getStep(), centre.x, centre.y, describe(target).c_str(),
+                                   hole.getMinX(), hole.getMinY(), hole.getMaxX(), hole.getMaxY()));
+            if (!touches->findTouchTarget(centre))
+                return fail(step,
+                            format("nothing takes a touch at (%.0f,%.0f)", centre.x, centre.y));
+            say(format("touch-target step %d: %s at %.0f,%.0f", guide->getStep(),
+                       describe(target).c_str(), centre.x, centre.y));
+            touchAt(centre);
             return true;
         }
         case Kind::Type: {

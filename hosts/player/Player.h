@@ -17,6 +17,7 @@
 #include "data/TovaRecords.h"
 
 namespace engine {
+struct Vec2;
 class Scene;
 class Widget;
 }  // namespace engine
@@ -73,6 +74,8 @@ private:
     bool play(const Step& step);
     bool waitFor(const Step& step, const std::function<bool()>& reached, const std::string& what);
     bool fail(const Step& step, const std::string& why);
+    // A finger put down at `point` and lifted there, then a frame.
+    void touchAt(const engine::Vec2& point);
     void say(const std::string& line) const;
     void event(const std::string& kind, const std::string& name, const std::string& extra = "");
     void watch();

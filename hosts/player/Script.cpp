@@ -1,6 +1,8 @@
 #include "Script.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -122,6 +124,18 @@ bool parseSteps(const std::string& name, const std::string& text,
             if (step.kind == Step::Kind::Tap && w.size() != 2) return fail("tap needs one path");
             if (step.kind == Step::Kind::Figures && w.size() != 1) return fail("too many words");
             if (w.size() > 1) step.target = w[1];
+        } else if (verb == "touch") {
+            const std::vector<std::string> w = split(line, 2);
+            step.kind = Step::Kind::Touch;
+            float x = 0, y = 0;
+            char rest = 0;
+            if (w.size() != 2 || std::sscanf(w[1].c_str(), "%f,%f%c", &x, &y, &rest) != 2 ||
+                !std::isfinite(x) || !std::isfinite(y))
+                return fail("touch needs a point X,Y");
+            step.target = w[1];
+        } else if (verb == "touch-target") {
+            if (split(line, 2).size() != 1) return fail("too many words");
+            step.kind = Step::Kind::TouchTarget;
         } else if (verb == "type" || verb == "check" || verb == "drag") {
             const std::vector<std::string> w = split(line, 2);
             if (w.size() < 2) return fail(verb + " needs a path");

@@ -19,6 +19,8 @@ struct Step {
         WaitTouchable,     // wait touchable PATH [LIMIT]
         WaitGuide,         // wait guide STEP|end [LIMIT]
         Tap,               // tap PATH
+        Touch,             // touch X,Y (a finger at a point of the window)
+        TouchTarget,       // touch-target (the current guide step's target, through its hole)
         Type,              // type PATH TEXT
         Drag,              // drag PATH X,Y | drag PATH PATH
         StepClock,         // step SECONDS

@@ -256,6 +256,18 @@ bool Xinshouyindao::showsMasterLine() const {
     return line_ < masterLines_.size() && masterLines_[line_] != kNoLine;
 }
 
+bool Xinshouyindao::hasMasterLine() const {
+    for (const std::string& line : masterLines_)
+        if (line != kNoLine) return true;
+    return false;
+}
+
+bool Xinshouyindao::hasHintLine() const {
+    for (size_t i = 0; i < masterLines_.size(); ++i)
+        if (masterLines_[i] == kNoLine && !hintLines_[i].empty()) return true;
+    return false;
+}
+
 void Xinshouyindao::bigBtnTouch(engine::Ref* /*sender*/, engine::TouchEventType type) {
     if (type != engine::TouchEventType::Ended) return;
     ++line_;

@@ -76,6 +76,9 @@ public:
     // leaves open over it, in the window's space.
     engine::Widget* targetWidget() const { return button_; }
     const engine::Rect& hole() const { return hole_; }
+    // Whether any line of the step is the master's, and whether any shows a hint.
+    bool hasMasterLine() const;
+    bool hasHintLine() const;
     // The boxes of the master's lines and of the hints (either may be null).
     engine::ImageView* masterBox() const { return masterBox_; }
     engine::ImageView* hintBox() const { return hintBox_; }

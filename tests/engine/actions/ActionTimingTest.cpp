@@ -164,6 +164,17 @@ TEST_F(ActionTimingTest, ActiveActionsAreThoseOfTargetsThatAreNotPaused) {
     offstage->runAction(DelayTime::create(1.0f));
     EXPECT_FALSE(actions->hasActiveActions());
     offstage->release();
+
+    // A blink that repeats forever is active but never ends; a finite action beside it does.
+    node->runAction(
+        RepeatForever::create(Sequence::create({FadeOut::create(0.5f), FadeIn::create(0.5f)})));
+    EXPECT_TRUE(actions->hasActiveActions());
+    EXPECT_FALSE(actions->hasFiniteActions());
+    node->runAction(DelayTime::create(0.05f));
+    EXPECT_TRUE(actions->hasFiniteActions());
+    frames(5);
+    EXPECT_FALSE(actions->hasFiniteActions());
+    EXPECT_TRUE(actions->hasActiveActions());
 }
 
 TEST_F(ActionTimingTest, ARetainedActionRunAgainStartsAfresh) {

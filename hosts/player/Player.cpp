@@ -416,6 +416,7 @@ bool Player::runFitting(const std::vector<Script>& scripts) {
     std::string names;
     for (const Script& script : scripts) names += (names.empty() ? "" : " or ") + script.name;
     say("script " + names);
+    event("script", names);
     // The steps they all begin with, told as the first tells them (its "say" lines; the others'
     // are passed over).
     std::vector<size_t> at(scripts.size(), 0);

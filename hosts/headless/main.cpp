@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "ChannelSdkStandIn.h"
 #include "Player.h"
 #include "Script.h"
 #include "data/Settings.h"
 #include "data/TovaData.h"
 #include "net/SocketManager.h"
 #include "platform/Audio.h"
-#include "platform/ChannelSdkStandIn.h"
 #include "platform/Log.h"
 #include "scene/Director.h"
 #include "shell/GameApp.h"

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChannelSdkStandIn.h"
 #include "WidgetPath.h"
 #include "base/Array.h"
 #include "base/Dictionary.h"
@@ -26,18 +27,17 @@
 #include "net/SocketProtocolManager.h"
 #include "net/TovaRequests.h"
 #include "platform/Audio.h"
-#include "platform/ChannelSdkStandIn.h"
 #include "platform/NotificationCenter.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "scene/Transition.h"
-#include "shell/CustomPop.h"
-#include "shell/Screen.h"
 #include "story/ConversationLayer.h"
 #include "ui/Button.h"
+#include "ui/CustomPop.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/LoadingBar.h"
+#include "ui/Screen.h"
 #include "ui/TextField.h"
 #include "ui/TouchDispatcher.h"
 

@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "ChannelSdkStandIn.h"
 #include "Player.h"
 #include "Script.h"
 #include "actions/InstantActions.h"
 #include "actions/IntervalActions.h"
 #include "platform/Audio.h"
-#include "platform/ChannelSdkStandIn.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
-#include "shell/CustomPop.h"
-#include "shell/GlobeLayer.h"
 #include "ui/Button.h"
+#include "ui/CustomPop.h"
+#include "ui/GlobeLayer.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Layout.h"

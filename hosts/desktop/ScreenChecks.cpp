@@ -8,9 +8,9 @@
 #include "guide/Xinshouyindao.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
-#include "shell/Screen.h"
 #include "ui/ImageView.h"
 #include "ui/Layout.h"
+#include "ui/Screen.h"
 #include "ui/TouchDispatcher.h"
 #include "ui/TouchGroup.h"
 

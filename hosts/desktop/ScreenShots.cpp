@@ -24,13 +24,33 @@ void collectScreens(engine::Node* node, std::vector<tova::ScreenBase*>& found,
     for (engine::Node* child : node->getChildren()) collectScreens(child, found, shownOnly);
 }
 
-// The class of the screen drawn last in the running scene ("" in a transition or with none).
-std::string topScreen() {
+bool isUnder(const engine::Node* node, const engine::Node* ancestor) {
+    for (; node; node = node->getParent())
+        if (node == ancestor) return true;
+    return false;
+}
+
+// The screens of the running scene that are on top: the one drawn last, or with `withOwn` also
+// those drawn after every screen that is not part of them (a main scene with its tab layer; not a
+// screen under a pop-up). None in a transition.
+std::vector<std::string> topScreens(bool withOwn) {
+    std::vector<std::string> top;
     engine::Director* director = engine::Director::getInstance();
-    if (director->isInTransition()) return "";
+    if (director->isInTransition()) return top;
     std::vector<tova::ScreenBase*> screens;
     collectScreens(director->getRunningScene(), screens, true);
-    return screens.empty() ? "" : screens.back()->screenName();
+    if (!withOwn) {
+        if (!screens.empty()) top.push_back(screens.back()->screenName());
+        return top;
+    }
+    for (size_t i = 0; i < screens.size(); ++i) {
+        auto* node = dynamic_cast<engine::Node*>(screens[i]);
+        bool covered = false;
+        for (size_t j = i + 1; j < screens.size() && !covered; ++j)
+            covered = !isUnder(dynamic_cast<engine::Node*>(screens[j]), node);
+        if (!covered) top.push_back(screens[i]->screenName());
+    }
+    return top;
 }
 
 }  // namespace
@@ -72,21 +92,33 @@ void ScreenShots::afterFrame() {
                          !director->hasPendingScene() &&
                          !director->getActionManager()->hasFiniteActions();
     if (!settled) return;
-    const std::string top = topScreen();
-    const auto it = std::find(pending_.begin(), pending_.end(), top);
-    if (it == pending_.end()) return;
-    pending_.erase(it);
-    if (taken_.count(top))
-        check(top);
-    else
-        take(top);
+    for (const std::string& top : topScreens(false)) {
+        const auto it = std::find(pending_.begin(), pending_.end(), top);
+        if (it == pending_.end()) continue;
+        if (taken_.count(top)) {
+            pending_.erase(it);
+            check(top);
+        } else if (!looksLikeAnother()) {
+            pending_.erase(it);
+            take(top);
+        }
+    }
+}
+
+bool ScreenShots::looksLikeAnother() {
+    const Image& now = host_.snapshot();
+    for (const Image& shot : pictures_)
+        if (shot.width == now.width && shot.height == now.height && shot.pixels == now.pixels)
+            return true;
+    return false;
 }
 
 void ScreenShots::finish() {
-    const std::string top = topScreen();
-    const bool waits = std::find(pending_.begin(), pending_.end(), top) != pending_.end();
+    const std::vector<std::string> waiting = std::move(pending_);
     pending_.clear();
-    if (waits && !taken_.count(top)) take(top);
+    for (const std::string& top : topScreens(true))
+        if (std::find(waiting.begin(), waiting.end(), top) != waiting.end() && !taken_.count(top))
+            take(top);
 }
 
 bool ScreenShots::take(const std::string& name) {
@@ -99,6 +131,7 @@ bool ScreenShots::take(const std::string& name) {
         return false;
     }
     written_.push_back(path);
+    pictures_.push_back(host_.snapshot());
     // The order they were taken in, for a gallery that shows them as a player meets them.
     if (FILE* list = std::fopen((dir_ + "/shots.list").c_str(), "a")) {
         std::fprintf(list, "%s\n", shotFileName(name).c_str());

@@ -32,11 +32,12 @@ private:
 // and what the screen checks found each time a screen of that class settled on top
 // ("<dir>/<Screen>.checks", one finding a line, empty when all passed); "<dir>/shots.list" names
 // the pictures in the order they were taken. A screen's picture is taken once it has settled (no
-// transition and no action that ends running: a blink that repeats forever does not count) while it
-// is the topmost screen of the running scene. A screen covered by another before it settled waits
-// until it is on top again; one whose scene is replaced first is left for a later appearance (its
-// picture would show the transition). At the run's end the topmost screen, if it still waits, is
-// taken as it is; the others are left out.
+// transition and no action that ends running: a blink that repeats forever does not count) while
+// it is the screen drawn last in the running scene, and only when it does not look exactly like a
+// picture taken before. A screen covered before it settled waits until it is on top again; one
+// whose scene is replaced first is left for a later appearance (its picture would show the
+// transition). At the run's end a screen still waiting is taken if nothing but its own screens
+// (a main scene's tab layer) lies over it.
 class ScreenShots {
 public:
     ScreenShots(Host& host, std::string dir, Assets& assets)
@@ -58,6 +59,9 @@ public:
     int failures() const { return failures_; }
 
 private:
+    // Whether what shows now is a picture already taken.
+    bool looksLikeAnother();
+
     Host& host_;
     std::string dir_;
     std::vector<std::string> pending_;    // appeared, not yet taken
@@ -66,6 +70,7 @@ private:
     ScreenChecks checks_;
     std::set<std::string> taken_;
     std::map<std::string, std::set<std::string>> findings_;  // by screen, as written
+    std::vector<Image> pictures_;                             // those taken, to tell them apart
     std::vector<std::string> written_;
     int failures_ = 0;
 };

@@ -6,7 +6,8 @@
 # tova_gallery BUILD OUT: plays the launch, then default.plan (a new player's guide, then the same
 # player returning), every other plan in name order and every script no plan plays (each against a
 # development server of its own, on devices of its own), and writes OUT/<Screen>.png of each
-# screen the first time it settles on top, with OUT/<Screen>.checks (the findings of every time a
+# screen the first time it settles on top looking like no other screen's picture, with
+# OUT/<Screen>.checks (the findings of every time a
 # screen of that class settled); then the layout alone of each screen no journey reached. Fills
 # `tova_gallery_shots` with the screens in the order they were first pictured and
 # `tova_gallery_failed` with what failed; returns non-zero when anything did.
@@ -36,11 +37,20 @@ tova_gallery() {
         while IFS= read -r name; do
             shot="$tova_gallery_work/run-$tova_gallery_run/$name.png"
             [ -e "$shot" ] && [ -z "${tova_gallery_pictured[$name]:-}" ] || continue
+            # One exactly like a picture of another screen waits for a later run.
+            tova_gallery_same "$shot" && continue
             tova_gallery_pictured[$name]=1
             tova_gallery_shots+=("$name")
             cp "$shot" "$tova_gallery_out/"
         done <"$tova_gallery_work/run-$tova_gallery_run/shots.list"
         return "$status"
+    }
+    tova_gallery_same() {
+        local other
+        for other in "${tova_gallery_shots[@]}"; do
+            cmp -s "$1" "$tova_gallery_out/$other.png" && return 0
+        done
+        return 1
     }
     tova_gallery_plan() {
         local name="$1" plan="$2" status=0

@@ -10,6 +10,10 @@
 #include "Player.h"
 #include "Script.h"
 #include "base/Ref.h"
+#include "base/Value.h"
+#include "guide/Xinshouyindao.h"
+#include "base/Array.h"
+#include "base/Dictionary.h"
 #include "data/TovaData.h"
 #include "platform/NotificationCenter.h"
 #include "scene/Director.h"
@@ -448,6 +452,92 @@ TEST(JourneyScript, AWaitForANotificationIgnoresPostsFromBeforeTheLastAction) {
         EXPECT_FALSE(journey.run(script));
         EXPECT_NE(journey.error().find("line 2"), std::string::npos) << journey.error();
     }
+    director->reset();
+    engine::TouchDispatcher::getInstance()->reset();
+    engine::AutoreleasePool::getInstance()->clear();
+}
+
+// A finger at a point touches whatever lies there; touch-target touches the centre of the guide
+// step's target as drawn, and only when the step shows its hint and that centre is in its hole.
+TEST(JourneyScript, TouchesGoToAPointOrToTheGuideStepsTargetThroughItsHole) {
+    expectParses({{"touch 10,20\n", true},
+                  {"touch 10.5,20\n", true},
+                  {"touch 10\n", false},
+                  {"touch a,b\n", false},
+                  {"touch 1,2,3\n", false},
+                  {"touch 1,2 3\n", false},
+                  {"touch-target\n", true},
+                  {"touch-target myname\n", false}});
+
+    engine::Director* director = engine::Director::getInstance();
+    director->reset();
+    tova::TovaDataTestAccess::rebuild();
+    // Step 1's talk: a line of the master's, then the hint.
+    for (const auto& [shifu, tishi] : {std::pair<const char*, const char*>{"看这里", ""},
+                                       std::pair<const char*, const char*>{"-1", "点抽卡"}}) {
+        engine::Dictionary* row = engine::Dictionary::create();
+        row->setObject(engine::String::create("1"), "index");
+        row->setObject(engine::String::create(shifu), "shifu");
+        row->setObject(engine::String::create(tishi), "tishi");
+        tova::TovaData::getCData()->tables.xinshouyindao->addObject(row);
+    }
+    engine::Scene* scene = engine::Scene::create();
+    engine::Layer* owner = engine::Layer::create();
+    engine::TouchGroup* group = engine::TouchGroup::create();
+    owner->addChild(group);
+    engine::Button* draw = engine::Button::create();
+    draw->setName("Btn_chouka");
+    draw->setSize(engine::Size(100, 60));
+    draw->setPosition(engine::Vec2(200, 300));
+    int taps = 0;
+    draw->addTouchEventListener([&taps](engine::Ref*, engine::TouchEventType type) {
+        if (type == engine::TouchEventType::Ended) ++taps;
+    });
+    group->addWidget(draw);
+    scene->addChild(owner);
+    director->runWithScene(scene);
+    director->stepFrames(1);
+
+    auto run = [](const std::string& text, std::string& error) {
+        player::Script script;
+        EXPECT_TRUE(player::Script::parse("t", text, {}, script, error)) << error;
+        player::Player journey;
+        const bool played = journey.run(script);
+        error = journey.error();
+        return played;
+    };
+    std::string error;
+    EXPECT_TRUE(run("touch 200,300\ntouch 500,800\n", error)) << error;  // the button, then nothing
+    EXPECT_EQ(taps, 1);
+    EXPECT_FALSE(run("touch 700,300\n", error));
+    EXPECT_NE(error.find("outside the window"), std::string::npos) << error;
+    EXPECT_FALSE(run("touch-target\n", error));
+    EXPECT_NE(error.find("no guide step is shown"), std::string::npos) << error;
+
+    // Step 1 over the button: the master speaks first, then the hint opens the hole.
+    std::vector<int> posted;
+    engine::Integer observer(0);
+    engine::NotificationCenter::getInstance()->addObserver(
+        &observer, "MSG_XSYD_1", [&posted](engine::Ref*) { posted.push_back(1); });
+    auto* guide = tova::Xinshouyindao::layOver(owner, draw, nullptr, 1);
+    ASSERT_NE(guide, nullptr);
+    director->stepFrames(1);
+    ASSERT_TRUE(guide->showsMasterLine());
+    EXPECT_FALSE(run("touch-target\n", error));
+    EXPECT_NE(error.find("step 1 shows the master's line"), std::string::npos) << error;
+    while (guide->showsMasterLine()) ASSERT_TRUE(run("touch 320,480\n", error)) << error;
+    EXPECT_TRUE(run("touch-target\n", error)) << error;
+    EXPECT_EQ(posted, std::vector<int>{1});
+    EXPECT_EQ(taps, 1);  // the overlay took the touch, as it does on a phone
+
+    // The button moved away from where the hole was cut: the hole alone would take the touch
+    // over empty space, so the step fails.
+    draw->setPosition(engine::Vec2(450, 700));
+    EXPECT_FALSE(run("touch-target\n", error));
+    EXPECT_NE(error.find("is outside the hole"), std::string::npos) << error;
+    EXPECT_EQ(posted.size(), 1u);
+
+    engine::NotificationCenter::getInstance()->removeAllObservers(&observer);
     director->reset();
     engine::TouchDispatcher::getInstance()->reset();
     engine::AutoreleasePool::getInstance()->clear();

@@ -36,6 +36,15 @@ const ScreenSpec Qiandao::kSpec = {
     },
     {},
     {"newscaleout"},
+    // One slot per sign-in day.
+    {{"img_zhong/img_compent/panel_wupin/img_%d",
+      {
+          {"img_guang", WidgetKind::ImageView},
+          {"img_qiandao", WidgetKind::ImageView},
+          {"btn_prize", WidgetKind::Button},
+          {"img_shuzi/lab_shuzi", WidgetKind::Label},
+      },
+      7}},
 };
 
 Qiandao* Qiandao::create() {

@@ -128,11 +128,13 @@ std::string describe(engine::Node* widget) {
 std::string whyUntouchable(engine::Widget* widget) {
     if (!shownOnScreen(widget)) return "it is hidden";
     if (engine::Director::getInstance()->isInTransition()) return "a transition plays";
+    if (!widget->isEnabled() || !widget->isTouchEnabled())
+        return "it takes no touch (disabled or off)";
     engine::Widget* taker = engine::TouchDispatcher::getInstance()->findTouchTarget(
         engine::TouchDispatcher::worldCentreOf(widget));
     if (taker == widget) return "";
     return taker ? "covered by " + describe(taker)
-                 : std::string("it takes no touch (disabled or off)");
+                 : std::string("no widget takes a touch there (one of those it lies in is off)");
 }
 
 // The story conversation shown on the running scene, or null.

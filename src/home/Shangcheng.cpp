@@ -27,7 +27,7 @@ const char* const kListPaths[4] = {"List_daoju", "List_libao", "List_zhuangbei",
                                    "img_di/List_zuanshi"};
 }  // namespace
 
-const ScreenSpec Shangcheng::kSpec = {
+const ScreenUses Shangcheng::kUses = {
     "Shangcheng",
     "shangcheng/shangcheng.csb",
     {
@@ -58,7 +58,7 @@ Shangcheng* Shangcheng::create() {
     return engine::createAutoreleased<Shangcheng>();
 }
 
-Shangcheng::Shangcheng() : Screen(kSpec) {
+Shangcheng::Shangcheng() : Screen(kUses) {
     observe("MSG_BUYZUANSHI_302", &Shangcheng::receiveBuyDiamondData);
     observe("buy_diamond_error", &Shangcheng::buyDiamondError);
     observe("sdkPaySuccess", &Shangcheng::receiveSdkPaySuccess);

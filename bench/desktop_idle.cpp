@@ -1,23 +1,43 @@
-// The CPU an idle desktop window costs: tova-desktop showing a still layout in a window of a
-// virtual display (Xvfb), measured over 10 s next to a sleeping process over the same 10 s.
-// Prints both as shares of one core and the window's share as a ratio; the goal is below 0.02.
+// The CPU an idle live window costs: tova-desktop on the start scene (its title in, its "tap"
+// label blinking for ever) in a window of a virtual display (Xvfb), next to a sleeping process
+// measured over the same stretches. Five rounds (--rounds=N for more) of two seconds each, the
+// window and the sleeper read one after the other within each round; prints each as the median
+// share of one core with its range, and the window's share against the goal of 0.05.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "VirtualDisplay.h"
+#include "support/RatioReporter.h"
 
 namespace {
 
-constexpr double kSettleSeconds = 3;
-constexpr double kMeasureSeconds = 10;
+constexpr double kSettleSeconds = 6;  // the title's entrance, until only the blink runs
+constexpr double kRoundSeconds = 2;
+constexpr double kGoal = 0.05;
+
+struct Range {
+    double median, low, high;
+};
+
+Range rangeOf(const std::vector<double>& v) {
+    return {tova::bench::median(v), *std::min_element(v.begin(), v.end()),
+            *std::max_element(v.begin(), v.end())};
+}
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    int rounds = tova::bench::kMinRounds;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+            rounds = std::max(rounds, std::atoi(argv[i] + 9));
     std::string error;
     desktop::VirtualDisplay display;
     if (!display.start(1024, 1400, &error)) {
@@ -28,40 +48,54 @@ int main() {
     const std::string host = std::string(TOVA_BINARY_DIR) + "/hosts/desktop/tova-desktop";
     const std::string scratch = std::string(TOVA_BINARY_DIR) + "/bench-desktop-idle/";
     mkdir(scratch.c_str(), 0755);
-    if (!window.start(
-            {host, "--quiet", "--layout", "motaidialog/motaidialog.csb"},
-            {"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=dummy", "TOVA_WRITABLE_PATH=" + scratch},
-            scratch + "window.log", &error) ||
-        !sleeper.start({"sleep", "60"}, {}, "", &error)) {
+    // No account service is asked before the first tap: the start scene waits for it.
+    if (!window.start({host, "--quiet"},
+                      {"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=dummy",
+                       "TOVA_WRITABLE_PATH=" + scratch, "TOVA_ACCOUNT_URL=http://127.0.0.1:9"},
+                      scratch + "window.log", &error) ||
+        !sleeper.start({"sleep", "600"}, {}, "", &error)) {
         std::fprintf(stderr, "desktop_idle: %s\n", error.c_str());
         return 1;
     }
-    // The window opens and paints its first frames, then has nothing more to draw.
     std::this_thread::sleep_for(std::chrono::duration<double>(kSettleSeconds));
     if (!window.running()) {
         std::fprintf(stderr, "desktop_idle: the window closed (see %swindow.log)\n",
                      scratch.c_str());
         return 1;
     }
-    const double windowBefore = window.cpuSeconds(), sleeperBefore = sleeper.cpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::duration<double>(kMeasureSeconds));
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double windowCpu = window.cpuSeconds() - windowBefore;
-    const double sleeperCpu = sleeper.cpuSeconds() - sleeperBefore;
+    std::vector<double> windowShare, sleeperShare;
+    for (int round = 0; round < rounds; ++round) {
+        // The two are read back to back at both ends of the round: the same stretch of time.
+        const auto start = std::chrono::steady_clock::now();
+        const double w0 = window.cpuSeconds(), s0 = sleeper.cpuSeconds();
+        std::this_thread::sleep_for(std::chrono::duration<double>(kRoundSeconds));
+        const double w1 = window.cpuSeconds(), s1 = sleeper.cpuSeconds();
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (w0 < 0 || s0 < 0 || w1 < 0 || s1 < 0) {
+            std::fprintf(stderr, "desktop_idle: no CPU figures from /proc\n");
+            return 1;
+        }
+        windowShare.push_back((w1 - w0) / wall);
+        sleeperShare.push_back((s1 - s0) / wall);
+    }
+    const bool alive = window.running();
     window.stop();
     sleeper.stop();
-    if (windowBefore < 0 || sleeperBefore < 0 || windowCpu < 0 || sleeperCpu < 0) {
-        std::fprintf(stderr, "desktop_idle: no CPU figures from /proc\n");
+    if (!alive) {
+        std::fprintf(stderr, "desktop_idle: the window closed while measured\n");
         return 1;
     }
-    std::printf("%-34s %8.3f s CPU over %.1f s: %6.2f %% of one core\n",
-                "idle window (tova-desktop)", windowCpu, wall, 100 * windowCpu / wall);
-    std::printf("%-34s %8.3f s CPU over %.1f s: %6.2f %% of one core\n", "anchor: sleeping process",
-                sleeperCpu, wall, 100 * sleeperCpu / wall);
-    // The anchor rounds to nothing; the share of one core is the figure against the goal.
-    std::printf("idle window CPU / one core: %.4f (goal below 0.02; the sleeping process: %.4f)\n",
-                windowCpu / wall, sleeperCpu / wall);
+    const Range w = rangeOf(windowShare), s = rangeOf(sleeperShare);
+    std::printf("%d rounds of %.0f s, share of one core (median [min .. max]):\n", rounds,
+                kRoundSeconds);
+    std::printf("  %-40s %.4f [%.4f .. %.4f]\n", "live start scene (tova-desktop)", w.median, w.low,
+                w.high);
+    std::printf("  %-40s %.4f [%.4f .. %.4f]\n", "anchor: sleeping process", s.median, s.low,
+                s.high);
+    // The anchor rounds to nothing, so a ratio to it says little: the window's share is the
+    // figure held against the goal, the sleeper's shows what the machine's noise adds.
+    std::printf("idle live window: %.4f of one core (goal at most %.2f): %s\n", w.median, kGoal,
+                w.median <= kGoal ? "met" : "NOT met");
     return 0;
 }

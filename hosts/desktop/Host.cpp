@@ -6,11 +6,16 @@
 #include <chrono>
 #include <cmath>
 
+#include "ChannelSdkStandIn.h"
 #include "Window.h"
 #include "actions/ActionManager.h"
+#include "data/TovaData.h"
 #include "platform/Application.h"
+#include "platform/PlatformBridge.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
+#include "ui/Label.h"
+#include "ui/Layout.h"
 #include "ui/TextField.h"
 #include "ui/TouchDispatcher.h"
 
@@ -24,6 +29,18 @@ constexpr int kQuietFrames = 10;
 constexpr int kIdleWakeMs = 100;
 // A window that was held (dragged, stopped in a debugger) does not replay the lost time.
 constexpr int kMaxCatchUpFrames = 15;
+constexpr int kBlinkPaintMs = 1000 / Host::kBlinkRate;
+// What the person reads around the game (the phone's system would say it in the game's language).
+constexpr const char* kLoginUnderWay = "正在登录渠道账号……";
+constexpr const char* kLoggedIn = "渠道账号已登录，再点一次进入游戏";
+constexpr const char* kExitQuestion = "确定退出游戏吗？";
+constexpr const char* kOk = "确定";
+constexpr const char* kCancel = "取消";
+constexpr double kNoticeSeconds = 4;
+// The exit dialog in design points: its panel and its two buttons.
+const engine::Rect kDialog(100, 370, 440, 220);
+const engine::Rect kCancelButton(130, 395, 170, 60);
+const engine::Rect kOkButton(340, 395, 170, 60);
 
 }  // namespace
 
@@ -44,6 +61,102 @@ int millisecondsUntil(Clock::time_point when) {
 
 }  // namespace
 
+Host::~Host() = default;
+
+void Host::showNotice(const std::string& text, double seconds) {
+    notice_ = text;
+    noticeUntil_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(seconds));
+}
+
+bool Host::answerExitRequest() {
+    const int asked = tova::ChannelSdkStandIn::exitRequests();
+    if (asked == exitRequestsSeen_) return false;
+    exitRequestsSeen_ = asked;
+    if (confirmExit_) {
+        if (confirmExit_()) tova::PlatformBridge::exitApp();
+        return true;
+    }
+    exitDialog_ = true;
+    mustPaint_ = true;
+    return true;
+}
+
+void Host::closeExitDialog(bool ok) {
+    exitDialog_ = false;
+    mustPaint_ = true;
+    if (ok) tova::PlatformBridge::exitApp();
+}
+
+void Host::afterFrames(int frames) {
+    framesThisSecond_ += frames;
+    const auto now = Clock::now();
+    if (now - secondStarted_ >= std::chrono::seconds(1)) {
+        const double seconds = std::chrono::duration<double>(now - secondStarted_).count();
+        char text[64];
+        std::snprintf(text, sizeof text, "%.0f fps, %.0f drawn", framesThisSecond_ / seconds,
+                      double(paints_ - paintsAtSecond_) / seconds);
+        fpsText_ = text;
+        framesThisSecond_ = 0;
+        paintsAtSecond_ = paints_;
+        secondStarted_ = now;
+    }
+    // The channel SDK's login has no window of its own here: say that it runs, and when it is done.
+    const int logins = tova::ChannelSdkStandIn::loginRequests();
+    if (logins != loginRequestsSeen_) {
+        loginRequestsSeen_ = logins;
+        showNotice(kLoginUnderWay, kNoticeSeconds);
+    }
+    const bool loggedIn = tova::TovaData::getCData()->channelLoggedIn;
+    if (loggedIn && !loggedInSeen_) showNotice(kLoggedIn, kNoticeSeconds);
+    loggedInSeen_ = loggedIn;
+    if (!notice_.empty() && now >= noticeUntil_) notice_.clear();
+}
+
+void Host::addOverlay(DisplayList& list, float scale) {
+    const engine::Size win = engine::Director::getInstance()->getWinSize();
+    auto line = [&](const std::string& text, float y, float height, float fontSize) {
+        engine::Layout* band = engine::Layout::create();
+        band->setSize(engine::Size(win.width, height));
+        band->setPosition(0, y);
+        band->setBackGroundColor(engine::Color3B(0, 0, 0));
+        band->setBackGroundColorOpacity(200);
+        engine::Label* label = engine::Label::create();
+        label->setText(text);
+        label->setFontSize(fontSize);
+        label->setColor(engine::Color3B(255, 255, 255));
+        label->setPosition(win.width / 2, height / 2);
+        band->addChild(label);
+        const DisplayList ops = renderer_.recordNode(band, engine::AffineTransform(), scale);
+        list.insert(list.end(), ops.begin(), ops.end());
+    };
+    if (!notice_.empty()) line(notice_, 0, 48, 24);
+    if (showFps_ && !fpsText_.empty()) line(fpsText_, win.height - 28, 28, 18);
+    if (!exitDialog_) return;
+    auto box = [&](const engine::Rect& r, engine::Color3B colour, uint8_t opacity,
+                   const std::string& text, float textY, float fontSize) {
+        engine::Layout* panel = engine::Layout::create();
+        panel->setSize(r.size);
+        panel->setPosition(r.origin);
+        panel->setBackGroundColor(colour);
+        panel->setBackGroundColorOpacity(opacity);
+        if (!text.empty()) {
+            engine::Label* label = engine::Label::create();
+            label->setText(text);
+            label->setFontSize(fontSize);
+            label->setColor(engine::Color3B(255, 255, 255));
+            label->setPosition(r.size.width / 2, textY);
+            panel->addChild(label);
+        }
+        const DisplayList ops = renderer_.recordNode(panel, engine::AffineTransform(), scale);
+        list.insert(list.end(), ops.begin(), ops.end());
+    };
+    box(engine::Rect(0, 0, win.width, win.height), engine::Color3B(0, 0, 0), 150, "", 0, 0);
+    box(kDialog, engine::Color3B(36, 44, 60), 255, kExitQuestion, 150, 28);
+    box(kCancelButton, engine::Color3B(80, 80, 80), 255, kCancel, 30, 26);
+    box(kOkButton, engine::Color3B(30, 90, 160), 255, kOk, 30, 26);
+}
+
 bool Host::pump(Window& window, int timeoutMs) {
     SDL_Event event;
     if (!SDL_WaitEventTimeout(&event, timeoutMs)) return false;
@@ -56,6 +169,7 @@ bool Host::paintIfChanged(Window& window) {
     engine::Director* director = engine::Director::getInstance();
     const float scale = window.pixelScale();
     DisplayList list = renderer_.record(director->getRunningScene(), scale);
+    addOverlay(list, scale);
     if (!mustPaint_ && list == shown_ && assets_.generation() == shownGeneration_) return false;
     canvas_.resize(window.canvasWidth(), window.canvasHeight());
     paint(list, canvas_, director->getWinSize().height, scale, kBackground);
@@ -73,13 +187,22 @@ int Host::runWindow(Window& window, float speed, const FrameHook& afterFrame) {
         float(director->getAnimationInterval() > 0 ? director->getAnimationInterval() : 1.0 / 60);
     const Clock::duration step = realFrame(speed);
     auto due = Clock::now();
+    auto lastPaint = Clock::now();
     int quiet = 0;
     mustPaint_ = true;
+    window_ = &window;
+    // What a script asked for before the window went live was not the person's.
+    exitRequestsSeen_ = tova::ChannelSdkStandIn::exitRequests();
     SDL_StartTextInput();  // on throughout: keys typed right after the click must not be lost
     while (!quit_ && !director->hasEnded()) {
-        const bool idle =
-            quiet >= kQuietFrames && !director->getActionManager()->hasActiveActions();
-        const bool input = pump(window, idle ? kIdleWakeMs : millisecondsUntil(due));
+        engine::ActionManager* actions = director->getActionManager();
+        const bool idle = quiet >= kQuietFrames && !actions->hasActiveActions();
+        // Only a blink runs: its frames are drawn at the blink's lower rate.
+        const bool blinking = !idle && !actions->hasFiniteActions() && !mouseDown_;
+        const auto nextBlink = lastPaint + std::chrono::milliseconds(kBlinkPaintMs);
+        const bool input = pump(window, idle       ? kIdleWakeMs
+                                        : blinking ? millisecondsUntil(std::max(due, nextBlink))
+                                                   : millisecondsUntil(due));
         if (quit_) break;
 
         // The game clock catches up in whole frames.
@@ -96,13 +219,19 @@ int Host::runWindow(Window& window, float speed, const FrameHook& afterFrame) {
             if (afterFrame) afterFrame();
             if (director->hasEnded()) quit_ = true;
         }
+        afterFrames(frames);
+        answerExitRequest();
         syncTextInput(window);
         if (frames == 0 && !input && !mustPaint_) continue;
-        if (paintIfChanged(window))
+        if (blinking && !input && !mustPaint_ && Clock::now() < nextBlink) continue;
+        if (paintIfChanged(window)) {
             quiet = 0;
-        else if (frames > 0)
+            lastPaint = Clock::now();
+        } else if (frames > 0) {
             ++quiet;
+        }
     }
+    window_ = nullptr;
     return 0;
 }
 
@@ -113,6 +242,8 @@ void Host::showPlayedFrame(Window& window, float speed) {
         due_ = Clock::now();
         started_ = true;
     }
+    window_ = &window;
+    afterFrames(1);
     syncTextInput(window);
     paintIfChanged(window);
     due_ += realFrame(speed);
@@ -136,6 +267,19 @@ bool Host::saveSnapshot(const std::string& path, std::string* error) {
 
 void Host::handle(const SDL_Event& event, Window& window) {
     engine::TouchDispatcher* touches = engine::TouchDispatcher::getInstance();
+    if (exitDialog_ && event.type != SDL_QUIT && event.type != SDL_WINDOWEVENT) {
+        // The dialog is modal: the game takes no input until it is answered.
+        if (event.type == SDL_KEYDOWN) {
+            const SDL_Keycode key = event.key.keysym.sym;
+            if (key == SDLK_ESCAPE) closeExitDialog(false);
+            if (key == SDLK_RETURN || key == SDLK_KP_ENTER) closeExitDialog(true);
+        } else if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT) {
+            const engine::Vec2 at = window.toDesign(event.button.x, event.button.y);
+            if (kOkButton.containsPoint(at)) closeExitDialog(true);
+            if (kCancelButton.containsPoint(at)) closeExitDialog(false);
+        }
+        return;
+    }
     switch (event.type) {
         case SDL_QUIT:
             quit_ = true;

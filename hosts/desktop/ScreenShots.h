@@ -70,7 +70,7 @@ private:
     ScreenChecks checks_;
     std::set<std::string> taken_;
     std::map<std::string, std::set<std::string>> findings_;  // by screen, as written
-    std::vector<Image> pictures_;                             // those taken, to tell them apart
+    std::vector<Image> pictures_;                            // those taken, to tell them apart
     std::vector<std::string> written_;
     int failures_ = 0;
 };

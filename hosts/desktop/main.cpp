@@ -36,12 +36,14 @@ namespace {
 struct Options {
     float speed = 1;
     std::string screenshotDir;
-    std::string layout;  // preview one layout file instead of playing
+    std::string layout;    // preview one layout file instead of playing
+    std::string shotName;  // what the layout's picture is called (its file's stem without one)
     std::string font;
     std::string channelToken = "desktop-player";  // what the stand-in channel SDK logs in with
     float width = 640, height = 960;
     int frames = 120;  // game frames before the screenshot of a run without a script
     bool quiet = false;
+    bool fps = false;            // frames per second in the window's corner
     bool closeWhenDone = false;  // no live game after the scripts (a plan's runs but its last)
     std::vector<std::string> scripts;  // journeys played in order
     std::string events;                // the journey's events file
@@ -52,15 +54,17 @@ const char kUsage[] =
     "usage: tova-desktop [--script NAME|PATH]... [--set KEY=VALUE]... [--events FILE]\n"
     "                    [--speed X] [--size WxH] [--font FILE] [--layout FILE]\n"
     "                    [--channel-token T] [--screenshot DIR [--frames N]] [--quiet]\n"
-    "                    [--close-when-done]\n"
+    "                    [--close-when-done] [--fps]\n"
     "  --script NAME     play journeys/NAME.txt (or a path) in the window, then go on live\n"
     "  --close-when-done close the window once the scripts are played\n"
+    "  --fps             show the frames per second (played and drawn) in the window\n"
     "  --set KEY=VALUE   a value the scripts name as ${KEY}\n"
     "  --events FILE     the journey's events, one JSON object a line\n"
     "  --speed X         game clock against the wall clock (0.1 to 20, default 1)\n"
     "  --size WxH        the screen's aspect, as a phone's pixels (default 640x960)\n"
     "  --font FILE       the font for texts (default: a CJK font Debian ships)\n"
     "  --layout FILE     show one layout file (e.g. custompop/custompop.csb)\n"
+    "  --shot-name NAME  what the picture of --layout is called (default: the file's stem)\n"
     "  --channel-token T the token the channel SDK logs in with (default desktop-player)\n"
     "  --screenshot DIR  no window: write DIR/<Screen>.png of every screen that shows\n"
     "                    while the scripts play (without one, in N game frames: --frames,\n"
@@ -83,6 +87,10 @@ bool parseOptions(int argc, char** argv, Options& o) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (arg == "--quiet") {
             o.quiet = true;
+            continue;
+        }
+        if (arg == "--fps") {
+            o.fps = true;
             continue;
         }
         if (arg == "--close-when-done") {
@@ -115,6 +123,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
             o.font = value;
         } else if (arg == "--layout") {
             o.layout = value;
+        } else if (arg == "--shot-name") {
+            o.shotName = value;
         } else if (arg == "--screenshot") {
             o.screenshotDir = value;
         } else if (arg == "--frames") {
@@ -233,6 +243,7 @@ int main(int argc, char** argv) {
         }
 
         desktop::Host host(assets);
+        host.setShowFps(options.fps);
         desktop::ScreenShots shots(host, options.screenshotDir, assets);
         desktop::ScreenWatcher watcher([&](const std::string& screen, const void* scene) {
             if (!options.quiet) {
@@ -282,7 +293,8 @@ int main(int argc, char** argv) {
             }
         } else if (!options.layout.empty()) {
             director->stepFrames(options.frames);
-            if (!shots.take(stem(options.layout))) status = 1;
+            if (!shots.take(options.shotName.empty() ? stem(options.layout) : options.shotName))
+                status = 1;
         } else if (!scripts.empty()) {
             if (!playJourneys(
                     scripts, options,

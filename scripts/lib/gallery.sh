@@ -95,7 +95,7 @@ tova_gallery() {
     while read -r name layout; do
         [ -n "$name" ] && [ -z "${tova_gallery_pictured[$name]:-}" ] || continue
         tova_gallery_run=$((tova_gallery_run + 1))
-        SDL_AUDIODRIVER=dummy "$tova_gallery_desktop" --quiet --layout "$layout" --screenshot "$tova_gallery_work/run-$tova_gallery_run" ||
+        SDL_AUDIODRIVER=dummy "$tova_gallery_desktop" --quiet --layout "$layout" --shot-name "$name" --screenshot "$tova_gallery_work/run-$tova_gallery_run" ||
             { tova_gallery_failed+=("$name ($layout)"); echo "== FAILED: $name ($layout)"; continue; }
         for shot in "$tova_gallery_work/run-$tova_gallery_run"/*.png; do
             [ -e "$shot" ] || continue

@@ -195,11 +195,13 @@ protected:
         XTestFakeButtonEvent(x_, 1, down ? True : False, CurrentTime);
         XSync(x_, False);
     }
-    // Presses and releases the keys of `text` (letters, digits and "\x1b" for Escape).
+    // Presses and releases the keys of `text` (letters, digits, "\x1b" for Escape and "\r" for
+    // Return).
     void type(const std::string& text) const {
         for (char c : text) {
-            const KeySym symbol =
-                c == '\x1b' ? XK_Escape : XStringToKeysym(std::string(1, c).c_str());
+            const KeySym symbol = c == '\x1b' ? XK_Escape
+                                  : c == '\r' ? XK_Return
+                                              : XStringToKeysym(std::string(1, c).c_str());
             const KeyCode code = XKeysymToKeycode(x_, symbol);
             if (!code) continue;
             XTestFakeKeyEvent(x_, code, True, CurrentTime);

@@ -62,3 +62,25 @@ TEST_F(WindowTest, TheKeyboardTypesIntoTheFieldThatWasClicked) {
     EXPECT_TRUE(waitFor([&] { return grab().changed(typed, field) > 0; }, 30));
     EXPECT_GT(grab().changed(before, field), 200);
 }
+
+// Escape is the back key: the exit confirmation shows over the window (the host's own dialog, as
+// the phone's system shows its own); cancelling it goes back to the game, OK ends it.
+TEST_F(WindowTest, EscapeAsksWhetherToLeaveAndOkEndsTheGame) {
+    launch({});
+    ASSERT_TRUE(waitForLine("screen StartScene", 20)) << tova::test::readFile(log_);
+    const engine::Rect dialog(100, 370, 440, 220);
+    const int area = int(dialog.size.width * dialog.size.height);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Grab game = grab();
+    type("\x1b");
+    EXPECT_TRUE(waitFor([&] { return grab().changed(game, dialog) > area / 2; }, 10))
+        << "no dialog showed";
+    type("\x1b");  // cancel
+    EXPECT_TRUE(waitFor([&] { return grab().changed(game, dialog) < area / 4; }, 10))
+        << "the dialog stayed";
+    EXPECT_TRUE(program_.running()) << tova::test::readFile(log_);
+    type("\x1b");
+    EXPECT_TRUE(waitFor([&] { return grab().changed(game, dialog) > area / 2; }, 10));
+    click(engine::Vec2(425, 425));  // OK
+    EXPECT_EQ(program_.wait(10), 0) << tova::test::readFile(log_);
+}

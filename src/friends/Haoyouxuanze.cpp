@@ -73,8 +73,7 @@ Haoyouxuanze::Haoyouxuanze() : Screen(kSpec) {
 Haoyouxuanze::~Haoyouxuanze() = default;
 
 bool Haoyouxuanze::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     addBackdrop(kBackdrop);
     list_ = bind<engine::ListView>(kList);
     template_ = bind<engine::Layout>(kTemplate);

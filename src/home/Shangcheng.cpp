@@ -67,8 +67,7 @@ Shangcheng::Shangcheng() : Screen(kSpec) {
 Shangcheng::~Shangcheng() = default;
 
 bool Shangcheng::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     for (int i = 0; i < 4; ++i) lists_[i] = bind<engine::ListView>(kListPaths[i]);
     template_ = bind<engine::Layout>("panel_muban");
     if (template_) template_->setVisible(false);

@@ -9,9 +9,9 @@
 #include "cards/TovaCardWidgets.h"
 #include "platform/FileUtils.h"
 #include "platform/Log.h"
-#include "shell/Screen.h"
 #include "ui/LayoutAnimation.h"
 #include "ui/LayoutReader.h"
+#include "ui/Screen.h"
 #include "ui/Widget.h"
 
 namespace tova {

@@ -19,7 +19,7 @@
 // bound widget checks for null). The content test walks every declaration of screenSpecs()
 // against the layouts in content/ and the text table, so such a line never reaches a player.
 //
-// Example (MotaiDialog and the entry-flow screens of src/shell/ follow it):
+// Example (MotaiDialog here and the entry-flow screens of src/shell/ follow it):
 //
 //     // Hello.h
 //     class Hello : public Screen<GlobeLayer> {
@@ -59,7 +59,7 @@
 #include <vector>
 
 #include "platform/NotificationCenter.h"
-#include "shell/GlobeLayer.h"
+#include "ui/GlobeLayer.h"
 #include "ui/Widget.h"
 
 namespace engine {

@@ -87,7 +87,7 @@ float fraction(int part, int whole) {
 
 }  // namespace
 
-const ScreenSpec Qianghua::kSpec = {
+const ScreenUses Qianghua::kUses = {
     "Qianghua", "qianghua/qianghua.csb", qianghuaWidgets(), {1034, 1035, 1036}, {},
 };
 

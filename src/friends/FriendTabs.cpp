@@ -117,7 +117,7 @@ void FriendListTab::cardTouch(engine::Ref* sender) {
 // --- friend list
 // ----------------------------------------------------------------------------------
 
-const ScreenSpec Haoyouliebiao::kSpec = {
+const ScreenUses Haoyouliebiao::kUses = {
     "Haoyouliebiao",
     "shejiao/haoyouliebiao.csb",
     {
@@ -139,7 +139,7 @@ Haoyouliebiao* Haoyouliebiao::create() {
 }
 
 Haoyouliebiao::Haoyouliebiao()
-    : FriendListTab(kSpec, "img_zhong/ListView_haoyou", "img_zhong/Panel_muban") {
+    : FriendListTab(kUses, "img_zhong/ListView_haoyou", "img_zhong/Panel_muban") {
     observe("MSG_GETFRIENDLIST_501", &Haoyouliebiao::receiveFriendList);
     observe("MSG_DELFRIEND_507", &Haoyouliebiao::receiveDelFriend);
 }
@@ -180,7 +180,7 @@ void Haoyouliebiao::receiveDelFriend(engine::Ref*) {
 // --- requests
 // -------------------------------------------------------------------------------------
 
-const ScreenSpec Haoyouqingqiu::kSpec = {
+const ScreenUses Haoyouqingqiu::kUses = {
     "Haoyouqingqiu",
     "shejiao/haoyouqingqiu.csb",
     {
@@ -203,7 +203,7 @@ Haoyouqingqiu* Haoyouqingqiu::create() {
 }
 
 Haoyouqingqiu::Haoyouqingqiu()
-    : FriendListTab(kSpec, "img_zhong/ListView_qingqiu", "img_zhong/Panel_muban") {
+    : FriendListTab(kUses, "img_zhong/ListView_qingqiu", "img_zhong/Panel_muban") {
     observe("MSG_GETFRIENDREQ_508", &Haoyouqingqiu::receiveFriendReqs);
     observe("MSG_ACCEPTFRIENDREQ_503", &Haoyouqingqiu::receiveAccept);
     observe("MSG_REFUSEFRIENDREQ_504", &Haoyouqingqiu::receiveRefuse);
@@ -262,7 +262,7 @@ void Haoyouqingqiu::delListItemAfterDeal(bool accepted) {
 // --- search
 // ---------------------------------------------------------------------------------------
 
-const ScreenSpec Haoyousousuo::kSpec = {
+const ScreenUses Haoyousousuo::kUses = {
     "Haoyousousuo",
     "shejiao/haoyousousuo.csb",
     {
@@ -290,7 +290,7 @@ Haoyousousuo* Haoyousousuo::create() {
 }
 
 Haoyousousuo::Haoyousousuo()
-    : FriendListTab(kSpec, "img_zhong/Panel_jieguo/ListView_jieguo",
+    : FriendListTab(kUses, "img_zhong/Panel_jieguo/ListView_jieguo",
                     "img_zhong/Panel_jieguo/Panel_muban") {
     observe("MSG_SEARCHFRIEND_506", &Haoyousousuo::receiveSearch);
     observe("MSG_SENDFRIENDREQ_502", &Haoyousousuo::receiveFriendReq);

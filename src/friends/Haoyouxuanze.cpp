@@ -36,7 +36,7 @@ void onEnded(engine::Widget* widget, T* self, void (T::*handler)(engine::Ref*)) 
 
 }  // namespace
 
-const ScreenSpec Haoyouxuanze::kSpec = {
+const ScreenUses Haoyouxuanze::kUses = {
     "Haoyouxuanze",
     "shejiao/haoyouxuanze.csb",
     {
@@ -64,7 +64,7 @@ Haoyouxuanze* Haoyouxuanze::create() {
     return engine::createAutoreleased<Haoyouxuanze>();
 }
 
-Haoyouxuanze::Haoyouxuanze() : Screen(kSpec) {
+Haoyouxuanze::Haoyouxuanze() : Screen(kUses) {
     observe("MSG_GETRANDOMFRIENDLIST_509", &Haoyouxuanze::initFriendList);
     observe("MSG_NEWZHANDOUKAISHI_253", &Haoyouxuanze::receiveZhandoukaishiData);
     observe("MSG_XSYD_12", &Haoyouxuanze::guideStep12);

@@ -39,7 +39,7 @@ constexpr WidgetAt<engine::Label> kAbout{"lab_miaoshu1"};
 constexpr WidgetAt<engine::Label> kLimit{"lab_xiangou"};
 }  // namespace
 
-const ScreenSpec Shangcheng::kSpec = {
+const ScreenUses Shangcheng::kUses = {
     "Shangcheng",
     "shangcheng/shangcheng.csb",
     {kLists[0], kLists[1], kLists[2], kLists[3], kRowModel},
@@ -53,7 +53,7 @@ Shangcheng* Shangcheng::create() {
     return engine::createAutoreleased<Shangcheng>();
 }
 
-Shangcheng::Shangcheng() : Screen(kSpec) {
+Shangcheng::Shangcheng() : Screen(kUses) {
     observe("MSG_BUYZUANSHI_302", &Shangcheng::receiveBuyDiamondData);
     observe("buy_diamond_error", &Shangcheng::buyDiamondError);
     observe("sdkPaySuccess", &Shangcheng::receiveSdkPaySuccess);

@@ -57,7 +57,7 @@ void shiftWithKeyboard(engine::Layer* layer, engine::TextField* field, float dis
         });
 }
 
-const ScreenSpec Login::kSpec = {
+const ScreenUses Login::kUses = {
     "Login",
     "tovaui/denglu.csb",
     {
@@ -83,7 +83,7 @@ Login* Login::create() {
     return engine::createAutoreleased<Login>();
 }
 
-Login::Login() : Screen(kSpec) {
+Login::Login() : Screen(kUses) {
     observe("refresh_logininfo", &Login::refreshLoginInfo);
 }
 

@@ -13,7 +13,7 @@
 
 namespace tova {
 
-const ScreenSpec Register::kSpec = {
+const ScreenUses Register::kUses = {
     "Register",
     "tovaui/zhuce.csb",
     {

@@ -23,7 +23,7 @@
 
 namespace tova {
 
-const ScreenSpec StartScene::kSpec = {
+const ScreenUses StartScene::kUses = {
     "StartScene",
     "startscene/startscene.csb",
     {
@@ -45,7 +45,7 @@ StartScene* StartScene::create() {
     return engine::createAutoreleased<StartScene>();
 }
 
-StartScene::StartScene() : Screen(kSpec) {
+StartScene::StartScene() : Screen(kUses) {
     observe("opopopopopopop", &StartScene::channelLoginCallback);
 }
 

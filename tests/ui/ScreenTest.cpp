@@ -30,9 +30,9 @@ constexpr WidgetAt<engine::Label> kRowGone{"lab_gone"};
 // A screen over the dialog's layout that also asks for what that layout lacks.
 class Probe : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static Probe* create() { return engine::createAutoreleased<Probe>(); }
-    Probe() : Screen(kSpec) { observe("probe_refresh", &Probe::refresh); }
+    Probe() : Screen(kUses) { observe("probe_refresh", &Probe::refresh); }
     bool init() override {
         if (!Screen::init() || !buildLayout()) return false;
         text_ = bind(kText);
@@ -60,7 +60,7 @@ public:
     using Screen::bindIn;
 };
 
-const ScreenSpec Probe::kSpec = {
+const ScreenUses Probe::kUses = {
     "Probe",
     "motaidialog/motaidialog.csb",
     {kText, kGone, kWrongKind, kConfirm},
@@ -72,12 +72,12 @@ const ScreenSpec Probe::kSpec = {
 // A screen whose layout is not in the content.
 class Lost : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static Lost* create() { return engine::createAutoreleased<Lost>(); }
-    Lost() : Screen(kSpec) {}
+    Lost() : Screen(kUses) {}
     bool init() override { return Screen::init() && buildLayout(); }
 };
-const ScreenSpec Lost::kSpec = {"Lost", "lost/lost.csb", {}, {}, {}};
+const ScreenUses Lost::kUses = {"Lost", "lost/lost.csb", {}, {}, {}};
 
 class ScreenTest : public ::testing::Test {
 protected:

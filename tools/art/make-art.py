@@ -77,6 +77,9 @@ CAPTIONS = {
     "serverstatusgreen.png": "",
 }
 
+# The boxes behind dark (ink or brown) texts.
+LIGHT_PANELS = {"custompop/wenzidi.png", "motaidialog/wenzidi.png", "tovacard/small/small_lv.png"}
+
 # Pictures the game's code names (the layouts do not), with the size each is shown at and the
 # sheet a frame belongs to. Frames of the code live in the common sheet unless a committed sheet
 # already lists them; the layout of the screen that shows them loads that sheet.
@@ -101,7 +104,7 @@ CODE_FRAMES = {
     "1jinjie.png": (200, 50, "caption"), "1fuka.png": (200, 50, "caption"),
     "dian.png": (120, 24, "stars"), "suo.png": (48, 56, "lock"), "clear.png": (80, 40, "badge"),
     # stage maps: chapter maps, stage buttons, roads and their dots
-    "map1.png": (560, 500, "map"), "map2.png": (560, 500, "map"), "guanqia4.png": (18, 18, "dot"),
+    "map1.png": (560, 290, "map"), "map2.png": (560, 290, "map"), "guanqia4.png": (18, 18, "dot"),
     "daolu1.png": (14, 70, "road"), "daolu2.png": (70, 70, "road_curve"),
     "putong_1.png": (76, 76, "stage_current"), "putong_2.png": (76, 76, "stage_pressed"),
     "putong_3.png": (76, 76, "stage_cleared"), "putong_4.png": (76, 76, "stage_pressed"),
@@ -147,6 +150,8 @@ ARMATURES = {
     "hero/hero": {"name": "hero", "sheets": 1, "frames": 4, "size": (200, 240), "style": "hero",
                   "animations": [("hero_daiji", 2.0, True), ("hero_gongji", 0.8, False)]},
 }
+
+ARMATURE_FOLDERS = ("animate/", "miaozhunjing/", "suduxian/", "shuaguang/", "hero/")
 
 BITMAP_FONT = "fonts/futura-48.fnt"
 BITMAP_FONT_CHARS = "0123456789+-/"
@@ -197,7 +202,7 @@ class Inventory:
     def __init__(self):
         self.files = {}
         self.frames = {}
-        self.sheet_of = {}  # frame -> sheet name
+        self.sheet_of = {}  # frame -> the committed sheets listing it
         self.sheets = {}    # sheet name -> {"texture": name}
 
     def want(self, table, name, size, style):
@@ -255,7 +260,7 @@ class Inventory:
                 document = read_json(os.path.join(folder, name))
                 self.sheets[rel] = {"texture": document.get("texture", rel[:-6] + ".png")}
                 for frame, entry in document.get("frames", {}).items():
-                    self.sheet_of[frame] = rel
+                    self.sheet_of.setdefault(frame, []).append(rel)
                     rect = entry.get("rect", [0, 0, 64, 64])
                     if frame not in self.frames:
                         self.frames[frame] = [int(rect[2]), int(rect[3]), "image"]
@@ -298,7 +303,9 @@ class Inventory:
                 if skill.get("skill_name_img"):
                     self.frames[skill["skill_name_img"]] = [240, 60,
                                                             ("skill_name", skill.get("name", ""))]
-                    self.sheet_of.setdefault(skill["skill_name_img"], "skillname/skillname0.plist")
+                    sheets = self.sheet_of.setdefault(skill["skill_name_img"], [])
+                    if "skillname/skillname0.plist" not in sheets:
+                        sheets.append("skillname/skillname0.plist")
 
 
 # --- drawing ------------------------------------------------------------------------------------
@@ -425,7 +432,7 @@ def draw_button(w, h, state, base=VERMILION, caption=""):
 
 def draw_bar(w, h, name):
     fill = {"xuetiao": VERMILION_LIGHT, "hp_bar": VERMILION_LIGHT, "time_bar": GOLD,
-            "exp": JADE_LIGHT, "jindutiao": JADE_LIGHT, "sld_jindu": JADE_LIGHT,
+            "exp": JADE, "jindutiao": JADE, "sld_jindu": JADE,
             "tt_xingdongli": GOLD}
     for key, colour in fill.items():
         if name.startswith(key):
@@ -712,10 +719,10 @@ def draw_by_style(name, w, h, style):
         "ring": lambda: draw_emblem(w, h, "", JADE), "diamond": lambda: draw_diamond(w, h),
         "coin": lambda: draw_emblem(w, h, "金", GOLD_DARK, ring=GOLD),
         "badge": lambda: draw_button(w, h, "normal", VERMILION, caption),
-        "row": lambda: draw_panel(w, h, colour=PAPER_SHADE),
-        "highlight": lambda: draw_panel(w, h, colour=mix(GOLD, PAPER, 0.5), edge=GOLD_DARK),
+        "row": lambda: draw_panel(w, h, colour=INK_LIGHT, edge=GOLD_DARK),
+        "highlight": lambda: draw_panel(w, h, colour=mix(INK_LIGHT, GOLD, 0.3), edge=GOLD),
         "stamp": lambda: draw_emblem(w, h, "签", VERMILION),
-        "lit": lambda: draw_panel(w, h, colour=mix(GOLD, PAPER, 0.6), edge=GOLD_DARK),
+        "lit": lambda: draw_panel(w, h, colour=mix(INK_LIGHT, GOLD, 0.3), edge=GOLD),
         "switch_on": lambda: draw_button(w, h, "normal", JADE, "开"),
         "switch_off": lambda: draw_button(w, h, "disabled", GREY, "关"),
         "lamp": lambda: draw_emblem(w, h, "", JADE_LIGHT, ring=JADE),
@@ -768,11 +775,11 @@ def draw_by_style(name, w, h, style):
         return draw_glow(w, h, "yin")
     if min(w, h) <= 48 and w < 80:
         return draw_emblem(w, h, "", JADE_LIGHT, ring=JADE)
-    dark = base.startswith(("heidi", "tt_bg", "xiadi", "lanhengtiao", "hengtiao", "shuzidi",
-                            "qd_shuzidi", "zidi", "verdi", "friend_", "xs_wenzi"))
-    if dark:
-        return draw_panel(w, h, colour=INK_LIGHT, edge=shade(GOLD, 0.8))
-    return draw_panel(w, h)
+    # Panels are ink with a gold edge, for the light texts most labels have; the boxes whose
+    # texts are dark are parchment.
+    if name in LIGHT_PANELS:
+        return draw_panel(w, h)
+    return draw_panel(w, h, colour=INK_LIGHT, edge=shade(GOLD, 0.8))
 
 
 def draw_named_button(w, h, base, state, caption):
@@ -781,8 +788,8 @@ def draw_named_button(w, h, base, state, caption):
     if base.startswith(("fenye", "tab_")):
         colour = INK_LIGHT if base not in ("fenye1.png",) else VERMILION
     if base.startswith(("xiaojiedi", "serverbg", "sc_tiao", "haoyoutiao", "xuanxiang")):
-        return draw_panel(w, h, colour=PAPER_SHADE if state != "pressed" else PAPER,
-                          edge=EDGE if state != "disabled" else GREY)
+        return draw_panel(w, h, colour=INK_LIGHT if state != "pressed" else INK,
+                          edge=GOLD_DARK if state != "disabled" else GREY)
     if base.startswith(("jiantou",)):
         return draw_arrow(w, h, left="zuo" in base, dim=state == "disabled" or "_an" in base)
     if base.endswith(("2.png", "4.png")) and state == "normal":
@@ -1014,12 +1021,16 @@ def main(argv):
     for name, (w, h, style) in sorted(inventory.files.items()):
         save(draw_by_style(name, w, h, style), os.path.join(out, name))
 
+    # Every frame is in the common sheet, which every layout loads, and in the committed sheet
+    # that lists it (frame names are global, so either copy serves).
     by_sheet = {}
     for name, (w, h, style) in sorted(inventory.frames.items()):
-        sheet = inventory.sheet_of.get(name, COMMON_SHEET)
-        if sheet.startswith(("animate/", "miaozhunjing/", "suduxian/", "shuaguang/")):
+        sheets = inventory.sheet_of.get(name, [])
+        if any(s.startswith(ARMATURE_FOLDERS) for s in sheets):
             continue  # armature frames, below
-        by_sheet.setdefault(sheet, []).append((name, draw_by_style(name, w, h, style)))
+        image = draw_by_style(name, w, h, style)
+        for sheet in [COMMON_SHEET] + sheets:
+            by_sheet.setdefault(sheet, []).append((name, image))
     for sheet, frames in sorted(by_sheet.items()):
         texture = inventory.sheets.get(sheet, {}).get("texture", sheet[:-6] + ".png")
         write_sheet(out, sheet, texture, frames)

@@ -13,8 +13,8 @@
 #include "guide/Xinshouyindao.h"
 #include "net/TovaRequests.h"
 #include "platform/NotificationCenter.h"
-#include "shell/CustomPop.h"
 #include "ui/Button.h"
+#include "ui/CustomPop.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Layout.h"
@@ -87,7 +87,7 @@ float fraction(int part, int whole) {
 
 }  // namespace
 
-const ScreenSpec Qianghua::kSpec = {
+const ScreenUses Qianghua::kUses = {
     "Qianghua", "qianghua/qianghua.csb", qianghuaWidgets(), {1034, 1035, 1036}, {},
 };
 

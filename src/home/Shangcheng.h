@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "data/TovaRecords.h"
-#include "shell/Screen.h"
+#include "ui/Screen.h"
 
 namespace engine {
 class ListView;
@@ -18,7 +18,7 @@ namespace tova {
 // game server to credit the diamonds (351), which the main scene then animates.
 class Shangcheng : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     // The description texts carry this many bytes before the price.
     static constexpr size_t kPriceLeadIn = 24;
     // The highest price whose hundredths the platform's payment can be given.

@@ -8,16 +8,16 @@
 #include "data/TovaData.h"
 #include "net/HttpManager.h"
 #include "net/SocketProtocolManager.h"
-#include "net/WaitLayer.h"
 #include "platform/ProtectedStorage.h"
 #include "platform/UserDefault.h"
 #include "scene/Scene.h"
-#include "shell/CustomPop.h"
 #include "shell/Register.h"
 #include "shell/Xuanfu.h"
 #include "ui/Button.h"
+#include "ui/CustomPop.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
+#include "ui/WaitLayer.h"
 
 namespace tova {
 
@@ -57,7 +57,7 @@ void shiftWithKeyboard(engine::Layer* layer, engine::TextField* field, float dis
         });
 }
 
-const ScreenSpec Login::kSpec = {
+const ScreenUses Login::kUses = {
     "Login",
     "tovaui/denglu.csb",
     {
@@ -83,7 +83,7 @@ Login* Login::create() {
     return engine::createAutoreleased<Login>();
 }
 
-Login::Login() : Screen(kSpec) {
+Login::Login() : Screen(kUses) {
     observe("refresh_logininfo", &Login::refreshLoginInfo);
 }
 

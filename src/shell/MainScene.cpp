@@ -62,7 +62,7 @@ std::string number(int value) {
 
 }  // namespace
 
-const ScreenSpec MainScene::kSpec = {
+const ScreenUses MainScene::kUses = {
     "MainScene",
     "gongyong/gongyong.csb",
     {
@@ -105,7 +105,7 @@ MainScene* MainScene::create() {
     return engine::createAutoreleased<MainScene>();
 }
 
-MainScene::MainScene() : Screen(kSpec) {
+MainScene::MainScene() : Screen(kUses) {
     observe("add_buydiamond_ani", &MainScene::addBuyDiamondAni);
     observe("MSG_XSYD_1", &MainScene::guanbixinshou1);
     observe("MSG_XSYD_7", &MainScene::guanbixinshou7);

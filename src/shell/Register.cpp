@@ -5,15 +5,15 @@
 #include "data/TextCopy.h"
 #include "data/TovaData.h"
 #include "net/HttpManager.h"
-#include "net/WaitLayer.h"
 #include "platform/NotificationCenter.h"
-#include "shell/CustomPop.h"
 #include "shell/Login.h"
+#include "ui/CustomPop.h"
 #include "ui/TextField.h"
+#include "ui/WaitLayer.h"
 
 namespace tova {
 
-const ScreenSpec Register::kSpec = {
+const ScreenUses Register::kUses = {
     "Register",
     "tovaui/zhuce.csb",
     {

@@ -14,16 +14,16 @@
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "scene/Transition.h"
-#include "shell/CustomPop.h"
 #include "shell/HotUpdateLayer.h"
 #include "shell/Login.h"
 #include "ui/Button.h"
+#include "ui/CustomPop.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 
 namespace tova {
 
-const ScreenSpec StartScene::kSpec = {
+const ScreenUses StartScene::kUses = {
     "StartScene",
     "startscene/startscene.csb",
     {
@@ -45,7 +45,7 @@ StartScene* StartScene::create() {
     return engine::createAutoreleased<StartScene>();
 }
 
-StartScene::StartScene() : Screen(kSpec) {
+StartScene::StartScene() : Screen(kUses) {
     observe("opopopopopopop", &StartScene::channelLoginCallback);
 }
 

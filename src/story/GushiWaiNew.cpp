@@ -25,7 +25,7 @@ const char* const kTemplate = "Panel_muban";
 
 }  // namespace
 
-const ScreenSpec GushiWaiNew::kSpec = {
+const ScreenUses GushiWaiNew::kUses = {
     "GushiWaiNew",
     "gushi0/gushi0.csb",
     {

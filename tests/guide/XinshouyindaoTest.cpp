@@ -371,7 +371,9 @@ TEST_F(XinshouyindaoTest, HintBoxNeverCoversTheTargetItNames) {
             << "box " << r.getMinY() << ".." << r.getMaxY();
         EXPECT_GE(r.getMinY(), 0);
         EXPECT_LE(r.getMaxY(), c.windowHeight);
-        if (!c.moves) EXPECT_FLOAT_EQ(hint->getPositionY(), 560);
+        if (!c.moves) {
+            EXPECT_FLOAT_EQ(hint->getPositionY(), 560);
+        }
         TearDown();
     }
 }

@@ -144,8 +144,7 @@ Haoyouliebiao::Haoyouliebiao()
 }
 
 bool Haoyouliebiao::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     bindList();
     TovaRequests::send(TovaRequests::getFriendList());
     return true;
@@ -210,8 +209,7 @@ Haoyouqingqiu::Haoyouqingqiu()
 }
 
 bool Haoyouqingqiu::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     bindList();
     TovaRequests::send(TovaRequests::getFriendReq());
     return true;
@@ -298,8 +296,7 @@ Haoyousousuo::Haoyousousuo()
 }
 
 bool Haoyousousuo::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     bindList();
     input_ = bind<engine::Layout>("img_zhong/Panel_shuru");
     results_ = bind<engine::Layout>("img_zhong/Panel_jieguo");

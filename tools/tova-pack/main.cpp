@@ -19,6 +19,7 @@
 #include "data/Settings.h"
 #include "data/TovaDes.h"
 #include "scene/CompressedTexture.h"
+#include "shell/ContentCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +43,10 @@ const char kUsage[] =
     "  content SRC DST ART   the same, then the drawn art ART over it: the compressed textures\n"
     "                        (*.pvr.ccz) are sealed with the texture key and the card faces\n"
     "                        under card/medium/ XXTEA-protected; the rest is copied\n"
+    "  check DIR             check the plain content folder DIR as the game will read it: every\n"
+    "                        id a table names exists, every layout holds the widgets its screen\n"
+    "                        uses, every text the code looks up is there; one line per fault\n"
+    "                        (file: row or widget: field: what is wrong), status 1 when any\n"
     "\n"
     "options:\n"
     "  --key K       the key to use (default: des_key or xxtea_key of the settings)\n"
@@ -308,6 +313,19 @@ int packContent(const Options& options, const std::string& src, const std::strin
     return 0;
 }
 
+// The content checker of the library over a plain content folder: nothing printed for a good one.
+int checkFolder(const std::string& dir) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return failure("content folder " + dir + " does not exist");
+    // The engine's file look-up takes a relative search path from the resource folder, not from
+    // here.
+    const std::vector<tova::ContentFinding> findings =
+        tova::checkContent(fs::absolute(dir, ec).string());
+    for (const tova::ContentFinding& finding : findings)
+        std::printf("%s\n", tova::describe(finding).c_str());
+    return findings.empty() ? 0 : kFailed;
+}
+
 // Parses the options (anywhere on the line) and the operands; returns -1 to go on.
 int parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
@@ -358,6 +376,10 @@ int run(int argc, char** argv) {
             return failure("the art folder " + options.args[3] +
                            " must lie outside the content and resource folders");
         return packArt(options.args[3], options.args[2]);
+    }
+    if (command == "check") {
+        if (options.args.size() != 2) return usageError("check takes one operand");
+        return checkFolder(options.args[1]);
     }
     for (const Entry& entry : kCommands) {
         if (command != entry.name) continue;

@@ -197,20 +197,14 @@ TEST_F(ScreenChecksTest, AGuidesHintBoxOverItsTargetIsFoundAndATargetInItsHolePa
     auto* guide = tova::Xinshouyindao::layOver(scene, target, nullptr, 1);
     ASSERT_NE(guide, nullptr);
     toHint(guide);
-    std::vector<ScreenFinding> holes = of(findings(), "guide-hole");
     ASSERT_NE(guide->hintBox(), nullptr);
-    const engine::Rect hint = guide->hintBox()->getWorldBoundingBox();
-    const bool hintCovers = hint.containsPoint(engine::Vec2(320, 480));
-    EXPECT_EQ(holes.size(), hintCovers ? 1u : 0u) << lines(holes);
+    EXPECT_EQ(of(findings(), "guide-hole").size(), 0u) << lines(findings());
 
-    // A step laid over a button inside the hint box: the box covers what it points at.
-    engine::Layer* shown = guide;
-    tova::Xinshouyindao::lift(scene, shown);
-    target->setPosition(hint.getMidX(), hint.getMidY());
-    guide = tova::Xinshouyindao::layOver(scene, target, nullptr, 1);
-    ASSERT_NE(guide, nullptr);
-    toHint(guide);
-    holes = of(findings(), "guide-hole");
+    // The hint box moved over the target (as a layout that puts it there would): it covers what
+    // it points at.
+    engine::ImageView* hint = guide->hintBox();
+    hint->setPosition(hint->getParent()->convertToNodeSpace(engine::Vec2(320, 480)));
+    const std::vector<ScreenFinding> holes = of(findings(), "guide-hole");
     ASSERT_EQ(holes.size(), 1u) << lines(holes);
     EXPECT_NE(holes[0].figure.find("step 1: the hint box"), std::string::npos) << holes[0].figure;
     EXPECT_EQ(holes[0].path, "Test Btn_target");

@@ -68,19 +68,20 @@ TEST_F(WindowTest, TheKeyboardTypesIntoTheFieldThatWasClicked) {
 TEST_F(WindowTest, EscapeAsksWhetherToLeaveAndOkEndsTheGame) {
     launch({});
     ASSERT_TRUE(waitForLine("screen StartScene", 20)) << tova::test::readFile(log_);
-    const engine::Rect dialog(100, 370, 440, 220);
-    const int area = int(dialog.size.width * dialog.size.height);
+    // The dialog's panel, in its own colour, between its question and its buttons.
+    auto dialogShows = [&] {
+        const Pixel p = grab().at(110, kDesignHeight - 1 - 470);
+        return p.r == 36 && p.g == 44 && p.b == 60;
+    };
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const Grab game = grab();
+    EXPECT_FALSE(dialogShows());
     type("\x1b");
-    EXPECT_TRUE(waitFor([&] { return grab().changed(game, dialog) > area / 2; }, 10))
-        << "no dialog showed";
+    EXPECT_TRUE(waitFor(dialogShows, 10)) << "no dialog showed";
     type("\x1b");  // cancel
-    EXPECT_TRUE(waitFor([&] { return grab().changed(game, dialog) < area / 4; }, 10))
-        << "the dialog stayed";
+    EXPECT_TRUE(waitFor([&] { return !dialogShows(); }, 10)) << "the dialog stayed";
     EXPECT_TRUE(program_.running()) << tova::test::readFile(log_);
     type("\x1b");
-    EXPECT_TRUE(waitFor([&] { return grab().changed(game, dialog) > area / 2; }, 10));
+    EXPECT_TRUE(waitFor(dialogShows, 10));
     click(engine::Vec2(425, 425));  // OK
     EXPECT_EQ(program_.wait(10), 0) << tova::test::readFile(log_);
 }

@@ -57,6 +57,17 @@ TEST_F(PlayEventsTest, WithNoScriptTheDeviceWithoutACharacterIsNewAndThenReturns
     EXPECT_EQ(names(readEvents(eventsPath()), "script").back(), "newplayer");
 }
 
+// The guide played by sight, each hint answered with a finger on the widget it names as drawn:
+// every step's target lies in its hole, and the guide ends as when it is tapped by path.
+TEST_F(PlayEventsTest, TheGuidePlayedBySightReachesItsEnd) {
+    ASSERT_EQ(play("guide-by-sight"), 0) << output("guide-by-sight");
+    const std::vector<Event> run = runOf(readEvents(eventsPath()), "guide-by-sight");
+    EXPECT_EQ(guideSteps(run), (std::vector<int>{1,  2,  6,  7,  8,  10, 11, 12, 13, 14, 17,
+                                                 18, 20, 22, 23, 24, 26, 27, 28, 30, 32}));
+    EXPECT_LT(stepIndex(run, 32), indexOf(run, "notification", "MSG_XSYD_32"));
+    EXPECT_EQ(names(run, "scene").back(), "MainScene");
+}
+
 TEST_F(PlayEventsTest, TheNewPlayerPlaysTheWholeGuideAndComesBackWithoutIt) {
     ASSERT_EQ(play("guide"), 0) << output("guide");
     ASSERT_EQ(play("returning"), 0) << output("returning");

@@ -285,7 +285,7 @@ class Inventory:
             self.files["card/head/%d_h.png" % number] = [88, 88, ("card_head", info)]
         for monster in read_table(content, "xml/monster_dt.xml"):
             info = (monster["name"], int(monster["group"]), int(monster["id"]))
-            self.files["monster/%s.png" % monster["id"]] = [180, 220, ("monster", info)]
+            self.files["monster/%s.png" % monster["id"]] = [130, 180, ("monster", info)]
         for material in read_table(content, "xml/material_dt.xml"):
             self.files["material/%s.png" % material["id"]] = [
                 80, 80, ("item", (material["name"], int(material["id"])))]

@@ -116,8 +116,8 @@ const std::vector<TextUse>& codeTextUses();
 // in a row, layout animations, interface texts) against the folder's layouts and text table.
 void checkScreenDeclarations(ContentFolder& content);
 // Every picture the layouts (files, frames of their own sheets, digit maps, bitmap fonts), the
-// armature skeletons and the tables (cards, monsters, materials, props, skills) name exists, in
-// the folder or the drawn art. Runs only when the folder has its pictures (pictures()).
+// armature skeletons and the tables (cards, monsters, materials, props, speakers, skills) name is
+// there, in the folder or the drawn art. Runs only when the folder has its art (pictures()).
 void checkPictures(ContentFolder& content);
 // Every id a table names (stage monsters and reward pools, card skills in their families'
 // tables, evolution materials, gift-pack goods, conversation speakers and stages) is a row of the

@@ -164,6 +164,15 @@ void checkTablePictures(ContentFolder& content) {
             needFile(content, kind.table, i, name);
         }
     }
+    // The speakers of the conversations (a line on the left or the right names its picture).
+    const char* const lines = "xml/duihua.xml";
+    const ContentTable& lineRows = content.exists(lines) ? content.table(lines) : kNone;
+    for (size_t i = 0; i < lineRows.size(); ++i) {
+        const int pos = number(lineRows[i], "pos");
+        const std::string image = text(lineRows[i], "image");
+        if ((pos == 0 || pos == 1) && !image.empty() && image != "none")
+            needFile(content, lines, i, "role/" + image);
+    }
     // Skill heads are files; skill names are frames of the skill-name sheet.
     std::error_code ec;
     std::vector<std::string> skillTables;

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -5,6 +8,7 @@
 #include "base/Value.h"
 #include "data/TextCopy.h"
 #include "platform/ChannelSdkStandIn.h"
+#include "platform/FileUtils.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProtectedStorage.h"
 #include "platform/UserDefault.h"
@@ -132,6 +136,54 @@ TEST_F(EntryScreensTest, UpdateScreenShowsSizeProgressSuccessAndNetworkError) {
     EXPECT_EQ(runningScreen(), "");  // the 2 s fade still plays
     settle();
     EXPECT_EQ(runningScreen(), "Login");
+}
+
+// The download runs while the screen goes on drawing its progress; leaving the screen in the
+// middle cuts it, and nothing of the package is unpacked or recorded.
+TEST_F(EntryScreensTest, UpdateScreenDrawsTheProgressAndLeavingItCancels) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool halfway = false;
+    bool letGo = false;
+    {
+        std::lock_guard<std::mutex> lock(accounts().mutex);
+        accounts().replies["/versionAndroid.txt"].body = "9";
+        test::HttpTestServer::Reply& package = accounts().replies["/ResourcesAndroid.zip"];
+        package.body = std::string(2 << 20, 'p');
+        package.halfway = [&] {
+            std::unique_lock<std::mutex> hold(mutex);
+            halfway = true;
+            changed.wait_for(hold, std::chrono::seconds(20), [&] { return letGo; });
+        };
+    }
+    HotUpdateLayer* update = show<HotUpdateLayer>();
+    ASSERT_NE(update, nullptr);
+    ASSERT_TRUE(tap("img_zhong/Btn_update"));
+    auto* bar = widget<engine::LoadingBar>("img_zhong/Prg_jindu");
+    auto* status = widget<engine::Label>("img_zhong/Label_jindu");
+    ASSERT_TRUE(bar && status);
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            step(1);
+            return bar->getPercent() >= 40;
+        },
+        std::chrono::seconds(30)));
+    EXPECT_LT(bar->getPercent(), 100);
+    EXPECT_EQ(status->getText(), "downloading " + std::to_string(bar->getPercent()) + "%");
+    EXPECT_TRUE(update->isUpdating());
+
+    engine::Director::getInstance()->replaceScene(engine::Scene::create());
+    step(2);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_TRUE(halfway);
+        letGo = true;
+        changed.notify_all();
+    }
+    step(5);
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    EXPECT_FALSE(files->isFileExist(files->getWritablePath() + "resources/.package.zip.part"));
+    EXPECT_EQ(engine::AssetsManager::getVersion(), "");
 }
 
 TEST_F(EntryScreensTest, LoginChecksItsFieldsAndNamesEachRefusal) {

@@ -135,7 +135,7 @@ void Qiandao::receiveGetLoginPrizeData(engine::Ref* object) {
         return;
     }
     // The prize panel's children are switched off too, so no slot takes a second tap while the
-    // stamp flies (the store's flag is set only when the pop-up shows).
+    // stamp flies.
     for (engine::Node* child : prizePanel_->getChildren())
         if (auto* day = dynamic_cast<engine::Widget*>(child))
             if (auto* prize = day->getChildByName<engine::Button>("btn_prize"))
@@ -169,7 +169,6 @@ void Qiandao::receiveGetLoginPrizeData(engine::Ref* object) {
 void Qiandao::showLoginPrize(engine::Ref* object) {
     auto* content = dynamic_cast<engine::String*>(object);
     CustomPop::show(content ? content->getCString() : "", 0);
-    TovaData::getCData()->loginPrizeTaken = 1;
 }
 
 void Qiandao::guanbiTouch(engine::Ref*) {

@@ -340,6 +340,8 @@ void handleDraw(const Json::Value& a, bool multiple) {
 }
 
 void handleSignInPrize(const Json::Value& a) {
+    // Taken as the server counts it, whatever becomes of the screen's stamp and pop-up.
+    TovaData::getCData()->loginPrizeTaken = 1;
     if (BaseInfo* b = base()) {
         if (intAt(a, "money") > 0) addTo(b->money, intAt(a, "money"));
         if (intAt(a, "diamond") > 0) addTo(b->diamond, intAt(a, "diamond"));

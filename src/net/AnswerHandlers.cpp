@@ -13,6 +13,7 @@
 #include "data/TextUtils.h"
 #include "data/TovaData.h"
 #include "net/JsonRead.h"
+#include "net/SocketClient.h"
 #include "net/SocketProtocolManager.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -387,6 +388,13 @@ const std::pair<int, const char*> kConfirmations[] = {
     {504, "MSG_REFUSEFRIENDREQ_504"}, {505, "MSG_UPDATESOCIALCARD_505"},
     {507, "MSG_DELFRIEND_507"}};
 
+void showPopUp(const char* text, long code);
+
+// Whether `value` is an integer as the server writes its numbers and flags.
+bool isWholeNumber(const Json::Value& value) {
+    return value.isInt() || value.isBool();
+}
+
 bool handleAnswer(int id, const Json::Value& a) {
     for (const auto& [confirmed, name] : kConfirmations)
         if (id == confirmed) {
@@ -397,6 +405,12 @@ bool handleAnswer(int id, const Json::Value& a) {
     PlayerInfo* p = player();
     switch (id) {
         case 999: {
+            // Whether the account has a character decides the way on: without a readable flag
+            // the answer cannot be acted on.
+            if (!isWholeNumber(member(a, "hadrole"))) {
+                showPopUp("", NetError::kBadAnswer);
+                return false;
+            }
             data->playerId = intAt(a, "playerId");
             engine::Dictionary* object = engine::Dictionary::create();
             object->setObject(engine::Integer::create(intAt(a, "hadrole")), "hadrole");
@@ -579,7 +593,10 @@ bool SocketProtocolManager::handleEntry(int id, const std::string& body) {
     Json::Value answer;
     const bool parsed = json::parseObject(body, answer);
     if (answerObserver()) answerObserver()(id, parsed ? json::intAt(answer, "result") : 0);
-    if (!parsed) return false;
+    if (!parsed || !isWholeNumber(json::member(answer, "result"))) {
+        showPopUp("", NetError::kBadAnswer);
+        return false;
+    }
     if (json::intAt(answer, "result") <= 0) {
         showPopUp(json::textAt(answer, "message").c_str(), 0);
         return false;

@@ -68,7 +68,7 @@ const ScreenSpec Login::kSpec = {
         {"img_zhong/Btn_fastlogin", WidgetKind::Button},
         {"img_zhong/img_ver/Lab_ver", WidgetKind::Label},
     },
-    {1037, 1040, 1041, 1042, 1043, 1044, 1045},
+    {1037, 1040, 1041, 1042, 1043, 1044, 1045, 1075},
     {},
 };
 
@@ -192,17 +192,21 @@ void Login::sendFastLoginData() {
 }
 
 void Login::onLoginResult(int result, bool fast, bool quiet) {
-    if (result == HttpManager::kAccepted) {
+    if (result == HttpManager::kAccepted && !TovaData::getCData()->serverList.empty()) {
         showServerSelection();
         return;
     }
     if (quiet) return;
     int textId = 0;
     switch (result) {
+        case HttpManager::kAccepted:
+            textId = 1075;  // no server that can be entered
+            break;
         case HttpManager::kCannotConnect:
             textId = fast ? 1041 : 1044;
             break;
         case HttpManager::kEmptyReply:
+        case HttpManager::kBadReply:
             textId = 1041;
             break;
         case HttpManager::kRefused4:

@@ -7,12 +7,15 @@
 #include "base/Dictionary.h"
 #include "base/Value.h"
 #include "data/TextCopy.h"
+#include "net/SocketManager.h"
+#include "net/SocketProtocolManager.h"
 #include "platform/ChannelSdkStandIn.h"
 #include "platform/FileUtils.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProtectedStorage.h"
 #include "platform/UserDefault.h"
 #include "shell/CreateChar.h"
+#include "shell/CustomPop.h"
 #include "shell/Gonggao.h"
 #include "shell/HotUpdateLayer.h"
 #include "shell/Login.h"
@@ -197,9 +200,17 @@ TEST_F(EntryScreensTest, LoginChecksItsFieldsAndNamesEachRefusal) {
         int textId;
         bool asked;
     } cases[] = {
-        {"", "abc", "", 1045, false},     {"ab_c", "abc", "", 1042, false},
-        {"abc", "p w", "", 1042, false},  {"abc", "abc", "-4", 1040, true},
-        {"abc", "abc", "-3", 1043, true}, {"abc", "abc", "0", 1040, true},
+        {"", "abc", "", 1045, false},
+        {"ab_c", "abc", "", 1042, false},
+        {"abc", "p w", "", 1042, false},
+        {"abc", "abc", "-4", 1040, true},
+        {"abc", "abc", "-3", 1043, true},
+        {"abc", "abc", "0", 1040, true},
+        // Not the documented answer, or no server that a connection could open.
+        {"abc", "abc", "1<html>busy</html>", 1041, true},
+        {"abc", "abc", "1{\"skey\":\"k\",\"serverList\":[]}", 1075, true},
+        {"abc", "abc", "1{\"skey\":\"k\",\"serverList\":[{\"name\":\"a\",\"socketPort\":0}]}", 1075,
+         true},
     };
     // Without a reply, or without the service.
     const struct {
@@ -214,6 +225,8 @@ TEST_F(EntryScreensTest, LoginChecksItsFieldsAndNamesEachRefusal) {
         ASSERT_TRUE(tap("img_zhong/Btn_login"));
         EXPECT_EQ(actions().size(), c.asked ? 1u : 0u);
         EXPECT_EQ(popUp(), text(c.textId));
+        // No server selection opened.
+        EXPECT_EQ(widget<engine::ListView>("Panel_serverlist/List_server"), nullptr);
         closePopUp();
         seconds(0.5);  // the keyboard shifts are over
     }
@@ -379,6 +392,47 @@ TEST_F(EntryScreensTest, FirstLinkLeadsAPlayerWithACharacterToTheAnnouncementAnd
         settle();
         EXPECT_EQ(runningScreen(), hadRole ? "Gonggao" : "NewGuide");
     }
+}
+
+// An answer the game cannot act on (no JSON, no "result", a first link without a readable
+// "hadrole") ends in the bad-data pop-up, and the player is not sent anywhere on a guess.
+TEST_F(EntryScreensTest, AnswersThatCannotBeActedOnEndInTheBadDataPopUp) {
+    const struct {
+        int id;
+        const char* body;
+    } cases[] = {
+        {999, R"({"result":1,"playerId":5})"},
+        {999, R"({"result":1,"playerId":5,"hadrole":"1"})"},
+        {999, R"({"result":1,"playerId":5,"hadrole":[1]})"},
+        {218, R"({"gonggao":"hello"})"},
+        {218, R"({"result":"1","gonggao":"hello"})"},
+        {218, "not json"},
+    };
+    SocketProtocolManager::setPopUpHook(&CustomPop::show);  // as the launch sets it
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        scene = engine::Scene::create();
+        engine::Director::getInstance()->replaceScene(scene);
+        step(1);
+        scene->addChild(SocketProtocolManager::create());
+        show<Xuanfu>();
+        test::TcpPeer peer;
+        SocketManager::getInstance()->startSocket("127.0.0.1", peer.port());
+        ASSERT_TRUE(peer.accept());
+        data->isXinshou = false;
+        ASSERT_TRUE(peer.write(test::encodedFrame(c.id, c.body)));
+        EXPECT_TRUE(test::waitUntil([&] {
+            step(1);
+            return popUp() != "none";
+        }));
+        EXPECT_EQ(popUp(), text(1013));
+        seconds(1);
+        EXPECT_EQ(runningScreen(), "Xuanfu");
+        EXPECT_FALSE(data->isXinshou);
+        closePopUp();
+        SocketManager::getInstance()->stopSocket();
+    }
+    SocketProtocolManager::setPopUpHook(nullptr);
 }
 
 TEST_F(EntryScreensTest, CharacterNameRules) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Assets.h"
+#include "ChannelSdkStandIn.h"
 #include "Host.h"
 #include "Player.h"
 #include "ScreenShots.h"
@@ -21,13 +22,12 @@
 #include "Window.h"
 #include "net/SocketManager.h"
 #include "platform/Audio.h"
-#include "platform/ChannelSdkStandIn.h"
 #include "platform/Log.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "shell/GameApp.h"
-#include "shell/Screen.h"
 #include "ui/LayoutReader.h"
+#include "ui/Screen.h"
 #include "ui/TouchDispatcher.h"
 #include "ui/TouchGroup.h"
 
@@ -187,8 +187,8 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && std::strcmp(argv[1], "--list-screens") == 0) {
         // Every screen of the game and its layout, for a gallery that shows them all.
-        for (const tova::ScreenSpec* spec : tova::screenSpecs())
-            std::printf("%s %s\n", spec->screen, spec->layout);
+        for (const tova::ScreenUses* uses : tova::screenUses())
+            std::printf("%s %s\n", uses->screen, uses->layout);
         return 0;
     }
     if (!parseOptions(argc, argv, options)) {

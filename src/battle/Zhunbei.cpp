@@ -11,8 +11,8 @@
 #include "guide/Xinshouyindao.h"
 #include "platform/Log.h"
 #include "scene/Director.h"
-#include "shell/CustomPop.h"
 #include "ui/Button.h"
+#include "ui/CustomPop.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Layout.h"
@@ -45,7 +45,7 @@ std::string stageName(const FbInfo& stage) {
 
 }  // namespace
 
-const ScreenSpec Zhunbei::kSpec = {
+const ScreenUses Zhunbei::kUses = {
     "Zhunbei",
     "zhunbei/zhunbei.csb",
     {
@@ -80,7 +80,7 @@ Zhunbei* Zhunbei::create() {
 }
 
 Zhunbei::~Zhunbei() {
-    engine::LayoutAnimationManager::getInstance()->releaseAnimations(kSpec.layout);
+    engine::LayoutAnimationManager::getInstance()->releaseAnimations(kUses.layout);
 }
 
 bool Zhunbei::init() {

@@ -8,8 +8,8 @@
 #include "cards/TovaCardWidgets.h"
 #include "data/TovaData.h"
 #include "net/TovaRequests.h"
-#include "shell/CustomPop.h"
 #include "ui/Button.h"
+#include "ui/CustomPop.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Layout.h"
@@ -117,7 +117,7 @@ void FriendListTab::cardTouch(engine::Ref* sender) {
 // --- friend list
 // ----------------------------------------------------------------------------------
 
-const ScreenSpec Haoyouliebiao::kSpec = {
+const ScreenUses Haoyouliebiao::kUses = {
     "Haoyouliebiao",
     "shejiao/haoyouliebiao.csb",
     {
@@ -126,6 +126,12 @@ const ScreenSpec Haoyouliebiao::kSpec = {
     },
     {1004},
     {},
+    {{"img_zhong/Panel_muban",
+      {{"Button_card", WidgetKind::Button},
+       {"Image_wenzidi/Label_lv", WidgetKind::Label},
+       {"Image_wenzidi/Label_name", WidgetKind::Label},
+       {"Label_denglu", WidgetKind::Label},
+       {"Button_jiechu", WidgetKind::Button}}}},
 };
 
 Haoyouliebiao* Haoyouliebiao::create() {
@@ -133,7 +139,7 @@ Haoyouliebiao* Haoyouliebiao::create() {
 }
 
 Haoyouliebiao::Haoyouliebiao()
-    : FriendListTab(kSpec, "img_zhong/ListView_haoyou", "img_zhong/Panel_muban") {
+    : FriendListTab(kUses, "img_zhong/ListView_haoyou", "img_zhong/Panel_muban") {
     observe("MSG_GETFRIENDLIST_501", &Haoyouliebiao::receiveFriendList);
     observe("MSG_DELFRIEND_507", &Haoyouliebiao::receiveDelFriend);
 }
@@ -175,7 +181,7 @@ void Haoyouliebiao::receiveDelFriend(engine::Ref*) {
 // --- requests
 // -------------------------------------------------------------------------------------
 
-const ScreenSpec Haoyouqingqiu::kSpec = {
+const ScreenUses Haoyouqingqiu::kUses = {
     "Haoyouqingqiu",
     "shejiao/haoyouqingqiu.csb",
     {
@@ -184,6 +190,13 @@ const ScreenSpec Haoyouqingqiu::kSpec = {
     },
     {1004},
     {},
+    {{"img_zhong/Panel_muban",
+      {{"Button_card", WidgetKind::Button},
+       {"Image_wenzidi/Label_lv", WidgetKind::Label},
+       {"Image_wenzidi/Label_name", WidgetKind::Label},
+       {"Label_denglu", WidgetKind::Label},
+       {"Button_jieshou", WidgetKind::Button},
+       {"Button_jujue", WidgetKind::Button}}}},
 };
 
 Haoyouqingqiu* Haoyouqingqiu::create() {
@@ -191,7 +204,7 @@ Haoyouqingqiu* Haoyouqingqiu::create() {
 }
 
 Haoyouqingqiu::Haoyouqingqiu()
-    : FriendListTab(kSpec, "img_zhong/ListView_qingqiu", "img_zhong/Panel_muban") {
+    : FriendListTab(kUses, "img_zhong/ListView_qingqiu", "img_zhong/Panel_muban") {
     observe("MSG_GETFRIENDREQ_508", &Haoyouqingqiu::receiveFriendReqs);
     observe("MSG_ACCEPTFRIENDREQ_503", &Haoyouqingqiu::receiveAccept);
     observe("MSG_REFUSEFRIENDREQ_504", &Haoyouqingqiu::receiveRefuse);
@@ -251,7 +264,7 @@ void Haoyouqingqiu::delListItemAfterDeal(bool accepted) {
 // --- search
 // ---------------------------------------------------------------------------------------
 
-const ScreenSpec Haoyousousuo::kSpec = {
+const ScreenUses Haoyousousuo::kUses = {
     "Haoyousousuo",
     "shejiao/haoyousousuo.csb",
     {
@@ -265,6 +278,13 @@ const ScreenSpec Haoyousousuo::kSpec = {
     },
     {1004, 1005},
     {},
+    {{"img_zhong/Panel_jieguo/Panel_muban",
+      {{"Button_card", WidgetKind::Button},
+       {"Image_wenzidi/Label_lv", WidgetKind::Label},
+       {"Image_wenzidi/Label_name", WidgetKind::Label},
+       {"Label_denglu", WidgetKind::Label},
+       {"Button_shenqing", WidgetKind::Button},
+       {"Button_shenqing/Image_30", WidgetKind::ImageView}}}},
 };
 
 Haoyousousuo* Haoyousousuo::create() {
@@ -272,7 +292,7 @@ Haoyousousuo* Haoyousousuo::create() {
 }
 
 Haoyousousuo::Haoyousousuo()
-    : FriendListTab(kSpec, "img_zhong/Panel_jieguo/ListView_jieguo",
+    : FriendListTab(kUses, "img_zhong/Panel_jieguo/ListView_jieguo",
                     "img_zhong/Panel_jieguo/Panel_muban") {
     observe("MSG_SEARCHFRIEND_506", &Haoyousousuo::receiveSearch);
     observe("MSG_SENDFRIENDREQ_502", &Haoyousousuo::receiveFriendReq);

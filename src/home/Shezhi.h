@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Screen.h"
+#include "ui/Screen.h"
 #include "ui/Slider.h"
 
 namespace engine {
@@ -13,9 +13,9 @@ namespace tova {
 // defaults through the data store.
 class Shezhi : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static Shezhi* create();
-    Shezhi() : Screen(kSpec) {}
+    Shezhi() : Screen(kUses) {}
     bool init() override;
 
     void musicTouch(engine::Ref* sender);

@@ -7,11 +7,11 @@
 #include "net/SocketManager.h"
 #include "platform/NotificationCenter.h"
 #include "shell/Login.h"
-#include "shell/MotaiDialog.h"
+#include "ui/MotaiDialog.h"
 
 namespace tova {
 
-const ScreenSpec Xuanxiang::kSpec = {
+const ScreenUses Xuanxiang::kUses = {
     "Xuanxiang",
     "xuanxiang/xuanxiang.csb",
     {

@@ -9,8 +9,8 @@
 #include "base/Value.h"
 #include "data/TovaData.h"
 #include "net/TovaRequests.h"
-#include "shell/CustomPop.h"
 #include "ui/Button.h"
+#include "ui/CustomPop.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/ListView.h"
@@ -48,7 +48,7 @@ engine::Label* rowLabel(const std::string& text, const engine::Vec2& position, i
 
 }  // namespace
 
-const ScreenSpec Zhongzhuanzhan::kSpec = {
+const ScreenUses Zhongzhuanzhan::kUses = {
     "Zhongzhuanzhan",
     "zhongzhuanzhan/zhongzhuanzhan.csb",
     {
@@ -65,7 +65,7 @@ Zhongzhuanzhan* Zhongzhuanzhan::create() {
     return engine::createAutoreleased<Zhongzhuanzhan>();
 }
 
-Zhongzhuanzhan::Zhongzhuanzhan() : Screen(kSpec) {
+Zhongzhuanzhan::Zhongzhuanzhan() : Screen(kUses) {
     observe("MSG_CHARGETRANSIT_402", &Zhongzhuanzhan::showChargeResult);
 }
 

@@ -3,14 +3,14 @@
 #include "actions/IntervalActions.h"
 #include "data/TovaData.h"
 #include "net/TovaRequests.h"
-#include "net/WaitLayer.h"
 #include "scene/Director.h"
 #include "scene/Transition.h"
-#include "shell/CustomPop.h"
 #include "shell/Gonggao.h"
 #include "shell/Login.h"
+#include "ui/CustomPop.h"
 #include "ui/ImageView.h"
 #include "ui/TextField.h"
+#include "ui/WaitLayer.h"
 
 namespace tova {
 
@@ -22,7 +22,7 @@ bool isValidCharacterName(const std::string& name) {
     return true;
 }
 
-const ScreenSpec CreateChar::kSpec = {
+const ScreenUses CreateChar::kUses = {
     "CreateChar",
     "tovaui/chuangjianjuese.csb",
     {
@@ -39,7 +39,7 @@ CreateChar* CreateChar::create() {
     return engine::createAutoreleased<CreateChar>();
 }
 
-CreateChar::CreateChar() : Screen(kSpec) {
+CreateChar::CreateChar() : Screen(kUses) {
     observe("MSG_CREATECHAR_201", &CreateChar::receiveCreateCharData);
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/AssetsManager.h"
-#include "shell/Screen.h"
+#include "ui/Screen.h"
 
 namespace engine {
 class Button;
@@ -21,11 +21,11 @@ namespace tova {
 // screen cancels it.
 class HotUpdateLayer : public Screen<GlobeLayer>, public engine::AssetsManagerDelegate {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
 
     static engine::Scene* scene();
     static HotUpdateLayer* create();
-    HotUpdateLayer() : Screen(kSpec) {}
+    HotUpdateLayer() : Screen(kUses) {}
     ~HotUpdateLayer() override;
     bool init() override;
     void onExit() override;

@@ -24,60 +24,60 @@
 #include "shell/HotUpdateLayer.h"
 #include "shell/Login.h"
 #include "shell/MainScene.h"
-#include "shell/MotaiDialog.h"
 #include "shell/Register.h"
-#include "shell/Screen.h"
 #include "shell/StartScene.h"
 #include "shell/Xuanfu.h"
 #include "story/ConversationLayer.h"
 #include "story/GushiNei.h"
 #include "story/GushiWaiNew.h"
+#include "ui/MotaiDialog.h"
+#include "ui/Screen.h"
 
 namespace tova {
 
 // One line per screen: the content test holds each declaration against content/.
-const std::vector<const ScreenSpec*>& screenSpecs() {
-    static const std::vector<const ScreenSpec*> specs = {
+const std::vector<const ScreenUses*>& screenUses() {
+    static const std::vector<const ScreenUses*> specs = {
         // clang-format off
-        &MotaiDialog::kSpec,
-        &StartScene::kSpec,
-        &HotUpdateLayer::kSpec,
-        &Login::kSpec,
-        &Register::kSpec,
-        &Xuanfu::kSpec,
-        &CreateChar::kSpec,
-        &Gonggao::kSpec,
-        &MainScene::kSpec,
-        &Xinshouyindao::kSpec,
-        &NewGuide::kSpec,
-        &NewGuideTwo::kSpec,
-        &NewGuideThree::kSpec,
-        &NewGuideFour::kSpec,
-        &NewGuideFive::kSpec,
-        &CardDetail::kSpec,
-        &Shejiao::kSpec,
-        &Haoyouliebiao::kSpec,
-        &Haoyouqingqiu::kSpec,
-        &Haoyousousuo::kSpec,
-        &Shouye::kSpec,
-        &Shangcheng::kSpec,
-        &Qiandao::kSpec,
-        &Zhongzhuanzhan::kSpec,
-        &Xuanxiang::kSpec,
-        &Shezhi::kSpec,
-        &Qianghua::kSpec,
-        &Xuanka::kSpec,
-        &KazubianchengNew::kSpec,
-        &ChoukaWai::kSpec,
-        &ChoukaNei::kSpec,
-        &Zhandou::kSpec,
-        &Zhandoujieguo::kSpec,
-        &Jiahaoyou::kSpec,
-        &ConversationLayer::kSpec,
-        &GushiWaiNew::kSpec,
-        &GushiNei::kSpec,
-        &Zhunbei::kSpec,
-        &Haoyouxuanze::kSpec,
+        &MotaiDialog::kUses,
+        &StartScene::kUses,
+        &HotUpdateLayer::kUses,
+        &Login::kUses,
+        &Register::kUses,
+        &Xuanfu::kUses,
+        &CreateChar::kUses,
+        &Gonggao::kUses,
+        &MainScene::kUses,
+        &Xinshouyindao::kUses,
+        &NewGuide::kUses,
+        &NewGuideTwo::kUses,
+        &NewGuideThree::kUses,
+        &NewGuideFour::kUses,
+        &NewGuideFive::kUses,
+        &CardDetail::kUses,
+        &Shejiao::kUses,
+        &Haoyouliebiao::kUses,
+        &Haoyouqingqiu::kUses,
+        &Haoyousousuo::kUses,
+        &Shouye::kUses,
+        &Shangcheng::kUses,
+        &Qiandao::kUses,
+        &Zhongzhuanzhan::kUses,
+        &Xuanxiang::kUses,
+        &Shezhi::kUses,
+        &Qianghua::kUses,
+        &Xuanka::kUses,
+        &KazubianchengNew::kUses,
+        &ChoukaWai::kUses,
+        &ChoukaNei::kUses,
+        &Zhandou::kUses,
+        &Zhandoujieguo::kUses,
+        &Jiahaoyou::kUses,
+        &ConversationLayer::kUses,
+        &GushiWaiNew::kUses,
+        &GushiNei::kUses,
+        &Zhunbei::kUses,
+        &Haoyouxuanze::kUses,
         // clang-format on
     };
     return specs;

@@ -10,10 +10,10 @@
 #include "data/TableLoader.h"
 #include "guide/Xinshouyindao.h"
 #include "platform/NotificationCenter.h"
-#include "shell/ScreenFixture.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/ScreenFixture.h"
 #include "ui/ScrollView.h"
 
 using namespace tova;
@@ -146,7 +146,7 @@ TEST_F(QianghuaTest, PickersListOnlyTheirCandidates) {
     };
     for (const auto& c : cases) {
         ASSERT_NE(c.picker, nullptr);
-        EXPECT_EQ(seqsOf(c.picker), c.seqs) << c.picker->spec().screen;
+        EXPECT_EQ(seqsOf(c.picker), c.seqs) << c.picker->uses().screen;
     }
     // The main pickers open with the current choice marked.
     EXPECT_TRUE(Xuanka::isMarked(cases[0].picker->cardButtons()[0]));

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "ChannelSdkStandIn.h"
 #include "base/Value.h"
 #include "cards/KazubianchengNew.h"
 #include "home/HomeFixture.h"
@@ -8,18 +9,18 @@
 #include "home/Shouye.h"
 #include "home/Xuanxiang.h"
 #include "home/Zhongzhuanzhan.h"
+#include "net/AccountRequests.h"
 #include "platform/Audio.h"
-#include "platform/ChannelSdkStandIn.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProtectedStorage.h"
 #include "platform/UserDefault.h"
 #include "shell/Login.h"
 #include "shell/MainScene.h"
-#include "shell/MotaiDialog.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/ListView.h"
+#include "ui/MotaiDialog.h"
 #include "ui/Slider.h"
 
 using namespace tova;
@@ -244,9 +245,10 @@ TEST_F(ShopTest, PriceRulesAndGuards) {
     step(1);
     EXPECT_TRUE(sent.empty());
 
-    EXPECT_EQ(Shangcheng::priceOf("超值钻石礼包售价68元"), 68);
-    EXPECT_EQ(Shangcheng::priceOf("short"), -1);
-    EXPECT_GT(Shangcheng::priceOf("超值钻石礼包售价99999999999999999999"), Shangcheng::kMaxPrice);
+    EXPECT_EQ(AccountRequests::priceOf("超值钻石礼包售价68元"), 68);
+    EXPECT_EQ(AccountRequests::priceOf("short"), -1);
+    EXPECT_GT(AccountRequests::priceOf("超值钻石礼包售价99999999999999999999"),
+              AccountRequests::kMaxPrice);
 }
 
 TEST_F(ShopTest, APaymentReportNamesThePackageOfTheSnapshot) {

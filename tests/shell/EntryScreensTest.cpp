@@ -4,31 +4,31 @@
 #include <string>
 #include <vector>
 
+#include "ChannelSdkStandIn.h"
 #include "base/Dictionary.h"
 #include "base/Value.h"
 #include "data/TextCopy.h"
 #include "net/SocketManager.h"
 #include "net/SocketProtocolManager.h"
-#include "platform/ChannelSdkStandIn.h"
 #include "platform/FileUtils.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProtectedStorage.h"
 #include "platform/UserDefault.h"
 #include "shell/CreateChar.h"
-#include "shell/CustomPop.h"
 #include "shell/Gonggao.h"
 #include "shell/HotUpdateLayer.h"
 #include "shell/Login.h"
 #include "shell/Register.h"
-#include "shell/ScreenFixture.h"
 #include "shell/StartScene.h"
 #include "shell/Xuanfu.h"
 #include "support/NetFixtures.h"
 #include "ui/Button.h"
+#include "ui/CustomPop.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/ListView.h"
 #include "ui/LoadingBar.h"
+#include "ui/ScreenFixture.h"
 
 using namespace tova;
 

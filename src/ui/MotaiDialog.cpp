@@ -1,4 +1,4 @@
-#include "shell/MotaiDialog.h"
+#include "ui/MotaiDialog.h"
 
 #include "actions/InstantActions.h"
 #include "actions/IntervalActions.h"
@@ -14,7 +14,7 @@ namespace {
 const char* const kAnimations = "motaidialog.csb";
 }  // namespace
 
-const ScreenSpec MotaiDialog::kSpec = {
+const ScreenUses MotaiDialog::kUses = {
     "MotaiDialog",
     "motaidialog/motaidialog.csb",
     {

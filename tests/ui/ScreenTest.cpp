@@ -7,11 +7,11 @@
 #include "platform/NotificationCenter.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
-#include "shell/Screen.h"
 #include "support/TestEnv.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/Screen.h"
 #include "ui/TouchDispatcher.h"
 
 using namespace tova;
@@ -21,9 +21,9 @@ namespace {
 // A screen over the dialog's layout that also asks for what that layout lacks.
 class Probe : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static Probe* create() { return engine::createAutoreleased<Probe>(); }
-    Probe() : Screen(kSpec) {}
+    Probe() : Screen(kUses) {}
     bool init() override {
         if (!Screen::init()) return false;
         buildLayout();
@@ -49,7 +49,7 @@ public:
     int refreshed = 0;
 };
 
-const ScreenSpec Probe::kSpec = {
+const ScreenUses Probe::kUses = {
     "Probe",
     "motaidialog/motaidialog.csb",
     {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "cards/CardDetail.h"
 #include "cards/TovaCardWidgets.h"
@@ -22,12 +21,6 @@ namespace {
 
 PlayerInfo* player() {
     return TovaData::getCData()->playerInfo;
-}
-
-void removePlayer(std::vector<FriendInfo>& list, int fid) {
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [fid](const FriendInfo& f) { return f.fid == fid; }),
-               list.end());
 }
 
 }  // namespace
@@ -53,7 +46,8 @@ void FriendListTab::insertRow(size_t index, const FriendInfo& who,
     engine::Widget* row = list_->getItem(index);
     if (!row) return;
     row->setVisible(true);
-    bindRow(row);  // by the buttons' layout names, before they take the player's id
+    row->setTag(who.fid);  // the player the row shows, which its actions act on
+    bindRow(row);          // by the buttons' layout names, before they take the player's id
     const int tag = static_cast<int>(index);
     if (auto* card = row->getChildByName<engine::Button>("Button_card")) {
         card->setTag(tag);
@@ -83,12 +77,11 @@ engine::Widget* FriendListTab::rowOf(engine::Ref* widget) const {
 
 bool FriendListTab::rememberAction(engine::Ref* button) {
     engine::Widget* row = rowOf(button);
-    auto* widget = dynamic_cast<engine::Widget*>(button);
-    if (!row || !widget) return false;
+    if (!row) return false;
     forgetRow();
     row_ = row;
     row_->retain();
-    fid_ = std::atoi(widget->getName().c_str());
+    fid_ = row_->getTag();
     return true;
 }
 
@@ -145,8 +138,7 @@ Haoyouliebiao::Haoyouliebiao()
 }
 
 bool Haoyouliebiao::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     bindList();
     TovaRequests::send(TovaRequests::getFriendList());
     return true;
@@ -174,7 +166,7 @@ void Haoyouliebiao::jiechuTouch(engine::Ref* sender) {
 
 void Haoyouliebiao::receiveDelFriend(engine::Ref*) {
     if (!row_) return;
-    if (std::vector<FriendInfo>* list = players()) removePlayer(*list, fid_);
+    if (PlayerInfo* p = player()) p->removeFriend(fid_);
     removeRememberedRow();
 }
 
@@ -211,8 +203,7 @@ Haoyouqingqiu::Haoyouqingqiu()
 }
 
 bool Haoyouqingqiu::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     bindList();
     TovaRequests::send(TovaRequests::getFriendReq());
     return true;
@@ -254,10 +245,7 @@ void Haoyouqingqiu::receiveRefuse(engine::Ref*) {
 void Haoyouqingqiu::delListItemAfterDeal(bool accepted) {
     PlayerInfo* p = player();
     if (!row_ || !p) return;
-    if (accepted)
-        for (const FriendInfo& request : p->friendReqs)
-            if (request.fid == fid_) p->friends.push_back(request);
-    removePlayer(p->friendReqs, fid_);
+    p->settleFriendRequest(fid_, accepted);
     removeRememberedRow();
 }
 
@@ -299,8 +287,7 @@ Haoyousousuo::Haoyousousuo()
 }
 
 bool Haoyousousuo::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     bindList();
     input_ = bind<engine::Layout>("img_zhong/Panel_shuru");
     results_ = bind<engine::Layout>("img_zhong/Panel_jieguo");

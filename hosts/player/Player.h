@@ -50,6 +50,9 @@ public:
     // Called by a "shot NAME" step (the desktop host writes a picture); false fails the step.
     using ShotHook = std::function<bool(const std::string& name)>;
     void setShotHook(ShotHook hook) { shotHook_ = std::move(hook); }
+    // Every answer of the game server (but the keep-alive's) is kept in `dir` as a seed of the
+    // screens' fuzz target, each distinct body once.
+    void keepAnswersIn(const std::string& dir) { answersDir_ = dir; }
     // Wall-clock limit of one wait for the server while the clock stands still.
     void setServerWait(std::chrono::milliseconds limit) { serverWait_ = limit; }
 
@@ -94,6 +97,7 @@ private:
     // A finger put down at `point` and lifted there, then a frame.
     void touchAt(const engine::Vec2& point);
     void say(const std::string& line) const;
+    void keepAnswer(int id, const std::string& body);
     void event(const std::string& kind, const std::string& name, const std::string& extra = "");
     void watch();
     bool fight(const Step& step);
@@ -120,6 +124,7 @@ private:
     std::string lastAnswer_;  // "the answer to 201 (result 0)", for messages
     double lastAnswerAt_ = 0;
     const Step* expecting_ = nullptr;  // the expectation the next action must meet
+    std::string answersDir_;
     std::chrono::milliseconds serverWait_{std::chrono::seconds(30)};
     std::string lastLayer_;
     std::string lastNotification_;

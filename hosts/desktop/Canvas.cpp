@@ -36,18 +36,29 @@ uint8_t mul255(uint32_t a, uint32_t b) {
 void Canvas::resize(int width, int height) {
     if (width == image_.width && height == image_.height) return;
     image_ = Image(std::max(width, 0), std::max(height, 0), Rgba{0, 0, 0, 255});
+    clearScissor();
     masks_.clear();
     depth_ = 0;
     ignoredMasks_ = 0;
 }
 
+void Canvas::setScissor(int x0, int y0, int x1, int y1) {
+    clipX0_ = std::clamp(x0, 0, width());
+    clipY0_ = std::clamp(y0, 0, height());
+    clipX1_ = std::clamp(x1, clipX0_, width());
+    clipY1_ = std::clamp(y1, clipY0_, height());
+}
+
 void Canvas::clear(Rgba colour) {
     colour.a = 255;  // the window has nothing behind it
-    for (size_t i = 0; i < image_.pixels.size(); i += 4) {
-        image_.pixels[i] = colour.r;
-        image_.pixels[i + 1] = colour.g;
-        image_.pixels[i + 2] = colour.b;
-        image_.pixels[i + 3] = 255;
+    for (int y = clipY0_; y < clipY1_; ++y) {
+        uint8_t* p = &image_.pixels[(size_t(y) * size_t(image_.width) + size_t(clipX0_)) * 4];
+        for (int x = clipX0_; x < clipX1_; ++x, p += 4) {
+            p[0] = colour.r;
+            p[1] = colour.g;
+            p[2] = colour.b;
+            p[3] = 255;
+        }
     }
     depth_ = 0;
     ignoredMasks_ = 0;
@@ -60,10 +71,10 @@ void Canvas::scanQuad(const AffineTransform& toCanvas, float w, float h, PixelFn
     if (!(std::fabs(det) > 1e-12f)) return;  // collapsed to a line: covers no pixel centre
     const AffineTransform inv = toCanvas.inverse();
     const engine::Rect bounds = toCanvas.apply(engine::Rect(0, 0, w, h));
-    const int y0 = std::max(0, int(std::floor(bounds.getMinY())));
-    const int y1 = std::min(image_.height, int(std::ceil(bounds.getMaxY())) + 1);
-    const int xMin = std::max(0, int(std::floor(bounds.getMinX())));
-    const int xMax = std::min(image_.width, int(std::ceil(bounds.getMaxX())) + 1);
+    const int y0 = std::max(clipY0_, int(std::floor(bounds.getMinY())));
+    const int y1 = std::min(clipY1_, int(std::ceil(bounds.getMaxY())) + 1);
+    const int xMin = std::max(clipX0_, int(std::floor(bounds.getMinX())));
+    const int xMax = std::min(clipX1_, int(std::ceil(bounds.getMaxX())) + 1);
     for (int y = y0; y < y1; ++y) {
         const float py = float(y) + 0.5f;
         const float baseU = inv.c * py + inv.tx;
@@ -151,8 +162,8 @@ void Canvas::fillPolygon(const AffineTransform& toCanvas, const std::vector<Vec2
         minY = std::min(minY, corners.back().y);
         maxY = std::max(maxY, corners.back().y);
     }
-    const int y0 = std::max(0, int(std::floor(minY)));
-    const int y1 = std::min(image_.height, int(std::ceil(maxY)) + 1);
+    const int y0 = std::max(clipY0_, int(std::floor(minY)));
+    const int y1 = std::min(clipY1_, int(std::ceil(maxY)) + 1);
     std::vector<float> crossings;
     for (int y = y0; y < y1; ++y) {
         const float py = float(y) + 0.5f;
@@ -165,8 +176,8 @@ void Canvas::fillPolygon(const AffineTransform& toCanvas, const std::vector<Vec2
         }
         std::sort(crossings.begin(), crossings.end());
         for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
-            const int x0 = std::max(0, int(std::ceil(crossings[i] - 0.5f)));
-            const int x1 = std::min(image_.width, int(std::ceil(crossings[i + 1] - 0.5f)));
+            const int x0 = std::max(clipX0_, int(std::ceil(crossings[i] - 0.5f)));
+            const int x1 = std::min(clipX1_, int(std::ceil(crossings[i + 1] - 0.5f)));
             for (int x = x0; x < x1; ++x) {
                 if (mask)
                     mask->cover[size_t(y) * size_t(image_.width) + x] = 255;
@@ -203,6 +214,17 @@ void Canvas::drawImage(const AffineTransform& toCanvas, float w, float h, const 
         const uint8_t* p10 = &picture.pixels[(size_t(y0) * picture.width + x1) * 4];
         const uint8_t* p01 = &picture.pixels[(size_t(y1) * picture.width + x0) * 4];
         const uint8_t* p11 = &picture.pixels[(size_t(y1) * picture.width + x1) * 4];
+        // A texel's own centre, and four opaque texels (most of a picture), need no division;
+        // both give what the weighted sum below gives.
+        if ((fx | fy) == 0) return p00[3] ? Rgba{p00[0], p00[1], p00[2], p00[3]} : Rgba{0, 0, 0, 0};
+        if ((p00[3] & p10[3] & p01[3] & p11[3]) == 255) {
+            const uint32_t v00 = (256 - fx) * (256 - fy), v10 = fx * (256 - fy);
+            const uint32_t v01 = (256 - fx) * fy, v11 = fx * fy;
+            auto mix = [&](int c) {
+                return uint8_t((p00[c] * v00 + p10[c] * v10 + p01[c] * v01 + p11[c] * v11) >> 16);
+            };
+            return Rgba{mix(0), mix(1), mix(2), 255};
+        }
         uint32_t out[4];
         // Weighted by alpha so transparent texels lend no colour to the edge.
         uint32_t w00 = (256 - fx) * (256 - fy) * p00[3], w10 = fx * (256 - fy) * p10[3];

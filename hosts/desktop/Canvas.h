@@ -27,6 +27,10 @@ public:
     const Image& image() const { return image_; }
 
     void clear(Rgba colour);
+    // Limits every drawing (clear() too) to the pixels x0 .. x1 - 1 of the rows y0 .. y1 - 1,
+    // so that only a changed part of a picture is drawn again; clearScissor() lifts it.
+    void setScissor(int x0, int y0, int x1, int y1);
+    void clearScissor() { setScissor(0, 0, width(), height()); }
     // The rectangle (0, 0)-(w, h) of local space.
     void fillRect(const engine::AffineTransform& toCanvas, float w, float h, Rgba colour);
     // A rectangle's outline, `thickness` pixels wide inside its edges.
@@ -69,6 +73,7 @@ private:
     const uint8_t* clipCover() const;
 
     Image image_;
+    int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0;  // the scissor
     std::vector<Mask> masks_;  // kept for reuse; the first depth_ are open
     size_t depth_ = 0;
     int ignoredMasks_ = 0;  // begun inside a mask being built: they only add to its shape

@@ -59,7 +59,43 @@ int millisecondsUntil(Clock::time_point when) {
     return int(std::clamp<long long>(wait.count(), 0, kIdleWakeMs));
 }
 
+// Where a step lies in world space.
+engine::Rect boundsOf(const DrawOp& op) {
+    if (op.kind != DrawOp::Kind::Polygon)
+        return op.transform.apply(engine::Rect(0, 0, op.width, op.height));
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const engine::Vec2& local : op.points) {
+        const engine::Vec2 p = op.transform.apply(local);
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    return x0 <= x1 ? engine::Rect(x0, y0, x1 - x0, y1 - y0) : engine::Rect();
+}
+
 }  // namespace
+
+bool changedArea(const DisplayList& before, const DisplayList& after, engine::Rect& area) {
+    if (before.size() != after.size()) return false;
+    bool any = false;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (before[i] == after[i]) continue;
+        for (const DrawOp* op : {&before[i], &after[i]}) {
+            const engine::Rect r = boundsOf(*op);
+            if (r.size.width <= 0 || r.size.height <= 0) return false;  // a mask's own step
+            x0 = any ? std::min(x0, r.getMinX()) : r.getMinX();
+            y0 = any ? std::min(y0, r.getMinY()) : r.getMinY();
+            x1 = any ? std::max(x1, r.getMaxX()) : r.getMaxX();
+            y1 = any ? std::max(y1, r.getMaxY()) : r.getMaxY();
+            any = true;
+        }
+    }
+    if (!any) return false;
+    area = engine::Rect(x0, y0, x1 - x0, y1 - y0);
+    return true;
+}
 
 Host::~Host() = default;
 
@@ -171,8 +207,21 @@ bool Host::paintIfChanged(Window& window) {
     DisplayList list = renderer_.record(director->getRunningScene(), scale);
     addOverlay(list, scale);
     if (!mustPaint_ && list == shown_ && assets_.generation() == shownGeneration_) return false;
+    const bool sameCanvas =
+        canvas_.width() == window.canvasWidth() && canvas_.height() == window.canvasHeight();
     canvas_.resize(window.canvasWidth(), window.canvasHeight());
-    paint(list, canvas_, director->getWinSize().height, scale, kBackground);
+    // A frame that differs from the last in a few steps is drawn again only where they lie.
+    const float winHeight = director->getWinSize().height;
+    engine::Rect dirty;
+    if (!mustPaint_ && sameCanvas && assets_.generation() == shownGeneration_ &&
+        changedArea(shown_, list, dirty)) {
+        canvas_.setScissor(int(std::floor(dirty.getMinX() * scale)) - 2,
+                           int(std::floor((winHeight - dirty.getMaxY()) * scale)) - 2,
+                           int(std::ceil(dirty.getMaxX() * scale)) + 2,
+                           int(std::ceil((winHeight - dirty.getMinY()) * scale)) + 2);
+    }
+    paint(list, canvas_, winHeight, scale, kBackground);
+    canvas_.clearScissor();
     window.present(canvas_.image());
     ++paints_;
     shown_ = std::move(list);

@@ -16,6 +16,10 @@ namespace desktop {
 
 class Window;
 
+// The world rectangle that holds every step in which two frames of the same length differ; false
+// when they differ in length or in a mask's own step (the whole frame is then drawn again).
+bool changedArea(const DisplayList& before, const DisplayList& after, engine::Rect& area);
+
 // Runs the engine in a window in real time and draws only what changed: every frame the scene is
 // recorded and compared with what the window shows, and only a different picture is painted.
 // When nothing has changed for a few frames and no action runs, the host sleeps until input

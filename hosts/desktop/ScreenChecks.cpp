@@ -202,7 +202,8 @@ double contrastRatio(Rgba a, Rgba b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-std::vector<ScreenFinding> ScreenChecks::run(engine::Scene* scene, const std::string& screen) {
+std::vector<ScreenFinding> ScreenChecks::run(engine::Scene* scene, const std::string& screen,
+                                             const Image* drawn) {
     std::vector<ScreenFinding> findings;
     if (!scene) return findings;
     const engine::Size win = engine::Director::getInstance()->getWinSize();
@@ -210,9 +211,12 @@ std::vector<ScreenFinding> ScreenChecks::run(engine::Scene* scene, const std::st
     const Rect window(0, 0, win.width, win.height);
 
     std::vector<SceneRenderer::ShownText> texts;
-    with_.resize(width, height);
     without_.resize(width, height);
-    paint(renderer_.record(scene, 1), with_, win.height, 1, kBackground);
+    if (!drawn || drawn->width != width || drawn->height != height) {
+        with_.resize(width, height);
+        paint(renderer_.record(scene, 1), with_, win.height, 1, kBackground);
+        drawn = &with_.image();
+    }
     paint(renderer_.record(scene, 1, SceneRenderer::TextCapture{&texts, true}), without_,
           win.height, 1, kBackground);
 
@@ -234,7 +238,7 @@ std::vector<ScreenFinding> ScreenChecks::run(engine::Scene* scene, const std::st
     std::vector<const SceneRenderer::ShownText*> seen;
     for (const SceneRenderer::ShownText& t : texts) {
         if (!overlap(t.box, window).size.width || veiled(t)) continue;
-        const Sample s = sample(with_.image(), without_.image(), t.box);
+        const Sample s = sample(*drawn, without_.image(), t.box);
         if (s.inkPixels == 0) continue;  // covered: not shown
         seen.push_back(&t);
         const double ratio = contrastRatio(s.ink, s.background);

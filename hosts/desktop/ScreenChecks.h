@@ -40,8 +40,10 @@ public:
 
     explicit ScreenChecks(Assets& assets) : renderer_(assets) {}
 
-    // `screen`: who a finding outside every screen layer is told for.
-    std::vector<ScreenFinding> run(engine::Scene* scene, const std::string& screen);
+    // `screen`: who a finding outside every screen layer is told for. `drawn`: the scene as
+    // drawn already at one pixel a point on black, when the caller has it.
+    std::vector<ScreenFinding> run(engine::Scene* scene, const std::string& screen,
+                                   const Image* drawn = nullptr);
 
 private:
     SceneRenderer renderer_;

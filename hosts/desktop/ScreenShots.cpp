@@ -95,18 +95,19 @@ void ScreenShots::afterFrame() {
     for (const std::string& top : topScreens(false)) {
         const auto it = std::find(pending_.begin(), pending_.end(), top);
         if (it == pending_.end()) continue;
+        // One picture of the frame serves the comparison, the file and the checks.
+        const Image& now = host_.snapshot();
         if (taken_.count(top)) {
             pending_.erase(it);
-            check(top);
-        } else if (!looksLikeAnother()) {
+            check(top, &now);
+        } else if (!looksLikeAnother(now)) {
             pending_.erase(it);
-            take(top);
+            take(top, &now);
         }
     }
 }
 
-bool ScreenShots::looksLikeAnother() {
-    const Image& now = host_.snapshot();
+bool ScreenShots::looksLikeAnother(const Image& now) const {
     for (const Image& shot : pictures_)
         if (shot.width == now.width && shot.height == now.height && shot.pixels == now.pixels)
             return true;
@@ -121,30 +122,31 @@ void ScreenShots::finish() {
             take(top);
 }
 
-bool ScreenShots::take(const std::string& name) {
+bool ScreenShots::take(const std::string& name, const Image* shown) {
     const std::string path = dir_ + "/" + shotFileName(name) + ".png";
     taken_.insert(name);
+    const Image& image = shown ? *shown : host_.snapshot();
     std::string error;
-    if (!host_.saveSnapshot(path, &error)) {
+    if (!savePng(image, path, &error)) {
         std::fprintf(stderr, "tova-desktop: cannot write %s: %s\n", path.c_str(), error.c_str());
         ++failures_;
         return false;
     }
     written_.push_back(path);
-    pictures_.push_back(host_.snapshot());
+    pictures_.push_back(image);
     // The order they were taken in, for a gallery that shows them as a player meets them.
     if (FILE* list = std::fopen((dir_ + "/shots.list").c_str(), "a")) {
         std::fprintf(list, "%s\n", shotFileName(name).c_str());
         std::fclose(list);
     }
-    return check(name);
+    return check(name, &pictures_.back());
 }
 
-bool ScreenShots::check(const std::string& name) {
+bool ScreenShots::check(const std::string& name, const Image* shown) {
     std::set<std::string>& found = findings_[name];
     const size_t before = found.size();
     for (const ScreenFinding& finding :
-         checks_.run(engine::Director::getInstance()->getRunningScene(), name))
+         checks_.run(engine::Director::getInstance()->getRunningScene(), name, shown))
         found.insert(finding.line());
     const std::string path = dir_ + "/" + shotFileName(name) + ".checks";
     if (before > 0 && found.size() == before) return true;

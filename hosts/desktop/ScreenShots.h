@@ -49,18 +49,18 @@ public:
     void afterFrame();
     // The run is over: the topmost screen, if it still waits, is taken as it is.
     void finish();
-    // A picture of what shows now, under `name`, and its findings; false when it was not
-    // written.
-    bool take(const std::string& name);
+    // A picture of what shows now (`shown` when it was drawn already), under `name`, and its
+    // findings; false when it was not written.
+    bool take(const std::string& name, const Image* shown = nullptr);
     // Adds what the checks find now to `name`'s findings; false when they were not written.
-    bool check(const std::string& name);
+    bool check(const std::string& name, const Image* shown = nullptr);
 
     const std::vector<std::string>& written() const { return written_; }
     int failures() const { return failures_; }
 
 private:
-    // Whether what shows now is a picture already taken.
-    bool looksLikeAnother();
+    // Whether `now` is exactly a picture already taken.
+    bool looksLikeAnother(const Image& now) const;
 
     Host& host_;
     std::string dir_;

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "Canvas.h"
+#include "DisplayList.h"
+#include "Host.h"
 #include "Window.h"
 
 using desktop::Canvas;
@@ -200,4 +202,39 @@ TEST(PlacementTest, TheDesignAreaFitsTheWindowCentredAndMapsTheMouseBack) {
         EXPECT_EQ(w, int(std::lround(640 * c.scale * unitsPerPixel)));
         EXPECT_EQ(x, int(std::lround(c.left * unitsPerPixel)));
     }
+}
+
+// A frame that changed in a few steps is drawn again only where they lie: the scissor keeps
+// every other pixel as it was, and the changed area holds the old and the new place of a step.
+TEST(CanvasTest, AScissorKeepsThePixelsOutsideItAndTheChangedAreaHoldsBothPlaces) {
+    desktop::Canvas canvas(40, 40);
+    canvas.clear(kRed);
+    canvas.setScissor(10, 10, 20, 20);
+    canvas.clear(kBlack);
+    canvas.fillRect(engine::AffineTransform(), 40, 40, kGreen);
+    canvas.clearScissor();
+    EXPECT_EQ(canvas.image().at(15, 15), kGreen);
+    for (const auto& [x, y] : {std::pair{5, 5}, {25, 15}, {15, 25}, {39, 39}})
+        EXPECT_EQ(canvas.image().at(x, y), kRed) << x << "," << y;
+
+    desktop::DrawOp box;
+    box.width = box.height = 10;
+    box.colour = kBlue;
+    desktop::DisplayList before(3, box), after(3, box);
+    after[1].transform = engine::AffineTransform::translation(100, 50);
+    before[1].transform = engine::AffineTransform::translation(20, 30);
+    engine::Rect area;
+    ASSERT_TRUE(desktop::changedArea(before, after, area));
+    EXPECT_EQ(area.origin.x, 20);
+    EXPECT_EQ(area.origin.y, 30);
+    EXPECT_EQ(area.getMaxX(), 110);
+    EXPECT_EQ(area.getMaxY(), 60);
+    EXPECT_FALSE(desktop::changedArea(before, before, area));  // nothing changed
+    after.pop_back();
+    EXPECT_FALSE(desktop::changedArea(before, after, area));  // a step came or went: all of it
+    desktop::DisplayList masked(2, desktop::DrawOp{}), unmasked(2, desktop::DrawOp{});
+    masked[0].kind = desktop::DrawOp::Kind::BeginMask;
+    masked[0].value = 0.5f;
+    unmasked[0].kind = desktop::DrawOp::Kind::BeginMask;
+    EXPECT_FALSE(desktop::changedArea(masked, unmasked, area));
 }

@@ -27,8 +27,8 @@ public:
     bool init() override;
 
     void cardTouch(engine::Ref* sender, engine::TouchEventType type);
-    void againTouch(engine::Ref* sender, engine::TouchEventType type);
-    void fanhuiTouch(engine::Ref* sender, engine::TouchEventType type);
+    void againTouch(engine::Ref* sender);
+    void fanhuiTouch(engine::Ref* sender);
 
     int cardCount() const { return static_cast<int>(cards_.size()); }
     int turnedCount() const { return turned_; }

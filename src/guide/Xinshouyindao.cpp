@@ -185,7 +185,7 @@ bool Xinshouyindao::init(engine::Widget* button, engine::TouchEventListener /*ha
     big_->setName("btn_big");
     big_->setSize(window);
     big_->setPosition(window.width / 2, window.height / 2);
-    big_->addTouchEventListener(this, &Xinshouyindao::bigBtnTouch);
+    onTouchEnded(big_, &Xinshouyindao::bigBtnTouch);
 
     const engine::Vec2 world =
         button ? button->convertToWorldSpaceAR(engine::Vec2()) : engine::Vec2(-200, -200);
@@ -281,8 +281,7 @@ bool Xinshouyindao::showsMasterLine() const {
     return line_ < masterLines_.size() && masterLines_[line_] != kNoLine;
 }
 
-void Xinshouyindao::bigBtnTouch(engine::Ref* /*sender*/, engine::TouchEventType type) {
-    if (type != engine::TouchEventType::Ended) return;
+void Xinshouyindao::bigBtnTouch(engine::Ref* /*sender*/) {
     ++line_;
     if (line_ < masterLines_.size()) {
         showLine(line_);

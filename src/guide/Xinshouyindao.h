@@ -64,7 +64,7 @@ public:
     // touch begins).
     void chuanruBtnTouch(engine::Ref* sender, engine::TouchEventType type);
     // The continue button's handler: the next line.
-    void bigBtnTouch(engine::Ref* sender, engine::TouchEventType type);
+    void bigBtnTouch(engine::Ref* sender);
 
     int getStep() const { return step_; }
     size_t getLineIndex() const { return line_; }

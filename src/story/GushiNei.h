@@ -37,8 +37,8 @@ public:
 
     void jiandanTouch(engine::Ref* sender, engine::TouchEventType type);
     void kunnanTouch(engine::Ref* sender, engine::TouchEventType type);
-    void xiaoguanTouch(engine::Ref* sender, engine::TouchEventType type);
-    void fanhuiTouch(engine::Ref* sender, engine::TouchEventType type);
+    void xiaoguanTouch(engine::Ref* sender);
+    void fanhuiTouch(engine::Ref* sender);
 
     // The path panel of a mode, where the stage buttons, roads and dots go.
     engine::Layout* pathPanel(int mode) const { return mode == 0 ? paths_[0] : paths_[1]; }

@@ -27,7 +27,7 @@ public:
     // Refills the section list for chapter `zhang`.
     void initXiaojieList(int zhang);
     void pageViewEvent(engine::Ref* sender, engine::PageViewEventType type);
-    void itemTouch(engine::Ref* sender, engine::TouchEventType type);
+    void itemTouch(engine::Ref* sender);
     void prevTouch(engine::Ref* sender, engine::TouchEventType type);
     void nextTouch(engine::Ref* sender, engine::TouchEventType type);
 

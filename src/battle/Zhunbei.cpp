@@ -92,12 +92,15 @@ Zhunbei::~Zhunbei() {
     engine::LayoutAnimationManager::getInstance()->releaseAnimations(kUses.layout);
 }
 
-bool Zhunbei::init() {
-    if (!Screen::init()) return false;
+Zhunbei::Zhunbei() : Screen(kUses) {
     observe("refresh_kazu", &Zhunbei::refreshKazuCards);
     observe("del_addedlayer", &Zhunbei::closeLayer);
     observe("MSG_XSYD_11", &Zhunbei::guideStep11);
     observe("MSG_ZHANDOUKAISHI_252", &Zhunbei::receiveZhandoukaishiData);
+}
+
+bool Zhunbei::init() {
+    if (!Screen::init()) return false;
 
     TovaData* data = TovaData::getCData();
     stage_ = data->getFbGuanInfoById(data->curZhangId, data->curJieId, data->curXiaoguanId,

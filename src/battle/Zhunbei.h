@@ -29,7 +29,7 @@ public:
     static constexpr int kDeckSize = 5;
 
     static Zhunbei* create();
-    Zhunbei() : Screen(kUses) {}
+    Zhunbei();
     ~Zhunbei() override;
     bool init() override;
 

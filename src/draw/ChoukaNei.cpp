@@ -102,6 +102,10 @@ ChoukaNei* ChoukaNei::create() {
 
 ChoukaNei::~ChoukaNei() = default;
 
+ChoukaNei::ChoukaNei() : Screen(kUses) {
+    observe("MSG_XSYD_6", &ChoukaNei::guideClose);
+}
+
 bool ChoukaNei::init() {
     if (!Screen::init()) return false;
     TovaData* data = TovaData::getCData();
@@ -181,7 +185,6 @@ bool ChoukaNei::init() {
     else
         places_.assign(1, places[kSinglePlace]);
 
-    observe("MSG_XSYD_6", &ChoukaNei::guideClose);
     startAni();
     setCardsTouchable(false);
     return true;

@@ -22,7 +22,7 @@ public:
     static constexpr float kGearPeriod = 0.4f;
 
     static ChoukaNei* create();
-    ChoukaNei() : Screen(kUses) {}
+    ChoukaNei();
     ~ChoukaNei() override;
     bool init() override;
 

@@ -147,6 +147,12 @@ int Xinshouyindao::postedStepFor(int step) {
     }
 }
 
+Xinshouyindao::Xinshouyindao() : Screen(kUses) {
+    observe("111111", &Xinshouyindao::closeOverlay);
+    observe("222222", &Xinshouyindao::hideTarget);
+    observe("333333", &Xinshouyindao::resumeTouches);
+}
+
 bool Xinshouyindao::init(engine::Widget* button, engine::TouchEventListener /*handler*/, int step) {
     if (!Screen::init()) return false;
     // A widget on no layout (a screen's stand-in for one its layout lacks) has no place to cut
@@ -217,10 +223,6 @@ bool Xinshouyindao::init(engine::Widget* button, engine::TouchEventListener /*ha
                      0.01f, "lower_hint");
     }
     if (button) keepHintOffTarget(world, hole.rect, shift, window);
-
-    observe("111111", &Xinshouyindao::closeOverlay);
-    observe("222222", &Xinshouyindao::hideTarget);
-    observe("333333", &Xinshouyindao::resumeTouches);
 
     line_ = 0;
     showLine(0);

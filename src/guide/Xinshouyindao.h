@@ -55,7 +55,7 @@ public:
     // Removes `overlay` from `owner` when it is still there, and forgets it.
     static void lift(engine::Node* owner, engine::Layer*& overlay);
 
-    Xinshouyindao() : Screen(kUses) {}
+    Xinshouyindao();
     ~Xinshouyindao() override;
     using Screen::init;
     virtual bool init(engine::Widget* button, engine::TouchEventListener handler, int step);

@@ -103,13 +103,16 @@ GushiNei::~GushiNei() {
         if (rows) rows->release();
 }
 
-bool GushiNei::init() {
-    if (!Screen::init()) return false;
+GushiNei::GushiNei() : Screen(kUses) {
     observe("refresh_gushinei_xiaoguan", &GushiNei::refreshXiaoguan);
     observe("conversation_over_timing_1", &GushiNei::conversationOver);
     observe("MSG_XSYD_10", &GushiNei::guideStep10);
     observe("MSG_XSYD_18", &GushiNei::guideStep18);
     observe("MSG_XSYD_19", &GushiNei::guideStep19);
+}
+
+bool GushiNei::init() {
+    if (!Screen::init()) return false;
 
     TovaData* data = TovaData::getCData();
     zhang_ = data->curZhangId;

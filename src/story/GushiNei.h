@@ -28,7 +28,7 @@ public:
     static constexpr int kCurveAnchorCount = 9;
 
     static GushiNei* create();
-    GushiNei() : Screen(kUses) {}
+    GushiNei();
     ~GushiNei() override;
     bool init() override;
 

@@ -58,12 +58,15 @@ GushiWaiNew* GushiWaiNew::create() {
 
 GushiWaiNew::~GushiWaiNew() = default;
 
+GushiWaiNew::GushiWaiNew() : Screen(kUses) {
+    observe("refresh_zhang", &GushiWaiNew::refreshZhang);
+    observe("MSG_XSYD_9", &GushiWaiNew::guideStep9);
+}
+
 bool GushiWaiNew::init() {
     if (!Screen::init()) return false;
     TovaData* data = TovaData::getCData();
     data->maxZhangId = data->getMaxZhangId();
-    observe("refresh_zhang", &GushiWaiNew::refreshZhang);
-    observe("MSG_XSYD_9", &GushiWaiNew::guideStep9);
 
     if (!buildLayout()) return false;
     list_ = bind(kListXiaojie);

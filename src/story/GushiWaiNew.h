@@ -20,7 +20,7 @@ class GushiWaiNew : public Screen<GlobeLayer> {
 public:
     static const ScreenUses kUses;
     static GushiWaiNew* create();
-    GushiWaiNew() : Screen(kUses) {}
+    GushiWaiNew();
     ~GushiWaiNew() override;
     bool init() override;
 

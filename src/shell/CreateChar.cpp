@@ -11,7 +11,6 @@
 #include "ui/CustomPop.h"
 #include "ui/ImageView.h"
 #include "ui/TextField.h"
-#include "ui/WaitLayer.h"
 
 namespace tova {
 
@@ -80,7 +79,8 @@ void CreateChar::sendCreateCharData() {
         CustomPop::show(text(1017).c_str(), 0);
         return;
     }
-    if (WaitLayer* wait = WaitLayer::create()) addChild(wait, 9999);
+    // The request's own wait layer covers the screen until the answer; one of the screen's own
+    // on top would outlive a refusal, which removes only the request's.
     TovaRequests::send(TovaRequests::createChar(name, text(1018)));
 }
 

@@ -29,6 +29,7 @@
 #include "ui/ListView.h"
 #include "ui/LoadingBar.h"
 #include "ui/ScreenFixture.h"
+#include "ui/WaitLayer.h"
 
 using namespace tova;
 
@@ -432,6 +433,36 @@ TEST_F(EntryScreensTest, AnswersThatCannotBeActedOnEndInTheBadDataPopUp) {
         closePopUp();
         SocketManager::getInstance()->stopSocket();
     }
+    SocketProtocolManager::setPopUpHook(nullptr);
+}
+
+// A refused name (taken, or too long for the server) leaves the screen as it was: the player
+// types another one and sends it.
+TEST_F(EntryScreensTest, AfterARefusedNameTheNextOneCanBeSent) {
+    SocketManager::getInstance()->setWaitLayerHook(&WaitLayer::addToRunningScene);
+    SocketProtocolManager::setPopUpHook(&CustomPop::show);
+    scene->addChild(SocketProtocolManager::create());
+    show<CreateChar>();
+    test::TcpPeer peer;
+    SocketManager::getInstance()->startSocket("127.0.0.1", peer.port());
+    ASSERT_TRUE(peer.accept());
+    const char* const names[] = {"七个汉字的名字", "旅 人"};
+    for (const char* name : names) {
+        type("img_zhong/TextField_jueseming", name);
+        ASSERT_TRUE(tap("img_zhong/Btn_chuangjianjuese"));
+        EXPECT_EQ(scene->getChildByTag(WaitLayer::kTag) != nullptr, true) << name;
+        ASSERT_TRUE(peer.write(test::encodedFrame(201, R"({"result":0,"message":"名字不可用"})")));
+        EXPECT_TRUE(test::waitUntil([&] {
+            step(1);
+            return popUp() != "none";
+        }));
+        EXPECT_EQ(popUp(), "名字不可用");
+        ASSERT_TRUE(tap("img_zhong/Button_queding"));  // the pop-up's OK
+        step(1);
+    }
+    EXPECT_EQ(sent, (std::vector<int>{201, 201}));
+    EXPECT_EQ(scene->getChildByTag(WaitLayer::kTag), nullptr);
+    SocketManager::getInstance()->setWaitLayerHook(nullptr);
     SocketProtocolManager::setPopUpHook(nullptr);
 }
 

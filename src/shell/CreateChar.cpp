@@ -7,6 +7,7 @@
 #include "scene/Transition.h"
 #include "shell/Gonggao.h"
 #include "shell/Login.h"
+#include "shell/StartScene.h"
 #include "ui/Button.h"
 #include "ui/CustomPop.h"
 #include "ui/ImageView.h"
@@ -48,6 +49,11 @@ CreateChar* CreateChar::create() {
 
 CreateChar::CreateChar() : Screen(kUses) {
     observe("MSG_CREATECHAR_201", &CreateChar::receiveCreateCharData);
+    observe("to_root_scene", &CreateChar::toRootScene);
+}
+
+void CreateChar::toRootScene(engine::Ref*) {
+    StartScene::comeBack();
 }
 
 bool CreateChar::init() {

@@ -56,6 +56,7 @@ constexpr WidgetAt<engine::Widget> kPoint8{"Img_jianglibg/Panel_point/Point_8"};
 constexpr WidgetAt<engine::Widget> kPoint9{"Img_jianglibg/Panel_point/Point_9"};
 constexpr WidgetAt<engine::Widget> kPoint10{"Img_jianglibg/Panel_point/Point_10"};
 constexpr WidgetAt<engine::Button> kBtnQueding{"Img_jianglibg/Btn_queding"};
+constexpr int kTextOk = 1079;
 constexpr WidgetAt<engine::ImageView> kImgGuanghui{"Img_jianglibg/Img_guanghui"};
 constexpr WidgetAt<engine::ImageView> kImgShengli{"Img_jianglibg/Img_shengli"};
 constexpr WidgetAt<engine::ImageView> kImgXing{"Img_jianglibg/img_xing"};
@@ -92,7 +93,7 @@ const ScreenUses Zhandoujieguo::kUses = {
         kImgShibaibgPanelPoint,
         kImgShibaibgBtnQueding,
     },
-    {},
+    {kTextOk},
     {},
 };
 
@@ -105,11 +106,14 @@ Zhandoujieguo::~Zhandoujieguo() {
     engine::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile(kSheet);
 }
 
-bool Zhandoujieguo::init() {
-    if (!Screen::init()) return false;
+Zhandoujieguo::Zhandoujieguo() : Screen(kUses) {
     observe("MSG_NEWZHANDOUSHENGLI_256", &Zhandoujieguo::receiveZhandoujieguoData);
     observe("conversation_over_timing_5", &Zhandoujieguo::doConversationOver5);
     observe("MSG_XSYD_17", &Zhandoujieguo::guideOk);
+}
+
+bool Zhandoujieguo::init() {
+    if (!Screen::init()) return false;
     win_ = TovaData::getCData()->battleWin;
 
     if (!buildLayout()) return false;
@@ -129,6 +133,8 @@ bool Zhandoujieguo::init() {
     defeat_ = bind(kImgShibaibg);
     bind(kImgShibaibgPanelPoint);
     defeatOk_ = bind(kImgShibaibgBtnQueding);
+    for (engine::Button* ok : {victoryOk_, defeatOk_})
+        if (ok) ok->setTitleText(text(kTextOk));
     for (engine::Button* ok : {victoryOk_, defeatOk_}) {
         if (!ok) continue;
         ok->addTouchEventListener([this](engine::Ref* sender, engine::TouchEventType type) {

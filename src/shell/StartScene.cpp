@@ -46,6 +46,11 @@ engine::Scene* StartScene::scene() {
     return scene;
 }
 
+void StartScene::comeBack() {
+    engine::Director::getInstance()->replaceScene(
+        engine::TransitionCrossFade::create(1.0f, StartScene::scene()));
+}
+
 StartScene* StartScene::create() {
     return engine::createAutoreleased<StartScene>();
 }
@@ -82,7 +87,7 @@ bool StartScene::init() {
     }
 
     if (tapButton_) {
-        tapButton_->addTouchEventListener(this, &StartScene::btnTouch);
+        onTouchEnded(tapButton_, &StartScene::btnTouch);
         if (title) tapButton_->addChild(title);
         // The button fades in untouchable; then the invitation to tap blinks.
         tapButton_->setTouchEnabled(false);
@@ -124,8 +129,7 @@ void StartScene::channelLoginCallback(engine::Ref* token) {
     TovaData::getCData()->channelLoggedIn = true;
 }
 
-void StartScene::btnTouch(engine::Ref* /*sender*/, engine::TouchEventType type) {
-    if (type != engine::TouchEventType::Ended) return;
+void StartScene::btnTouch(engine::Ref* /*sender*/) {
     if (TovaData::getCData()->channelLoggedIn)
         sendChannelRegData(channelToken_);
     else

@@ -25,6 +25,10 @@ public:
 
     static engine::Scene* scene();
     static StartScene* create();
+    // Replaces the running scene with the start scene through a 1 s cross-fade: where every
+    // screen's "to_root_scene" leads (a lost connection, a failed loading), so that the player
+    // logs in again.
+    static void comeBack();
     StartScene();
     bool init() override;
 
@@ -34,7 +38,7 @@ public:
 
     // Observer of "opopopopopopop": the channel login is done; the next tap registers it.
     void channelLoginCallback(engine::Ref* token);
-    void btnTouch(engine::Ref* sender, engine::TouchEventType type);
+    void btnTouch(engine::Ref* sender);
     void sendChannelRegData(const std::string& token);
     // Asks for a resource update and leaves for the update or the login scene.
     void JumpToNextScene(float delay);

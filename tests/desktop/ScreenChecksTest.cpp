@@ -77,7 +77,7 @@ protected:
     // The master's lines tapped through, up to the hint.
     static void toHint(tova::Xinshouyindao* guide) {
         while (guide->showsMasterLine() && guide->getLineIndex() + 1 < guide->getLineCount())
-            guide->bigBtnTouch(nullptr, engine::TouchEventType::Ended);
+            guide->bigBtnTouch(nullptr);
         ASSERT_FALSE(guide->showsMasterLine());
     }
 

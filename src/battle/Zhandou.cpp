@@ -140,12 +140,15 @@ Zhandou::~Zhandou() {
     engine::LayoutAnimationManager::getInstance()->purge();
 }
 
-bool Zhandou::init() {
-    if (!Screen::init()) return false;
+Zhandou::Zhandou() : Screen(kUses) {
     observe("conversation_over_timing_2", &Zhandou::startOpening);
     observe("conversation_over_timing_4", &Zhandou::closingOver);
     observe("MSG_XSYD_13", &Zhandou::guideDone);
     observe("88998899", &Zhandou::guideCard);
+}
+
+bool Zhandou::init() {
+    if (!Screen::init()) return false;
     win_ = engine::Director::getInstance()->getWinSize();
     initData();
     engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kSkillNames);
@@ -367,7 +370,7 @@ void Zhandou::playerxuetiaoReduce() {
 }
 
 void Zhandou::drainPlayerHp(float /*dt*/) {
-    if (!hpBar_ || hpBar_->getPercent() <= hpTarget_) {
+    if (hpBar_->getPercent() <= hpTarget_) {
         unschedule("hp_drain");
         return;
     }
@@ -493,7 +496,7 @@ void Zhandou::startOpening(engine::Ref* /*object*/) {
             })));
         friendPanel_->runAction(engine::MoveTo::create(0.4f, friendHome_));
     };
-    if (!bottomPanel_) {
+    if (isStandIn(bottomPanel_)) {  // it runs no action: on at once
         swingIn();
         return;
     }

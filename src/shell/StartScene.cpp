@@ -87,14 +87,14 @@ bool StartScene::init() {
     }
 
     if (tapButton_) {
-        tapButton_->addTouchEventListener(this, &StartScene::btnTouch);
+        onTouchEnded(tapButton_, &StartScene::btnTouch);
         if (title) tapButton_->addChild(title);
         // The button fades in untouchable; then the invitation to tap blinks.
         tapButton_->setTouchEnabled(false);
         tapButton_->runAction(engine::Sequence::create(
             engine::FadeIn::create(1.0f), engine::CallFunc::create([this] {
                 tapButton_->setTouchEnabled(true);
-                if (!tapBackground_ || tapBackground_->getActionByTag(kBlinkTag)) return;
+                if (tapBackground_->getActionByTag(kBlinkTag)) return;
                 for (engine::Widget* blinking : {static_cast<engine::Widget*>(tapBackground_),
                                                  static_cast<engine::Widget*>(tapLabel_)}) {
                     if (!blinking) continue;
@@ -129,8 +129,7 @@ void StartScene::channelLoginCallback(engine::Ref* token) {
     TovaData::getCData()->channelLoggedIn = true;
 }
 
-void StartScene::btnTouch(engine::Ref* /*sender*/, engine::TouchEventType type) {
-    if (type != engine::TouchEventType::Ended) return;
+void StartScene::btnTouch(engine::Ref* /*sender*/) {
     if (TovaData::getCData()->channelLoggedIn)
         sendChannelRegData(channelToken_);
     else

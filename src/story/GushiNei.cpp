@@ -27,15 +27,19 @@ namespace {
 const char* const kLayout = "gushi1/gushi1.csb";
 const char* const kBackdrop = "mohubeijing/mohubeijing_gushi.csb";
 const char* const kPathRoot = "img_di/panel_jiandan/img_jiandan_jieditu/panle_lujing/";
-const char* const kPanel[2] = {"img_di/panel_jiandan", "img_di/panel_kunnan"};
-const char* const kPath[2] = {"img_di/panel_jiandan/img_jiandan_jieditu/panle_lujing",
-                              "img_di/panel_kunnan/img_kunnan_jieditu/panle_lujing"};
-const char* const kMap[2] = {"img_di/panel_jiandan/img_jiandan_jieditu/img_jiandan_jieditu_di",
-                             "img_di/panel_kunnan/img_kunnan_jieditu/img_kunnan_jieditu_di"};
-const char* const kDescription[2] = {"img_di/panel_jiandan/img_shuomingdi/lab_shuoming",
-                                     "img_di/panel_kunnan/img_shuomingdi/lab_shuoming"};
-const char* const kTab[2] = {"img_di/image_tou/Btn_jiandan", "img_di/image_tou/Btn_kunnan"};
-const char* const kBack = "img_di/img_fanhui/Btn_fanhui";
+constexpr WidgetAt<engine::Layout> kPanel[2] = {{"img_di/panel_jiandan"}, {"img_di/panel_kunnan"}};
+constexpr WidgetAt<engine::Layout> kPath[2] = {
+    {"img_di/panel_jiandan/img_jiandan_jieditu/panle_lujing"},
+    {"img_di/panel_kunnan/img_kunnan_jieditu/panle_lujing"}};
+constexpr WidgetAt<engine::ImageView> kMap[2] = {
+    {"img_di/panel_jiandan/img_jiandan_jieditu/img_jiandan_jieditu_di"},
+    {"img_di/panel_kunnan/img_kunnan_jieditu/img_kunnan_jieditu_di"}};
+constexpr WidgetAt<engine::Label> kDescription[2] = {
+    {"img_di/panel_jiandan/img_shuomingdi/lab_shuoming"},
+    {"img_di/panel_kunnan/img_shuomingdi/lab_shuoming"}};
+constexpr WidgetAt<engine::Button> kTab[2] = {{"img_di/image_tou/Btn_jiandan"},
+                                              {"img_di/image_tou/Btn_kunnan"}};
+constexpr WidgetAt<engine::Button> kBack{"img_di/img_fanhui/Btn_fanhui"};
 constexpr float kFadeIn = 0.7f;
 constexpr int kRoadZ = 7;
 constexpr int kStageZ = 8;
@@ -49,12 +53,8 @@ const std::vector<WidgetUse>& widgetUses() {
     static std::vector<std::string> anchorPaths;
     static const std::vector<WidgetUse> uses = [] {
         std::vector<WidgetUse> list = {
-            {kPanel[0], WidgetKind::Layout},      {kPanel[1], WidgetKind::Layout},
-            {kPath[0], WidgetKind::Layout},       {kPath[1], WidgetKind::Layout},
-            {kMap[0], WidgetKind::ImageView},     {kMap[1], WidgetKind::ImageView},
-            {kDescription[0], WidgetKind::Label}, {kDescription[1], WidgetKind::Label},
-            {kTab[0], WidgetKind::Button},        {kTab[1], WidgetKind::Button},
-            {kBack, WidgetKind::Button},
+            kPanel[0],       kPanel[1],       kPath[0], kPath[1], kMap[0], kMap[1],
+            kDescription[0], kDescription[1], kTab[0],  kTab[1],  kBack,
         };
         for (int i = 0; i < GushiNei::kAnchorCount; ++i)
             anchorPaths.push_back(anchorPath("point_", i));
@@ -103,13 +103,16 @@ GushiNei::~GushiNei() {
         if (rows) rows->release();
 }
 
-bool GushiNei::init() {
-    if (!Screen::init()) return false;
+GushiNei::GushiNei() : Screen(kUses) {
     observe("refresh_gushinei_xiaoguan", &GushiNei::refreshXiaoguan);
     observe("conversation_over_timing_1", &GushiNei::conversationOver);
     observe("MSG_XSYD_10", &GushiNei::guideStep10);
     observe("MSG_XSYD_18", &GushiNei::guideStep18);
     observe("MSG_XSYD_19", &GushiNei::guideStep19);
+}
+
+bool GushiNei::init() {
+    if (!Screen::init()) return false;
 
     TovaData* data = TovaData::getCData();
     zhang_ = data->curZhangId;
@@ -123,16 +126,16 @@ bool GushiNei::init() {
     layoutRoot()->setTag(kRootTag);
     addBackdrop(kBackdrop);
     for (int mode = 0; mode < 2; ++mode) {
-        panels_[mode] = bind<engine::Layout>(kPanel[mode]);
-        paths_[mode] = bind<engine::Layout>(kPath[mode]);
-        maps_[mode] = bind<engine::ImageView>(kMap[mode]);
-        descriptions_[mode] = bind<engine::Label>(kDescription[mode]);
-        tabs_[mode] = bind<engine::Button>(kTab[mode]);
+        panels_[mode] = bind(kPanel[mode]);
+        paths_[mode] = bind(kPath[mode]);
+        maps_[mode] = bind(kMap[mode]);
+        descriptions_[mode] = bind(kDescription[mode]);
+        tabs_[mode] = bind(kTab[mode]);
     }
     if (tabs_[0]) tabs_[0]->addTouchEventListener(this, &GushiNei::jiandanTouch);
     if (tabs_[1]) tabs_[1]->addTouchEventListener(this, &GushiNei::kunnanTouch);
-    back_ = bind<engine::Button>(kBack);
-    if (back_) back_->addTouchEventListener(this, &GushiNei::fanhuiTouch);
+    back_ = bind(kBack);
+    onTouchEnded(back_, &GushiNei::fanhuiTouch);
     showTabs(0);
 
     // Both tabs share the normal tab's path layout; the anchors are kept as positions in it.
@@ -152,7 +155,7 @@ bool GushiNei::init() {
         guide_ = Xinshouyindao::layOver(
             this, firstStage_,
             [this](engine::Ref* sender, engine::TouchEventType type) {
-                xiaoguanTouch(sender, type);
+                if (type == engine::TouchEventType::Ended) xiaoguanTouch(sender);
             },
             10);
     }
@@ -283,7 +286,7 @@ void GushiNei::drawStage(int mode, const engine::Ref* row, int index, int curren
     engine::Vec2 at;
     if (anchor(guanPos, "stage anchor", at)) button->setPosition(at);
     button->setTouchEnabled(look != Look::Locked);
-    button->addTouchEventListener(this, &GushiNei::xiaoguanTouch);
+    onTouchEnded(button, &GushiNei::xiaoguanTouch);
     path->addChild(button, kStageZ);
     fadeIn(button);
     if (index == 1) firstStage_ = button;
@@ -297,8 +300,7 @@ void GushiNei::kunnanTouch(engine::Ref*, engine::TouchEventType type) {
     if (type == engine::TouchEventType::Ended) updateFbModel(1);
 }
 
-void GushiNei::xiaoguanTouch(engine::Ref* sender, engine::TouchEventType type) {
-    if (type != engine::TouchEventType::Ended) return;
+void GushiNei::xiaoguanTouch(engine::Ref* sender) {
     auto* button = dynamic_cast<engine::Node*>(sender);
     if (!button) return;
     TovaData* data = TovaData::getCData();
@@ -315,8 +317,7 @@ void GushiNei::conversationOver(engine::Ref*) {
     openZhunbei();
 }
 
-void GushiNei::fanhuiTouch(engine::Ref*, engine::TouchEventType type) {
-    if (type != engine::TouchEventType::Ended) return;
+void GushiNei::fanhuiTouch(engine::Ref*) {
     removeFromParentAndCleanup(true);
     engine::NotificationCenter::getInstance()->postNotification("refresh_zhang");
 }
@@ -328,22 +329,24 @@ void GushiNei::refreshXiaoguan(engine::Ref* object) {
 
 void GushiNei::guideStep10(engine::Ref*) {
     Xinshouyindao::lift(this, guide_);
-    if (firstStage_) xiaoguanTouch(firstStage_, engine::TouchEventType::Ended);
+    if (firstStage_) xiaoguanTouch(firstStage_);
 }
 
 void GushiNei::guideStep18(engine::Ref*) {
-    if (!TovaData::getCData()->isXinshou || !back_) return;
+    if (!TovaData::getCData()->isXinshou) return;
     Xinshouyindao::lift(this, guide_);
     guide_ = Xinshouyindao::layOver(
         this, back_,
-        [this](engine::Ref* sender, engine::TouchEventType type) { fanhuiTouch(sender, type); },
+        [this](engine::Ref* sender, engine::TouchEventType type) {
+            if (type == engine::TouchEventType::Ended) fanhuiTouch(sender);
+        },
         18);
 }
 
 void GushiNei::guideStep19(engine::Ref*) {
     Xinshouyindao::lift(this, guide_);
     // The back touch removes this layer: nothing of it is used after it.
-    fanhuiTouch(back_, engine::TouchEventType::Ended);
+    fanhuiTouch(back_);
     engine::NotificationCenter::getInstance()->postNotification("MSG_XSYD_20",
                                                                 engine::Integer::create(20));
 }

@@ -9,7 +9,7 @@
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "scene/Transition.h"
-#include "shell/Screen.h"
+#include "ui/Screen.h"
 
 namespace desktop {
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Assets.h"
+#include "ChannelSdkStandIn.h"
 #include "Host.h"
 #include "Player.h"
 #include "ScreenShots.h"
@@ -21,13 +22,12 @@
 #include "Window.h"
 #include "net/SocketManager.h"
 #include "platform/Audio.h"
-#include "platform/ChannelSdkStandIn.h"
 #include "platform/Log.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "shell/GameApp.h"
-#include "shell/Screen.h"
 #include "ui/LayoutReader.h"
+#include "ui/Screen.h"
 #include "ui/TouchDispatcher.h"
 #include "ui/TouchGroup.h"
 

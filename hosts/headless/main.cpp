@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "ChannelSdkStandIn.h"
 #include "Player.h"
 #include "Script.h"
 #include "data/Settings.h"
 #include "data/TovaData.h"
 #include "net/SocketManager.h"
 #include "platform/Audio.h"
-#include "platform/ChannelSdkStandIn.h"
 #include "platform/Log.h"
 #include "scene/Director.h"
 #include "shell/GameApp.h"
@@ -24,8 +24,10 @@ namespace {
 
 struct Options {
     bool quiet = false;
-    bool offline = false;              // the launch alone
-    std::vector<std::string> scripts;  // played in order; the new player's journey when none
+    bool offline = false;  // the launch alone
+    // Played in order; when none, the new player's journey or the returning one's, whichever
+    // fits the device.
+    std::vector<std::string> scripts;
     std::string events;
     std::string summary;  // a file the figures of the run are appended to
     std::string channelToken = "headless-player";
@@ -86,7 +88,8 @@ int main(int argc, char** argv) {
     if (options.quiet) engine::setLogSink([](const std::string&) {});
     const auto started = std::chrono::steady_clock::now();
 
-    if (options.scripts.empty()) options.scripts.push_back("newplayer");
+    const bool fitting = options.scripts.empty();
+    if (fitting) options.scripts = {"newplayer", "returning"};
     std::vector<player::Script> scripts(options.scripts.size());
     std::string error;
     for (size_t i = 0; i < scripts.size() && !options.offline; ++i)
@@ -130,8 +133,11 @@ int main(int argc, char** argv) {
             player::Player journey(
                 [](const std::string& line) { std::printf("  %s\n", line.c_str()); },
                 options.events);
-            for (const player::Script& script : scripts)
-                if (!(played = journey.run(script))) break;
+            if (fitting)
+                played = journey.runFitting(scripts);
+            else
+                for (const player::Script& script : scripts)
+                    if (!(played = journey.run(script))) break;
             virtualSeconds = journey.virtualSeconds();
             if (!played) std::printf("\njourney FAILED: %s\n", journey.error().c_str());
         }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChannelSdkStandIn.h"
 #include "WidgetPath.h"
 #include "base/Array.h"
 #include "base/Dictionary.h"
@@ -30,12 +31,13 @@
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "scene/Transition.h"
-#include "shell/CustomPop.h"
-#include "shell/Screen.h"
 #include "story/ConversationLayer.h"
 #include "ui/Button.h"
+#include "ui/CustomPop.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/LoadingBar.h"
+#include "ui/Screen.h"
 #include "ui/TextField.h"
 #include "ui/TouchDispatcher.h"
 
@@ -72,6 +74,12 @@ struct Posts {
 Posts& posts() {
     static Posts* kept = new Posts();
     return *kept;
+}
+
+// The keep-alive's command id: its requests and answers are no action's.
+int heartbeatId() {
+    static const int id = tova::TovaRequests::heartbeat().commandId;
+    return id;
 }
 
 bool mailboxEmpty() {
@@ -113,6 +121,18 @@ std::string describe(engine::Node* widget) {
     }
     if (path.empty()) path = "an unnamed widget";
     return "\"" + path + "\"" + (screen.empty() ? "" : " of " + screen);
+}
+
+// Why a tap at the widget's centre would not reach it ("" when it would): hidden, off, under a
+// transition, or covered by another widget, which is named.
+std::string whyUntouchable(engine::Widget* widget) {
+    if (!shownOnScreen(widget)) return "it is hidden";
+    if (engine::Director::getInstance()->isInTransition()) return "a transition plays";
+    engine::Widget* taker = engine::TouchDispatcher::getInstance()->findTouchTarget(
+        engine::TouchDispatcher::worldCentreOf(widget));
+    if (taker == widget) return "";
+    return taker ? "covered by " + describe(taker)
+                 : std::string("it takes no touch (disabled or off)");
 }
 
 // The story conversation shown on the running scene, or null.
@@ -242,13 +262,26 @@ Player::Player(Printer print, const std::string& eventsPath) : print_(std::move(
     });
     tova::SocketManager::getInstance()->setSendObserver([this](int id) {
         ++outstanding_;
+        if (id != heartbeatId()) ++sent_;
         event("request", std::to_string(id), format("\"id\":%d", id));
     });
     tova::SocketProtocolManager::setAnswerObserver([this](int id, int result) {
         if (outstanding_ > 0) --outstanding_;
+        if (id != heartbeatId()) {
+            ++answers_;
+            // A local connection error (a negative id) is no refusal of the server.
+            if (id > 0 && result <= 0) ++refusals_;
+            lastAnswer_ = format("the answer to %d (result %d)", id, result);
+            lastAnswerAt_ = virtualSeconds_;
+        }
         event("answer", std::to_string(id), format("\"id\":%d,\"result\":%d", id, result));
     });
     tova::HttpManager::setAnswerObserver([this](const std::string& action, int result) {
+        ++answers_;
+        // Negative is refused; 7 and 52 are an unreachable service and an empty reply.
+        if (result < 0) ++refusals_;
+        lastAnswer_ = format("the account service's answer to %s (%d)", action.c_str(), result);
+        lastAnswerAt_ = virtualSeconds_;
         event("account", action, format("\"result\":%d", result));
     });
     watch();
@@ -318,16 +351,17 @@ void Player::watch() {
         const std::string json = tova::TovaRequests::compactJson(extra);
         event("popup", "CustomPop", json.substr(1, json.size() - 2));
         say("pop-up \"" + text + "\"");
+        ++popUps_;
     }
     popUp_ = pop;
     popUpText_ = text;
 }
 
-void Player::frame() {
+void Player::frame(bool waitForServer) {
     // While the game waits for the server, the virtual clock waits too: the server runs on the
     // wall clock, and a journey must not time out because the machine is busy.
     if (outstanding_ > 0 && socketStopped()) outstanding_ = 0;
-    if (outstanding_ > 0 && mailboxEmpty()) {
+    if (waitForServer && outstanding_ > 0 && mailboxEmpty()) {
         const auto until = std::chrono::steady_clock::now() + serverWait_;
         while (mailboxEmpty() && !socketStopped() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -370,13 +404,90 @@ bool Player::run(const Script& script) {
     return true;
 }
 
+// The scene (running, its transition over) or the screen on it that a wait names.
+bool Player::shows(const Step& wait) {
+    if (engine::Director::getInstance()->isInTransition()) return false;
+    if (wait.kind == Step::Kind::WaitScene) return sceneName() == wait.target;
+    return findScreen(engine::Director::getInstance()->getRunningScene(), wait.target) != nullptr;
+}
+
+bool Player::runFitting(const std::vector<Script>& scripts) {
+    if (scripts.empty()) return true;
+    std::string names;
+    for (const Script& script : scripts) names += (names.empty() ? "" : " or ") + script.name;
+    say("script " + names);
+    event("script", names);
+    // The steps they all begin with, told as the first tells them (its "say" lines; the others'
+    // are passed over).
+    std::vector<size_t> at(scripts.size(), 0);
+    for (;;) {
+        for (size_t k = 0; k < scripts.size(); ++k)
+            while (at[k] < scripts[k].steps.size() &&
+                   scripts[k].steps[at[k]].kind == Step::Kind::Say) {
+                if (k == 0 && !play(scripts[k].steps[at[k]])) return false;
+                ++at[k];
+            }
+        bool same = at[0] < scripts[0].steps.size();
+        for (size_t k = 1; same && k < scripts.size(); ++k)
+            same = at[k] < scripts[k].steps.size() &&
+                   scripts[k].steps[at[k]].source == scripts[0].steps[at[0]].source;
+        if (!same) break;
+        if (!play(scripts[0].steps[at[0]])) return false;
+        for (size_t& i : at) ++i;
+    }
+    // Where they part, each goes on with a wait for a scene or a screen; the first shown decides.
+    double limit = 0;
+    for (size_t k = 0; k < scripts.size(); ++k) {
+        const std::vector<Step>& steps = scripts[k].steps;
+        if (at[k] >= steps.size() || (steps[at[k]].kind != Step::Kind::WaitScene &&
+                                      steps[at[k]].kind != Step::Kind::WaitLayer)) {
+            error_ = scripts[k].name +
+                     " parts from the others at a step that waits for no scene "
+                     "or screen";
+            say("FAILED " + error_);
+            return false;
+        }
+        limit = std::max(limit, steps[at[k]].limit);
+    }
+    const double until = virtualSeconds_ + limit;
+    for (;;) {
+        for (size_t k = 0; k < scripts.size(); ++k) {
+            if (!shows(scripts[k].steps[at[k]])) continue;
+            say("this device plays " + scripts[k].name);
+            event("script", scripts[k].name);
+            for (size_t i = at[k]; i < scripts[k].steps.size(); ++i)
+                if (!play(scripts[k].steps[i])) return false;
+            return true;
+        }
+        if (virtualSeconds_ >= until) {
+            error_ = format(
+                "neither %s fits: none of the scenes or screens they wait for within "
+                "%g s",
+                names.c_str(), limit);
+            say("FAILED " + error_);
+            return false;
+        }
+        frame();
+    }
+}
+
 bool Player::play(const Step& step) {
+    if (!expecting_) return act(step);
+    // The parser put an action right after the expectation.
+    const Step* expectation = expecting_;
+    expecting_ = nullptr;
+    const Marks before = marks();
+    return act(step) && meet(*expectation, step, before);
+}
+
+bool Player::act(const Step& step) {
     using Kind = Step::Kind;
     engine::TouchDispatcher* touches = engine::TouchDispatcher::getInstance();
     switch (step.kind) {
         case Kind::Tap:
         case Kind::Type:
         case Kind::Drag:
+        case Kind::Back:
         case Kind::Battle:
         case Kind::Talk:
         case Kind::Fight:
@@ -387,23 +498,10 @@ bool Player::play(const Step& step) {
     }
     switch (step.kind) {
         case Kind::WaitScene:
-            // The scene runs and takes touches: its transition is over.
-            return waitFor(
-                step,
-                [&] {
-                    return sceneName() == step.target &&
-                           !engine::Director::getInstance()->isInTransition();
-                },
-                "scene " + step.target);
         case Kind::WaitLayer:
             return waitFor(
-                step,
-                [&] {
-                    return !engine::Director::getInstance()->isInTransition() &&
-                           findScreen(engine::Director::getInstance()->getRunningScene(),
-                                      step.target);
-                },
-                "layer " + step.target);
+                step, [&] { return shows(step); },
+                (step.kind == Kind::WaitScene ? "scene " : "layer ") + step.target);
         case Kind::WaitNotification:
             return waitFor(
                 step, [&] { return posts().take(step.target); }, "notification " + step.target);
@@ -442,16 +540,23 @@ bool Player::play(const Step& step) {
                 },
                 "guide step " + step.target);
         }
+        case Kind::WaitHidden:
+            return waitFor(
+                step,
+                [&] {
+                    engine::Widget* widget = findWidget(step.target);
+                    return !widget || !shownOnScreen(widget);
+                },
+                "hidden " + step.target);
+        case Kind::WaitReal:
+            return waitReal(step);
         case Kind::Tap: {
             engine::Widget* widget = findWidget(step.target);
             if (!widget || !shownOnScreen(widget)) return fail(step, "no widget to tap");
             say("tap " + step.target);
             // Asked first, so that a covered widget is named and nothing else gets the touch.
-            engine::Widget* taker =
-                touches->findTouchTarget(engine::TouchDispatcher::worldCentreOf(widget));
-            if (taker != widget)
-                return fail(step, taker ? "covered by " + describe(taker)
-                                        : std::string("it takes no touch (disabled or off)"));
+            const std::string why = whyUntouchable(widget);
+            if (!why.empty()) return fail(step, why);
             if (!touches->tapWidget(widget)) return fail(step, "the touch went to another widget");
             frame();
             return true;
@@ -530,6 +635,35 @@ bool Player::play(const Step& step) {
             say(step.target + (widget ? " is hidden" : " is not there"));
             return true;
         }
+        case Kind::CheckTouchable:
+        case Kind::CheckUntouchable: {
+            engine::Widget* widget = findWidget(step.target);
+            if (!widget) return fail(step, "no such widget");
+            const std::string why = whyUntouchable(widget);
+            if (step.kind == Kind::CheckTouchable) {
+                if (!why.empty()) return fail(step, why);
+                say(step.target + " takes touches");
+            } else {
+                if (why.empty()) return fail(step, "it takes touches");
+                say(step.target + " takes no touch: " + why);
+            }
+            return true;
+        }
+        case Kind::CheckBar: {
+            auto* bar = dynamic_cast<engine::LoadingBar*>(findWidget(step.target));
+            if (!bar) return fail(step, "no loading bar");
+            const int percent = bar->getPercent();
+            if (std::fabs(percent - step.limit) > kBarTolerance)
+                return fail(step, format("the bar is at %d %%", percent));
+            say(format("%s is at %d %%", step.target.c_str(), percent));
+            return true;
+        }
+        case Kind::Back:
+            return back(step);
+        case Kind::ExpectPopup:
+        case Kind::ExpectRefusal:
+            expecting_ = &step;
+            return true;
         case Kind::CheckMusic: {
             const bool playing = engine::AudioEngine::getInstance()->isBackgroundMusicPlaying();
             if (playing != (step.text == "on"))
@@ -574,6 +708,82 @@ bool Player::play(const Step& step) {
             return look(step);
     }
     return fail(step, "cannot play this step");
+}
+
+// The phone's back key, to the topmost screen that takes it; a screen built on the game's layer
+// base asks the platform for its exit dialog, which is told.
+bool Player::back(const Step& step) {
+    const int exitsBefore = tova::ChannelSdkStandIn::exitRequests();
+    const std::string screen = sceneName();
+    if (!engine::Director::getInstance()->dispatchBackKey())
+        return fail(step, engine::Director::getInstance()->isInTransition()
+                              ? "a transition plays: nothing takes the back key"
+                              : "no screen takes the back key");
+    const bool exitDialog = tova::ChannelSdkStandIn::exitRequests() > exitsBefore;
+    say(std::string("back on ") + (screen.empty() ? "a scene without a screen" : screen) +
+        (exitDialog ? ": the platform's exit dialog" : ""));
+    event("back", screen, exitDialog ? "\"exitDialog\":true" : "\"exitDialog\":false");
+    frame();
+    return true;
+}
+
+// Real time passes: one frame per frame interval of the wall clock, the game's clock following
+// it, so the server's deadlines and the heartbeats meet as on a phone. A frame the machine was
+// late for is played as soon as it can be, so the clocks stay together.
+bool Player::waitReal(const Step& step) {
+    const double interval = engine::Director::getInstance()->getAnimationInterval();
+    const long frames = std::lround(step.limit / interval);
+    const auto start = std::chrono::steady_clock::now();
+    say(format("real time passes: %g s", step.limit));
+    for (long played = 0; played < frames;) {
+        std::this_thread::sleep_until(start +
+                                      std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::duration<double>(interval * (played + 1))));
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const long due =
+            std::min(frames, std::max(played + 1, std::lround(std::floor(elapsed / interval))));
+        for (; played < due; ++played) frame(false);
+    }
+    return true;
+}
+
+// The action's answer must be the expected pop-up: it passes when that pop-up comes, and fails
+// when another does, or when everything the action asked was answered and nothing showed.
+bool Player::meet(const Step& expectation, const Step& action, const Marks& before) {
+    const bool refusal = expectation.kind == Step::Kind::ExpectRefusal;
+    const std::string expected =
+        refusal ? std::string("a refusal") : "the pop-up \"" + expectation.text + "\"";
+    // A pop-up may follow its answer after a short animation (the sign-in's stamp).
+    constexpr double kSettle = 2;
+    const double began = virtualSeconds_;
+    for (;;) {
+        if (popUps_ > before.popUps && tova::CustomPop::currentPop) {
+            const std::string shown = tova::CustomPop::currentPop->shownText();
+            if (refusal && refusals_ == before.refusals)
+                return fail(
+                    action,
+                    "expected a refusal, but the pop-up \"" + shown + "\" came with no refusal (" +
+                        (answers_ > before.answers ? lastAnswer_ : std::string("no answer")) + ")");
+            if (!refusal && shown != expectation.text)
+                return fail(action, "expected " + expected + ", but it shows \"" + shown + "\"");
+            say((refusal ? "refused, as expected (" + lastAnswer_ + "): \"" : "as expected: \"") +
+                shown + "\"");
+            return true;
+        }
+        const double quiet = virtualSeconds_ - std::max(began, lastAnswerAt_);
+        if ((outstanding_ == 0 && quiet >= kSettle) || virtualSeconds_ - began >= kDefaultWait) {
+            std::string what;
+            if (answers_ > before.answers)
+                what = lastAnswer_ + " came and no pop-up showed";
+            else if (sent_ > before.sent)
+                what = format("no answer within %g s", kDefaultWait);
+            else
+                what = "nothing was asked of the server and no pop-up showed";
+            return fail(action, "expected " + expected + ", but " + what);
+        }
+        frame();
+    }
 }
 
 // Reads each line as it shows and taps the box a moment later, until the conversation has left.

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Script.h"
 #include "data/TovaRecords.h"
@@ -53,8 +54,13 @@ public:
 
     // Plays every step; false at the first that fails, error() saying which and why.
     bool run(const Script& script);
-    // One frame of the virtual clock (waiting first for an answer the game is waiting on).
-    void frame();
+    // Plays the one of `scripts` that fits what the game shows: the steps they all begin with,
+    // then, where they part (each with a wait for a scene or a screen), the rest of the one whose
+    // wait is met first. A new player's journey and a returning one's part at the first link.
+    bool runFitting(const std::vector<Script>& scripts);
+    // One frame of the virtual clock (waiting first for an answer the game is waiting on, unless
+    // the game runs at real speed).
+    void frame(bool waitForServer = true);
 
     const std::string& error() const { return error_; }
     // Virtual seconds played since the player was made.
@@ -70,7 +76,18 @@ public:
     static engine::Widget* findWidget(const std::string& path);
 
 private:
+    // What has happened so far that an expectation of the next action compares against.
+    struct Marks {
+        int popUps = 0, refusals = 0, answers = 0, sent = 0;
+    };
+    Marks marks() const { return {popUps_, refusals_, answers_, sent_}; }
+
     bool play(const Step& step);
+    bool act(const Step& step);
+    static bool shows(const Step& wait);
+    bool meet(const Step& expectation, const Step& action, const Marks& before);
+    bool back(const Step& step);
+    bool waitReal(const Step& step);
     bool waitFor(const Step& step, const std::function<bool()>& reached, const std::string& what);
     bool fail(const Step& step, const std::string& why);
     void say(const std::string& line) const;
@@ -93,6 +110,13 @@ private:
     const void* popUp_ = nullptr;
     std::string popUpText_;
     int outstanding_ = 0;  // requests the server has not answered yet
+    int popUps_ = 0;       // pop-ups shown, a new text on the one shown counting as one more
+    int sent_ = 0;
+    int answers_ = 0;
+    int refusals_ = 0;        // answers of the game server or the account service that refused
+    std::string lastAnswer_;  // "the answer to 201 (result 0)", for messages
+    double lastAnswerAt_ = 0;
+    const Step* expecting_ = nullptr;  // the expectation the next action must meet
     std::chrono::milliseconds serverWait_{std::chrono::seconds(30)};
     std::string lastLayer_;
     std::string lastNotification_;

@@ -32,11 +32,20 @@ bool substitute(std::string& line, const std::map<std::string, std::string>& val
     return true;
 }
 
-bool number(const std::string& text, double& value) {
+// A positive number (or 0 too, when `zero` allows it) below a million.
+bool number(const std::string& text, double& value, bool zero = false) {
     if (text.empty()) return false;
     char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end && *end == '\0' && value > 0 && value < 1e6;
+    const double read = std::strtod(text.c_str(), &end);
+    if (!end || *end != '\0' || !(read > 0 || (zero && read == 0)) || !(read < 1e6)) return false;
+    value = read;
+    return true;
+}
+
+// What an expectation waits for: the answer of the action on the next line.
+bool isAction(Step::Kind kind) {
+    return kind == Step::Kind::Tap || kind == Step::Kind::Type || kind == Step::Kind::Drag ||
+           kind == Step::Kind::Back;
 }
 
 // The words of a line: the first `count` words, then the rest of the line (trimmed) as one.
@@ -96,11 +105,19 @@ bool parseSteps(const std::string& name, const std::string& text,
                 {"popup", Step::Kind::WaitPopup},
                 {"widget", Step::Kind::WaitWidget},
                 {"touchable", Step::Kind::WaitTouchable},
-                {"guide", Step::Kind::WaitGuide}};
+                {"guide", Step::Kind::WaitGuide},
+                {"hidden", Step::Kind::WaitHidden},
+                {"real", Step::Kind::WaitReal}};
             auto kind = kinds.find(w[1]);
             if (kind == kinds.end()) return fail("unknown wait \"" + w[1] + "\"");
             step.kind = kind->second;
             size_t limitAt = 3;
+            if (step.kind == Step::Kind::WaitReal) {
+                if (w.size() != 3 || !number(w[2], step.limit))
+                    return fail("wait real needs a positive number of seconds");
+                steps.push_back(step);
+                continue;
+            }
             if (step.kind == Step::Kind::WaitPopup) {
                 limitAt = 2;
             } else {
@@ -141,6 +158,23 @@ bool parseSteps(const std::string& name, const std::string& text,
                     const std::vector<std::string> p = split(line, 3);
                     if (p.size() != 3) return fail("check hidden needs one path");
                     step.kind = Step::Kind::CheckHidden;
+                    step.target = p[2];
+                    step.text.clear();
+                } else if (step.target == "touchable" || step.target == "untouchable") {
+                    const std::vector<std::string> p = split(line, 3);
+                    if (p.size() != 3) return fail("check " + step.target + " needs one path");
+                    step.kind = step.target == "touchable" ? Step::Kind::CheckTouchable
+                                                           : Step::Kind::CheckUntouchable;
+                    step.target = p[2];
+                    step.text.clear();
+                } else if (step.target == "bar") {
+                    const std::vector<std::string> p = split(line, 4);
+                    if (p.size() != 4) return fail("check bar needs a path and a percent");
+                    std::string percent = p[3];
+                    if (!percent.empty() && percent.back() == '%') percent.pop_back();
+                    if (!number(percent, step.limit, true) || step.limit > 100)
+                        return fail("\"" + p[3] + "\" is not a percent from 0 to 100");
+                    step.kind = Step::Kind::CheckBar;
                     step.target = p[2];
                     step.text.clear();
                 } else if (step.target == "music") {
@@ -191,6 +225,19 @@ bool parseSteps(const std::string& name, const std::string& text,
             if (!includes(w[1], included, why)) return fail(why);
             if (!parseSteps(w[1], included, values, includes, open, steps, error)) return false;
             continue;
+        } else if (verb == "back") {
+            if (split(line, 2).size() != 1) return fail("back takes no words");
+            step.kind = Step::Kind::Back;
+        } else if (verb == "expect") {
+            const std::vector<std::string> w = split(line, 2);
+            if (w.size() == 3 && w[1] == "popup") {
+                step.kind = Step::Kind::ExpectPopup;
+                step.text = w[2];
+            } else if (w.size() == 2 && w[1] == "refusal") {
+                step.kind = Step::Kind::ExpectRefusal;
+            } else {
+                return fail("expect needs \"popup TEXT\" or \"refusal\"");
+            }
         } else if (verb == "say") {
             const std::vector<std::string> w = split(line, 1);
             step.kind = Step::Kind::Say;
@@ -212,7 +259,20 @@ bool Script::parse(const std::string& name, const std::string& text,
     script = Script();
     script.name = name;
     std::vector<std::string> open;
-    return parseSteps(name, text, values, includes, open, script.steps, error);
+    if (!parseSteps(name, text, values, includes, open, script.steps, error)) return false;
+    // An expectation is of the action on the very next step: anything between would let an
+    // earlier pop-up or answer count for it.
+    for (size_t i = 0; i < script.steps.size(); ++i) {
+        const Step& step = script.steps[i];
+        if (step.kind != Step::Kind::ExpectPopup && step.kind != Step::Kind::ExpectRefusal)
+            continue;
+        if (i + 1 == script.steps.size() || !isAction(script.steps[i + 1].kind)) {
+            error = step.file + ":" + std::to_string(step.line) +
+                    ": an expectation needs a tap, type, drag or back on the next step";
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Script::load(const std::string& path, const std::map<std::string, std::string>& values,

@@ -18,6 +18,8 @@ struct Step {
         WaitWidget,        // wait widget PATH [LIMIT]
         WaitTouchable,     // wait touchable PATH [LIMIT]
         WaitGuide,         // wait guide STEP|end [LIMIT]
+        WaitHidden,        // wait hidden PATH [LIMIT]
+        WaitReal,          // wait real SECONDS (the game at real speed)
         Tap,               // tap PATH
         Type,              // type PATH TEXT
         Drag,              // drag PATH X,Y | drag PATH PATH
@@ -27,6 +29,12 @@ struct Step {
         CheckPicture,      // check picture PATH NAME
         CheckMusic,        // check music on|off
         CheckHidden,       // check hidden PATH
+        CheckTouchable,    // check touchable PATH
+        CheckUntouchable,  // check untouchable PATH
+        CheckBar,          // check bar PATH PERCENT
+        Back,              // back (the phone's back key)
+        ExpectPopup,       // expect popup TEXT (of the next action)
+        ExpectRefusal,     // expect refusal (of the next action)
         Fight,             // fight ZHANG JIE GUAN | fight next (through the request builders)
         Figures,           // figures
         Say,               // say TEXT
@@ -38,7 +46,8 @@ struct Step {
     Kind kind = Kind::Say;
     std::string target;  // the name, path or step number
     std::string text;    // typed or checked text, the drag's destination, what to say
-    double limit = 0;    // seconds of virtual time for the waits and the clock step
+    double limit = 0;    // seconds of virtual time for the waits and the clock step (of wall
+                         // time for "wait real"), the percent of "check bar"
     int line = 0;        // in the file, for messages
     std::string file;    // the script the line is in (an included one names its own)
     std::string source;  // the line as written (after substitution)
@@ -56,7 +65,7 @@ struct Script {
     // by the steps of the script `includes` reads (with the same values). False with the file
     // line and the reason in `error` on the first line it cannot read (an unknown step, a missing
     // argument, a limit that is not a positive number, an unknown ${KEY}, an include that cannot
-    // be read or that includes itself).
+    // be read or that includes itself, an expectation that no action follows).
     static bool parse(const std::string& name, const std::string& text,
                       const std::map<std::string, std::string>& values, Script& script,
                       std::string& error, const Includes& includes = {});
@@ -69,5 +78,7 @@ struct Script {
 constexpr double kDefaultWait = 30;
 // The default limit of a battle: most of the game's stages end in a few minutes.
 constexpr double kDefaultBattle = 300;
+// How far a bar may be from the percent a "check bar" step names, in percent.
+constexpr double kBarTolerance = 1;
 
 }  // namespace player

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/Screen.h"
+#include "ui/Screen.h"
 
 namespace engine {
 class Button;

@@ -4,7 +4,7 @@
 
 #include "data/TovaRecords.h"
 #include "scene/Geometry.h"
-#include "shell/Screen.h"
+#include "ui/Screen.h"
 
 namespace engine {
 class Button;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/TovaRecords.h"
-#include "shell/Screen.h"
+#include "ui/Screen.h"
 
 namespace engine {
 class ImageView;

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "data/TovaRecords.h"
-#include "shell/Screen.h"
 #include "ui/PageView.h"
+#include "ui/Screen.h"
 
 namespace engine {
 class Array;

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "shell/Screen.h"
+#include "ui/Screen.h"
 
 namespace engine {
 class Button;

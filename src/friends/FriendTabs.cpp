@@ -8,8 +8,8 @@
 #include "cards/TovaCardWidgets.h"
 #include "data/TovaData.h"
 #include "net/TovaRequests.h"
-#include "shell/CustomPop.h"
 #include "ui/Button.h"
+#include "ui/CustomPop.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Layout.h"
@@ -126,6 +126,12 @@ const ScreenSpec Haoyouliebiao::kSpec = {
     },
     {1004},
     {},
+    {{"img_zhong/Panel_muban",
+      {{"Button_card", WidgetKind::Button},
+       {"Image_wenzidi/Label_lv", WidgetKind::Label},
+       {"Image_wenzidi/Label_name", WidgetKind::Label},
+       {"Label_denglu", WidgetKind::Label},
+       {"Button_jiechu", WidgetKind::Button}}}},
 };
 
 Haoyouliebiao* Haoyouliebiao::create() {
@@ -184,6 +190,13 @@ const ScreenSpec Haoyouqingqiu::kSpec = {
     },
     {1004},
     {},
+    {{"img_zhong/Panel_muban",
+      {{"Button_card", WidgetKind::Button},
+       {"Image_wenzidi/Label_lv", WidgetKind::Label},
+       {"Image_wenzidi/Label_name", WidgetKind::Label},
+       {"Label_denglu", WidgetKind::Label},
+       {"Button_jieshou", WidgetKind::Button},
+       {"Button_jujue", WidgetKind::Button}}}},
 };
 
 Haoyouqingqiu* Haoyouqingqiu::create() {
@@ -265,6 +278,13 @@ const ScreenSpec Haoyousousuo::kSpec = {
     },
     {1004, 1005},
     {},
+    {{"img_zhong/Panel_jieguo/Panel_muban",
+      {{"Button_card", WidgetKind::Button},
+       {"Image_wenzidi/Label_lv", WidgetKind::Label},
+       {"Image_wenzidi/Label_name", WidgetKind::Label},
+       {"Label_denglu", WidgetKind::Label},
+       {"Button_shenqing", WidgetKind::Button},
+       {"Button_shenqing/Image_30", WidgetKind::ImageView}}}},
 };
 
 Haoyousousuo* Haoyousousuo::create() {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "data/TovaRecords.h"
-#include "shell/Screen.h"
+#include "ui/Screen.h"
 
 namespace engine {
 class Layout;

@@ -44,18 +44,20 @@ const ScreenSpec Haoyouxuanze::kSpec = {
         {"img_zhong/Panel_muban", WidgetKind::Layout},
         {"img_zhong/Image_lanhengtiao/Button_fanhui", WidgetKind::Button},
         {"img_zhong/Button_tiaozhan", WidgetKind::Button},
-        // The row's parts, looked up again in each copy.
-        {"img_zhong/Panel_muban/Button_card", WidgetKind::Button},
-        {"img_zhong/Panel_muban/Button_canzhan", WidgetKind::Button},
-        {"img_zhong/Panel_muban/Button_canzhan/Image_30", WidgetKind::ImageView},
-        {"img_zhong/Panel_muban/Image_di", WidgetKind::ImageView},
-        {"img_zhong/Panel_muban/Image_di/Image_haoyoubiaozhi", WidgetKind::ImageView},
-        {"img_zhong/Panel_muban/Image_wenzidi/Label_lv", WidgetKind::Label},
-        {"img_zhong/Panel_muban/Image_wenzidi/Label_name", WidgetKind::Label},
-        {"img_zhong/Panel_muban/Label_denglu", WidgetKind::Label},
     },
     {1004},  // the friendship card's level
     {},
+    {{"img_zhong/Panel_muban",
+      {
+          {"Button_card", WidgetKind::Button},
+          {"Button_canzhan", WidgetKind::Button},
+          {"Button_canzhan/Image_30", WidgetKind::ImageView},
+          {"Image_di", WidgetKind::ImageView},
+          {"Image_di/Image_haoyoubiaozhi", WidgetKind::ImageView},
+          {"Image_wenzidi/Label_lv", WidgetKind::Label},
+          {"Image_wenzidi/Label_name", WidgetKind::Label},
+          {"Label_denglu", WidgetKind::Label},
+      }}},
 };
 
 Haoyouxuanze* Haoyouxuanze::create() {
@@ -76,13 +78,6 @@ bool Haoyouxuanze::init() {
     addBackdrop(kBackdrop);
     list_ = bind<engine::ListView>(kList);
     template_ = bind<engine::Layout>(kTemplate);
-    for (const char* part :
-         {"img_zhong/Panel_muban/Button_card", "img_zhong/Panel_muban/Button_canzhan",
-          "img_zhong/Panel_muban/Button_canzhan/Image_30", "img_zhong/Panel_muban/Image_di",
-          "img_zhong/Panel_muban/Image_di/Image_haoyoubiaozhi",
-          "img_zhong/Panel_muban/Image_wenzidi/Label_lv",
-          "img_zhong/Panel_muban/Image_wenzidi/Label_name", "img_zhong/Panel_muban/Label_denglu"})
-        bind<engine::Widget>(part);
     if (list_ && template_) list_->setItemModel(template_);
     // The template is no row: until the list comes (if ever) the list is empty.
     if (template_) template_->setVisible(false);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/Screen.h"
+#include "ui/Screen.h"
 
 namespace engine {
 class Button;

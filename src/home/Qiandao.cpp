@@ -11,8 +11,8 @@
 #include "data/TableRow.h"
 #include "data/TovaData.h"
 #include "net/TovaRequests.h"
-#include "shell/CustomPop.h"
 #include "ui/Button.h"
+#include "ui/CustomPop.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Layout.h"
@@ -36,6 +36,15 @@ const ScreenSpec Qiandao::kSpec = {
     },
     {},
     {"newscaleout"},
+    // One slot per sign-in day.
+    {{"img_zhong/img_compent/panel_wupin/img_%d",
+      {
+          {"img_guang", WidgetKind::ImageView},
+          {"img_qiandao", WidgetKind::ImageView},
+          {"btn_prize", WidgetKind::Button},
+          {"img_shuzi/lab_shuzi", WidgetKind::Label},
+      },
+      7}},
 };
 
 Qiandao* Qiandao::create() {

@@ -13,8 +13,8 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PlatformBridge.h"
-#include "shell/CustomPop.h"
 #include "ui/Button.h"
+#include "ui/CustomPop.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Layout.h"
@@ -39,6 +39,19 @@ const ScreenSpec Shangcheng::kSpec = {
     },
     {1024, 1025, 1026, 1027},
     {},
+    {{"panel_muban",
+      {
+          {"btn_item_buy", WidgetKind::Button},
+          {"btn_item_buy/img_huobitype", WidgetKind::ImageView},
+          {"btn_item_buy/lab_item_price", WidgetKind::Label},
+          {"panel_dazhe", WidgetKind::Layout},
+          {"panel_dazhe/lab_price", WidgetKind::Label},
+          {"img_type", WidgetKind::ImageView},
+          {"img_icon/img_item_icon", WidgetKind::ImageView},
+          {"lab_item_name", WidgetKind::Label},
+          {"lab_miaoshu1", WidgetKind::Label},
+          {"lab_xiangou", WidgetKind::Label},
+      }}},
 };
 
 Shangcheng* Shangcheng::create() {

@@ -7,7 +7,7 @@
 #include "net/SocketManager.h"
 #include "platform/NotificationCenter.h"
 #include "shell/Login.h"
-#include "shell/MotaiDialog.h"
+#include "ui/MotaiDialog.h"
 
 namespace tova {
 

@@ -114,7 +114,7 @@ float barRatio(const CardInfo& card) {
     return card.nexp > 0 ? static_cast<float>(card.exp) / static_cast<float>(card.nexp) : 1.0f;
 }
 
-void handleCharacter(const Json::Value& a) {
+void handleCharacter(const Json::Value& a, const char* name) {
     auto* info = new BaseInfo();
     info->playerId = store()->playerId;
     info->sex = intAt(a, "sex");
@@ -138,10 +138,10 @@ void handleCharacter(const Json::Value& a) {
     player()->setBaseInfo(info);
     store()->computeDeckTotals();
     store()->actionPointPeriod = intAt(a, "RTP");
-    post("MSG_GETCHARINFO_211");
+    post(name);
 }
 
-void handleTransitList(const Json::Value& a) {
+void handleTransitList(const Json::Value& a, const char* name) {
     const std::vector<int> ids = splitStr2Int(textAt(a, "transitIds"));
     const std::vector<int> got = splitStr2Int(textAt(a, "isget"));
     const std::vector<std::string> names = splitStr(textAt(a, "names"));
@@ -155,7 +155,7 @@ void handleTransitList(const Json::Value& a) {
         item.desc = i < descs.size() ? descs[i] : std::string();
         player()->transits.push_back(item);
     }
-    post("MSG_GETTRANSITINFO_219");
+    post(name);
 }
 
 // 255 and 256: rewards of a won battle. Returns the reward dictionary (autoreleased).
@@ -185,7 +185,7 @@ engine::Dictionary* applyBattleRewards(const Json::Value& a) {
     return rewards;
 }
 
-void handleEnhancement(const Json::Value& a) {
+void handleEnhancement(const Json::Value& a, const char* name) {
     TovaData* data = store();
     if (BaseInfo* b = base()) b->money = intAt(a, "money");
     bool found = false;
@@ -227,10 +227,10 @@ void handleEnhancement(const Json::Value& a) {
                 {static_cast<int32_t>(std::min<int64_t>(d, INT32_MAX)), 0.0f, r2});
         }
     }
-    post("MSG_QIANGHUA_262");
+    post(name);
 }
 
-void handleEvolution(const Json::Value& a) {
+void handleEvolution(const Json::Value& a, const char* name) {
     TovaData* data = store();
     for (CardInfo& card : player()->cards) {
         if (card.seq != data->jMaincardSeq) continue;
@@ -246,10 +246,10 @@ void handleEvolution(const Json::Value& a) {
     }
     rewriteCardFile();
     data->resetSelectedFukaSeq();
-    post("MSG_JINJIE_264");
+    post(name);
 }
 
-void handleStoreList(const Json::Value& a) {
+void handleStoreList(const Json::Value& a, const char* name) {
     StoreList* shop = store()->storeList;
     shop->libaos.clear();
     for (const Json::Value& gift : keyedRecords(member(a, "gifts"), "id", "gift")) {
@@ -266,10 +266,10 @@ void handleStoreList(const Json::Value& a) {
     for (const Json::Value& equip : keyedRecords(member(a, "equips"), "id", "equipment"))
         shop->equips.push_back(
             SocketProtocolManager::assembleEquipInfo(intAt(equip, "id"), intAt(equip, "pri"), 1));
-    post("MSG_STORELIST_301");
+    post(name);
 }
 
-void handlePurchase(const Json::Value& a) {
+void handlePurchase(const Json::Value& a, const char* name) {
     if (BaseInfo* b = base()) {
         if (intAt(a, "gold") > 0) b->money = intAt(a, "gold");
         if (intAt(a, "diamond") > 0) b->diamond = intAt(a, "diamond");
@@ -299,10 +299,10 @@ void handlePurchase(const Json::Value& a) {
         default:
             break;
     }
-    post("MSG_BUYGOODS_303");
+    post(name);
 }
 
-void handleDiamondList(const Json::Value& a) {
+void handleDiamondList(const Json::Value& a, const char* name) {
     std::vector<DiamondInfo>& list = store()->storeList->diamonds;
     list.clear();
     for (const Json::Value& entry : keyedRecords(member(a, "diamonds"), "id", "diamond")) {
@@ -315,10 +315,10 @@ void handleDiamondList(const Json::Value& a) {
         copyText(info.hpri, textAt(entry, "hpri"));
         list.push_back(info);
     }
-    post("MSG_GETDIAMONDLIST_304");
+    post(name);
 }
 
-void handleDraw(const Json::Value& a, bool multiple) {
+void handleDraw(const Json::Value& a, const char* name, bool multiple) {
     TovaData* data = store();
     data->drawnCards.clear();
     static const char* const kMultiKeys[] = {"t0", "t1", "t2", "t3", "t4", "t5"};
@@ -336,10 +336,10 @@ void handleDraw(const Json::Value& a, bool multiple) {
         else
             addTo(b->diamond, -int64_t{intAt(a, "cost")});
     }
-    post(multiple ? "MSG_SHICICHOUKA_314" : "MSG_YICICHOUKA_312");
+    post(name);
 }
 
-void handleSignInPrize(const Json::Value& a) {
+void handleSignInPrize(const Json::Value& a, const char* name) {
     if (BaseInfo* b = base()) {
         if (intAt(a, "money") > 0) addTo(b->money, intAt(a, "money"));
         if (intAt(a, "diamond") > 0) addTo(b->diamond, intAt(a, "diamond"));
@@ -354,10 +354,10 @@ void handleSignInPrize(const Json::Value& a) {
         appendCard(member(a, "cards"));
         rewriteCardFile();
     }
-    post("MSG_GETLOGINPRIZE_401", engine::String::create(textAt(a, "content")));
+    post(name, engine::String::create(textAt(a, "content")));
 }
 
-void handleTransitCollection(const Json::Value& a) {
+void handleTransitCollection(const Json::Value& a, const char* name) {
     const int32_t money = intAt(a, "money");
     const int32_t diamond = intAt(a, "diamond");
     if (BaseInfo* b = base()) {
@@ -374,167 +374,194 @@ void handleTransitCollection(const Json::Value& a) {
     const std::string summary = SocketProtocolManager::transitSummary(
         money, diamond, static_cast<int32_t>(props.size()), static_cast<int32_t>(cards.size()),
         static_cast<int32_t>(equips.size()));
-    post("MSG_CHARGETRANSIT_402", engine::String::create(summary));
+    post(name, engine::String::create(summary));
 }
 
-// False for an id without a handler.
-// Answers that only confirm: the screen that asked learns it from the notification alone.
-const std::pair<int, const char*> kConfirmations[] = {
-    {201, "MSG_CREATECHAR_201"},      {222, "MSG_SENDKAZU_222"},
-    {502, "MSG_SENDFRIENDREQ_502"},   {503, "MSG_ACCEPTFRIENDREQ_503"},
-    {504, "MSG_REFUSEFRIENDREQ_504"}, {505, "MSG_UPDATESOCIALCARD_505"},
-    {507, "MSG_DELFRIEND_507"}};
+// --- the answers that need no function of their own above -------------------------------------
 
-bool handleAnswer(int id, const Json::Value& a) {
-    for (const auto& [confirmed, name] : kConfirmations)
-        if (id == confirmed) {
-            post(name);
-            return true;
-        }
+void handleFirstLink(const Json::Value& a, const char* name) {
+    store()->playerId = intAt(a, "playerId");
+    engine::Dictionary* object = engine::Dictionary::create();
+    object->setObject(engine::Integer::create(intAt(a, "hadrole")), "hadrole");
+    post(name, object);
+}
+
+void handleProps(const Json::Value& a, const char* name) {
+    player()->props.clear();
+    for (const Json::Value& e : keyedRecords(member(a, "prop"), "id", "prop"))
+        player()->props.push_back(
+            SocketProtocolManager::assemblePropInfo(intAt(e, "id"), 0, intAt(e, "num")));
+    post(name);
+}
+
+void handleEquips(const Json::Value& a, const char* name) {
+    player()->equips.clear();
+    for (const Json::Value& e : keyedRecords(member(a, "equip"), "id", "equipment"))
+        appendEquip(e, "id", "seq");
+    post(name);
+}
+
+void handleCards(const Json::Value& a, const char* name) {
+    player()->cards.clear();
+    for (const Json::Value& card : keyedRecords(member(a, "card"), "id", "card")) appendCard(card);
+    rewriteCardFile();
+    post(name);
+}
+
+void handleProgress(const Json::Value& a, const char* name) {
+    SocketProtocolManager::assembleFbJinduInfo(textAt(a, "easy"), 0);
+    SocketProtocolManager::assembleFbJinduInfo(textAt(a, "hard"), 1);
+    post(name);
+}
+
+void handleMaterials(const Json::Value& a, const char* name) {
     TovaData* data = store();
-    PlayerInfo* p = player();
-    switch (id) {
-        case 999: {
-            data->playerId = intAt(a, "playerId");
-            engine::Dictionary* object = engine::Dictionary::create();
-            object->setObject(engine::Integer::create(intAt(a, "hadrole")), "hadrole");
-            post("MSG_FIRSTLINK_999", object);
-            break;
-        }
-        case 211:
-            handleCharacter(a);
-            break;
-        case 212:
-            p->props.clear();
-            for (const Json::Value& e : keyedRecords(member(a, "prop"), "id", "prop"))
-                p->props.push_back(
-                    SocketProtocolManager::assemblePropInfo(intAt(e, "id"), 0, intAt(e, "num")));
-            post("MSG_GETPROPINFO_212");
-            break;
-        case 213:
-            p->equips.clear();
-            for (const Json::Value& e : keyedRecords(member(a, "equip"), "id", "equipment"))
-                appendEquip(e, "id", "seq");
-            post("MSG_GETEQUIPINFO_213");
-            break;
-        case 214:
-            p->cards.clear();
-            for (const Json::Value& card : keyedRecords(member(a, "card"), "id", "card"))
-                appendCard(card);
-            rewriteCardFile();
-            post("MSG_GETALLCARD_214");
-            break;
-        case 215:
-            SocketProtocolManager::assembleFbJinduInfo(textAt(a, "easy"), 0);
-            SocketProtocolManager::assembleFbJinduInfo(textAt(a, "hard"), 1);
-            post("MSG_GETJINDU_215");
-            break;
-        case 217:
-            p->materials.clear();
-            for (const Json::Value& e : keyedRecords(member(a, "material"), "id", "material")) {
-                MaterialInfo material = data->addMaterialAnotherPropertiesById(intAt(e, "id"));
-                material.id = intAt(e, "id");
-                material.count = intAt(e, "num");
-                p->materials.push_back(material);
-            }
-            data->createMaterialXMLFile(p->materials);
-            post("MSG_GETMATERIAL_217");
-            break;
-        case 218:
-            data->gonggaoContent = textAt(a, "content");
-            post("MSG_GETGONGGAO_218");
-            break;
-        case 219:
-            handleTransitList(a);
-            break;
-        case 220:
-            if (BaseInfo* b = base()) b->socialCardSeq = intAt(a, "seq");
-            post("MSG_GETSOCIALCARDINFO_220");
-            break;
-        case 252:
-        case 253:
-            if (BaseInfo* b = base()) {
-                b->bction = intAt(a, "bction");
-                b->resume = intAt(a, "resume");
-            }
-            post(id == 252 ? "MSG_ZHANDOUKAISHI_252" : "MSG_NEWZHANDOUKAISHI_253");
-            break;
-        case 255:
-            post("MSG_ZHANDOUSHENGLI_255", applyBattleRewards(a));
-            break;
-        case 256: {
-            if (BaseInfo* b = base()) {
-                b->playerLv = intAt(a, "playerLv");
-                b->playerExp = intAt(a, "playerExp");
-                b->playerNeedExp = intAt(a, "playerNeedExp");
-                if (intAt(a, "friendCoin") > 0) b->friendcoin = intAt(a, "friendCoin");
-            }
-            engine::Dictionary* rewards = applyBattleRewards(a);
-            rewards->setObject(engine::Integer::create(intAt(a, "playerLv")), "newLv");
-            rewards->setObject(engine::Integer::create(intAt(a, "playerExp")), "newExp");
-            rewards->setObject(engine::Integer::create(intAt(a, "playerNeedExp")), "newReqExo");
-            post("MSG_NEWZHANDOUSHENGLI_256", rewards);
-            break;
-        }
-        case 262:
-            handleEnhancement(a);
-            break;
-        case 264:
-            handleEvolution(a);
-            break;
-        case 301:
-            handleStoreList(a);
-            break;
-        case 302:
-            if (BaseInfo* b = base()) addTo(b->diamond, intAt(a, "diamond"));
-            post("MSG_BUYZUANSHI_302", engine::Integer::create(intAt(a, "diamond")));
-            break;
-        case 351:
-            if (const int32_t diamond = intAt(a, "diamond"); diamond > 0) {
-                if (BaseInfo* b = base()) addTo(b->diamond, diamond);
-                post("MSG_BUYZUANSHI_302", engine::Integer::create(diamond));
-            } else {
-                post("buy_diamond_error");
-            }
-            break;
-        case 303:
-            handlePurchase(a);
-            break;
-        case 304:
-            handleDiamondList(a);
-            break;
-        case 313:
-            handleDraw(a, false);
-            break;
-        case 315:
-            handleDraw(a, true);
-            break;
-        case 401:
-            handleSignInPrize(a);
-            break;
-        case 402:
-            handleTransitCollection(a);
-            break;
-        case 501:
-            fillFriends(p->friends, member(a, "friends"), false);
-            post("MSG_GETFRIENDLIST_501");
-            break;
-        case 506:
-            fillFriends(p->searchResults, member(a, "friends"), false);
-            post("MSG_SEARCHFRIEND_506");
-            break;
-        case 508:
-            fillFriends(p->friendReqs, member(a, "reqs"), false);
-            post("MSG_GETFRIENDREQ_508");
-            break;
-        case 509:
-            fillFriends(p->randomFriends, member(a, "friends"), true);
-            post("MSG_GETRANDOMFRIENDLIST_509");
-            break;
-        default:
-            return false;  // no handler (the heartbeat answer among them): dropped
+    std::vector<MaterialInfo>& materials = player()->materials;
+    materials.clear();
+    for (const Json::Value& e : keyedRecords(member(a, "material"), "id", "material")) {
+        MaterialInfo material = data->addMaterialAnotherPropertiesById(intAt(e, "id"));
+        material.id = intAt(e, "id");
+        material.count = intAt(e, "num");
+        materials.push_back(material);
     }
-    return true;
+    data->createMaterialXMLFile(materials);
+    post(name);
+}
+
+void handleAnnouncement(const Json::Value& a, const char* name) {
+    store()->gonggaoContent = textAt(a, "content");
+    post(name);
+}
+
+void handleSocialCard(const Json::Value& a, const char* name) {
+    if (BaseInfo* b = base()) b->socialCardSeq = intAt(a, "seq");
+    post(name);
+}
+
+// 252 and 253: the battle start took its action points.
+void handleBattleStart(const Json::Value& a, const char* name) {
+    if (BaseInfo* b = base()) {
+        b->bction = intAt(a, "bction");
+        b->resume = intAt(a, "resume");
+    }
+    post(name);
+}
+
+void handleBattleWin(const Json::Value& a, const char* name) {
+    post(name, applyBattleRewards(a));
+}
+
+void handleBattleResult(const Json::Value& a, const char* name) {
+    if (BaseInfo* b = base()) {
+        b->playerLv = intAt(a, "playerLv");
+        b->playerExp = intAt(a, "playerExp");
+        b->playerNeedExp = intAt(a, "playerNeedExp");
+        if (intAt(a, "friendCoin") > 0) b->friendcoin = intAt(a, "friendCoin");
+    }
+    engine::Dictionary* rewards = applyBattleRewards(a);
+    rewards->setObject(engine::Integer::create(intAt(a, "playerLv")), "newLv");
+    rewards->setObject(engine::Integer::create(intAt(a, "playerExp")), "newExp");
+    rewards->setObject(engine::Integer::create(intAt(a, "playerNeedExp")), "newReqExo");
+    post(name, rewards);
+}
+
+void handleDiamondPurchase(const Json::Value& a, const char* name) {
+    if (BaseInfo* b = base()) addTo(b->diamond, intAt(a, "diamond"));
+    post(name, engine::Integer::create(intAt(a, "diamond")));
+}
+
+// A channel payment credits as a diamond purchase does; one that credits nothing is an error.
+void handleChannelPurchase(const Json::Value& a, const char* name) {
+    const int32_t diamond = intAt(a, "diamond");
+    if (diamond <= 0) {
+        post("buy_diamond_error");
+        return;
+    }
+    if (BaseInfo* b = base()) addTo(b->diamond, diamond);
+    post(name, engine::Integer::create(diamond));
+}
+
+void handleFriends(const Json::Value& a, const char* name) {
+    fillFriends(player()->friends, member(a, "friends"), false);
+    post(name);
+}
+void handleSearchResults(const Json::Value& a, const char* name) {
+    fillFriends(player()->searchResults, member(a, "friends"), false);
+    post(name);
+}
+void handleFriendRequests(const Json::Value& a, const char* name) {
+    fillFriends(player()->friendReqs, member(a, "reqs"), false);
+    post(name);
+}
+void handleRandomFriends(const Json::Value& a, const char* name) {
+    fillFriends(player()->randomFriends, member(a, "friends"), true);
+    post(name);
+}
+
+// Answers that only confirm: the screen that asked learns it from the notification alone.
+void confirm(const Json::Value&, const char* name) {
+    post(name);
+}
+
+void handleSingleDraw(const Json::Value& a, const char* name) {
+    handleDraw(a, name, false);
+}
+void handleMultipleDraw(const Json::Value& a, const char* name) {
+    handleDraw(a, name, true);
+}
+
+// What each answer does, by command id: the handler writes the store and posts `notification`
+// (the channel payment alone may post another name instead).
+// An id missing here has no handler (the heartbeat answer among them): its answer is dropped.
+struct AnswerHandler {
+    int commandId;
+    const char* notification;
+    void (*handle)(const Json::Value& answer, const char* notification);
+};
+
+const AnswerHandler kAnswerHandlers[] = {
+    {999, "MSG_FIRSTLINK_999", handleFirstLink},
+    {201, "MSG_CREATECHAR_201", confirm},
+    {211, "MSG_GETCHARINFO_211", handleCharacter},
+    {212, "MSG_GETPROPINFO_212", handleProps},
+    {213, "MSG_GETEQUIPINFO_213", handleEquips},
+    {214, "MSG_GETALLCARD_214", handleCards},
+    {215, "MSG_GETJINDU_215", handleProgress},
+    {217, "MSG_GETMATERIAL_217", handleMaterials},
+    {218, "MSG_GETGONGGAO_218", handleAnnouncement},
+    {219, "MSG_GETTRANSITINFO_219", handleTransitList},
+    {220, "MSG_GETSOCIALCARDINFO_220", handleSocialCard},
+    {222, "MSG_SENDKAZU_222", confirm},
+    {252, "MSG_ZHANDOUKAISHI_252", handleBattleStart},
+    {253, "MSG_NEWZHANDOUKAISHI_253", handleBattleStart},
+    {255, "MSG_ZHANDOUSHENGLI_255", handleBattleWin},
+    {256, "MSG_NEWZHANDOUSHENGLI_256", handleBattleResult},
+    {262, "MSG_QIANGHUA_262", handleEnhancement},
+    {264, "MSG_JINJIE_264", handleEvolution},
+    {301, "MSG_STORELIST_301", handleStoreList},
+    {302, "MSG_BUYZUANSHI_302", handleDiamondPurchase},
+    {303, "MSG_BUYGOODS_303", handlePurchase},
+    {304, "MSG_GETDIAMONDLIST_304", handleDiamondList},
+    {313, "MSG_YICICHOUKA_312", handleSingleDraw},
+    {315, "MSG_SHICICHOUKA_314", handleMultipleDraw},
+    {351, "MSG_BUYZUANSHI_302", handleChannelPurchase},
+    {401, "MSG_GETLOGINPRIZE_401", handleSignInPrize},
+    {402, "MSG_CHARGETRANSIT_402", handleTransitCollection},
+    {501, "MSG_GETFRIENDLIST_501", handleFriends},
+    {502, "MSG_SENDFRIENDREQ_502", confirm},
+    {503, "MSG_ACCEPTFRIENDREQ_503", confirm},
+    {504, "MSG_REFUSEFRIENDREQ_504", confirm},
+    {505, "MSG_UPDATESOCIALCARD_505", confirm},
+    {506, "MSG_SEARCHFRIEND_506", handleSearchResults},
+    {507, "MSG_DELFRIEND_507", confirm},
+    {508, "MSG_GETFRIENDREQ_508", handleFriendRequests},
+    {509, "MSG_GETRANDOMFRIENDLIST_509", handleRandomFriends},
+};
+
+const AnswerHandler* handlerFor(int id) {
+    for (const AnswerHandler& entry : kAnswerHandlers)
+        if (entry.commandId == id) return &entry;
+    return nullptr;
 }
 
 }  // namespace
@@ -582,7 +609,17 @@ bool SocketProtocolManager::handleEntry(int id, const std::string& body) {
         showPopUp(json::textAt(answer, "message").c_str(), 0);
         return false;
     }
-    return handleAnswer(id, answer);
+    const AnswerHandler* handler = handlerFor(id);
+    if (!handler) return false;
+    handler->handle(answer, handler->notification);
+    return true;
+}
+
+std::vector<std::pair<int, std::string>> SocketProtocolManager::answerNotifications() {
+    std::vector<std::pair<int, std::string>> table;
+    for (const AnswerHandler& entry : kAnswerHandlers)
+        table.emplace_back(entry.commandId, entry.notification);
+    return table;
 }
 
 CardInfo SocketProtocolManager::assembleCardInfo(const Json::Value& json) {

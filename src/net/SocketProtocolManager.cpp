@@ -2,8 +2,8 @@
 
 #include "net/Message.h"
 #include "net/SocketManager.h"
-#include "net/WaitLayer.h"
 #include "scene/Director.h"
+#include "ui/WaitLayer.h"
 
 namespace tova {
 

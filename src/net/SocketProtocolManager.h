@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/TovaRecords.h"
 #include "scene/Scene.h"
@@ -26,6 +28,8 @@ public:
     // is not a JSON object is dropped; a failed "result" shows its "message"; otherwise the
     // command's handler runs. Returns true when a handler ran.
     static bool handleEntry(int id, const std::string& body);
+    // The commands that have a handler, each with the notification it posts, in table order.
+    static std::vector<std::pair<int, std::string>> answerNotifications();
     // Told every mailbox entry handled: its command id and the answer's "result" (0 for a local
     // error or a body that is not a JSON object). The headless player's events.
     using AnswerObserver = std::function<void(int id, int result)>;

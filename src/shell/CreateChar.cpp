@@ -3,14 +3,14 @@
 #include "actions/IntervalActions.h"
 #include "data/TovaData.h"
 #include "net/TovaRequests.h"
-#include "net/WaitLayer.h"
 #include "scene/Director.h"
 #include "scene/Transition.h"
-#include "shell/CustomPop.h"
 #include "shell/Gonggao.h"
 #include "shell/Login.h"
+#include "ui/CustomPop.h"
 #include "ui/ImageView.h"
 #include "ui/TextField.h"
+#include "ui/WaitLayer.h"
 
 namespace tova {
 

@@ -6,12 +6,12 @@
 #include "data/TovaDes.h"
 #include "net/SocketManager.h"
 #include "net/SocketProtocolManager.h"
-#include "net/WaitLayer.h"
 #include "platform/Audio.h"
 #include "platform/TextureKey.h"
 #include "scene/Director.h"
-#include "shell/CustomPop.h"
 #include "shell/StartScene.h"
+#include "ui/CustomPop.h"
+#include "ui/WaitLayer.h"
 
 namespace tova {
 

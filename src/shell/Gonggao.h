@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/Screen.h"
+#include "ui/Screen.h"
 
 namespace engine {
 class Button;

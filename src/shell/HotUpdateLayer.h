@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/AssetsManager.h"
-#include "shell/Screen.h"
+#include "ui/Screen.h"
 
 namespace engine {
 class Button;

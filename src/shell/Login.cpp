@@ -8,16 +8,16 @@
 #include "data/TovaData.h"
 #include "net/HttpManager.h"
 #include "net/SocketProtocolManager.h"
-#include "net/WaitLayer.h"
 #include "platform/ProtectedStorage.h"
 #include "platform/UserDefault.h"
 #include "scene/Scene.h"
-#include "shell/CustomPop.h"
 #include "shell/Register.h"
 #include "shell/Xuanfu.h"
 #include "ui/Button.h"
+#include "ui/CustomPop.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
+#include "ui/WaitLayer.h"
 
 namespace tova {
 

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <string>
 
-#include "shell/Screen.h"
+#include "ui/Screen.h"
 
 namespace engine {
 class Button;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "guide/Xinshouyindao.h"
-#include "shell/Screen.h"
+#include "ui/Screen.h"
 
 namespace engine {
 class Array;

@@ -5,11 +5,11 @@
 #include "data/TextCopy.h"
 #include "data/TovaData.h"
 #include "net/HttpManager.h"
-#include "net/WaitLayer.h"
 #include "platform/NotificationCenter.h"
-#include "shell/CustomPop.h"
 #include "shell/Login.h"
+#include "ui/CustomPop.h"
 #include "ui/TextField.h"
+#include "ui/WaitLayer.h"
 
 namespace tova {
 

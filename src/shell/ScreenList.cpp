@@ -24,14 +24,14 @@
 #include "shell/HotUpdateLayer.h"
 #include "shell/Login.h"
 #include "shell/MainScene.h"
-#include "shell/MotaiDialog.h"
 #include "shell/Register.h"
-#include "shell/Screen.h"
 #include "shell/StartScene.h"
 #include "shell/Xuanfu.h"
 #include "story/ConversationLayer.h"
 #include "story/GushiNei.h"
 #include "story/GushiWaiNew.h"
+#include "ui/MotaiDialog.h"
+#include "ui/Screen.h"
 
 namespace tova {
 

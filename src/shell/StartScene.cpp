@@ -14,10 +14,10 @@
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "scene/Transition.h"
-#include "shell/CustomPop.h"
 #include "shell/HotUpdateLayer.h"
 #include "shell/Login.h"
 #include "ui/Button.h"
+#include "ui/CustomPop.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 

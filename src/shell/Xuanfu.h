@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "data/TovaRecords.h"
-#include "shell/Screen.h"
+#include "ui/Screen.h"
 
 namespace engine {
 class Button;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "scene/Geometry.h"
-#include "shell/Screen.h"
+#include "ui/Screen.h"
 
 namespace engine {
 class Array;

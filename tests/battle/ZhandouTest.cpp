@@ -18,13 +18,13 @@
 #include "platform/NotificationCenter.h"
 #include "scene/LabelBMFont.h"
 #include "scene/Sprite.h"
-#include "shell/ScreenFixture.h"
 #include "story/ConversationLayer.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Layout.h"
 #include "ui/LoadingBar.h"
+#include "ui/ScreenFixture.h"
 
 using namespace tova;
 using tova::test::addRow;

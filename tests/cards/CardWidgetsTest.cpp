@@ -9,10 +9,10 @@
 #include "platform/NotificationCenter.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
-#include "shell/ScreenFixture.h"
 #include "support/TestEnv.h"
 #include "ui/Label.h"
 #include "ui/LayoutReader.h"
+#include "ui/ScreenFixture.h"
 #include "ui/TouchDispatcher.h"
 #include "ui/TouchGroup.h"
 

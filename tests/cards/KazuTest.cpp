@@ -9,9 +9,9 @@
 #include "data/TableLoader.h"
 #include "net/TovaRequests.h"
 #include "platform/NotificationCenter.h"
-#include "shell/ScreenFixture.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/ScreenFixture.h"
 
 using namespace tova;
 

@@ -10,10 +10,10 @@
 #include "data/TableLoader.h"
 #include "guide/Xinshouyindao.h"
 #include "platform/NotificationCenter.h"
-#include "shell/ScreenFixture.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/ScreenFixture.h"
 
 using namespace tova;
 

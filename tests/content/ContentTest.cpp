@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -14,18 +16,13 @@
 #include <tuple>
 #include <vector>
 
-#include "cards/TovaCardWidgets.h"
-#include "platform/FileUtils.h"
-#include "platform/Log.h"
-#include "shell/Screen.h"
-#include "ui/LayoutAnimation.h"
-#include "ui/LayoutReader.h"
-#include "ui/Widget.h"
+#include "shell/ContentCheck.h"
+#include "support/TestEnv.h"
 
 namespace {
 
-using Row = std::map<std::string, std::string>;
-using Table = std::vector<Row>;
+using Row = tova::ContentRow;
+using Table = tova::ContentTable;
 
 const std::string kContentDir = TOVA_SOURCE_DIR "/content/";
 
@@ -65,32 +62,8 @@ std::string readBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Parses one table into rows of tag -> text; an empty string in `error` means success.
 Table parseTable(const std::string& rel, std::string& error) {
-    Table rows;
-    tinyxml2::XMLDocument doc;
-    if (doc.LoadFile((kContentDir + rel).c_str()) != tinyxml2::XML_SUCCESS) {
-        error = std::string("does not parse: ") + doc.ErrorStr();
-        return rows;
-    }
-    const tinyxml2::XMLElement* root = doc.RootElement();
-    if (!root) {
-        error = "has no root element";
-        return rows;
-    }
-    for (auto* rowEl = root->FirstChildElement(); rowEl; rowEl = rowEl->NextSiblingElement()) {
-        Row row;
-        for (auto* field = rowEl->FirstChildElement(); field; field = field->NextSiblingElement()) {
-            const char* text = field->GetText();
-            if (!text || !*text) error = std::string("empty field <") + field->Name() + ">";
-            if (row.count(field->Name()))
-                error = std::string("repeated field <") + field->Name() + ">";
-            row[field->Name()] = text ? text : "";
-        }
-        rows.push_back(row);
-    }
-    if (rows.empty()) error = "has no rows";
-    return rows;
+    return tova::readContentTable(kContentDir + rel, error);
 }
 
 const Table& table(const std::string& rel) {
@@ -643,46 +616,83 @@ TEST(ContentRewards, SignInDrawAndLevelTablesAreComplete) {
     }
 }
 
-// Every screen's declaration against the layouts and texts of content/: a widget renamed or moved
-// in a layout, or a text id dropped from the table, fails here instead of going missing on screen.
-TEST(ContentScreens, EveryDeclaredWidgetAnimationAndTextExists) {
-    tova::registerCardWidgets();  // as the launch does: layouts place them by class name
-    engine::FileUtils* files = engine::FileUtils::getInstance();
-    const std::vector<std::string> searchPaths = files->getSearchPaths();
-    files->setSearchPaths({kContentDir});
-    std::vector<std::string> logged;
-    engine::LogSink previous =
-        engine::setLogSink([&logged](const std::string& line) { logged.push_back(line); });
+// The checker over content/ as it stands: every screen's declaration (widgets, list rows and the
+// widgets in them, animations, texts) holds against the layouts and the text table.
+TEST(ContentScreens, TheCheckerFindsNothingInTheContent) {
+    const std::vector<tova::ContentFinding> findings = tova::checkContent(kContentDir);
+    for (const tova::ContentFinding& finding : findings) ADD_FAILURE() << tova::describe(finding);
+}
 
-    std::set<int> texts;
-    for (const Row& row : table("language/language.xml"))
-        if (!field(row, "Chinese").empty()) texts.insert(num(row, "id"));
-    std::set<std::string> screens;
-    for (const tova::ScreenSpec* spec : tova::screenSpecs()) {
-        SCOPED_TRACE(std::string(spec->screen) + " " + spec->layout);
-        EXPECT_TRUE(screens.insert(spec->screen).second) << "declared twice";
-        logged.clear();
-        engine::Widget* root = engine::LayoutReader::getInstance()->widgetFromFile(spec->layout);
-        ASSERT_NE(root, nullptr) << (logged.empty() ? "" : logged.front());
-        EXPECT_TRUE(logged.empty()) << logged.front();
-        std::set<std::string> paths;
-        for (const tova::WidgetUse& use : spec->widgets) {
-            EXPECT_TRUE(paths.insert(use.path).second) << use.path << " declared twice";
-            std::string problem;
-            EXPECT_NE(tova::ScreenBase::resolve(root, use.path, use.kind, problem), nullptr)
-                << use.path << ": " << problem;
-        }
-        for (const char* animation : spec->animations)
-            EXPECT_NE(engine::LayoutAnimationManager::getInstance()->getAnimation(spec->layout,
-                                                                                  animation),
-                      nullptr)
-                << "animation " << animation;
-        for (int id : spec->texts) EXPECT_TRUE(texts.count(id)) << "text " << id;
+// A copy of content/ with one file changed: the checker names the file, the place and the field.
+TEST(ContentScreens, TheCheckerNamesWhatAChangedLayoutBreaks) {
+    struct Case {
+        const char* file;
+        const char* from;
+        const char* to;
+        tova::ContentFinding expected;
+    };
+    const Case cases[] = {
+        // A widget inside a list row, renamed.
+        {"shangcheng/shangcheng.csb",
+         "\"lab_item_price\"",
+         "\"lab_item_cost\"",
+         {"shangcheng/shangcheng.csb", "panel_muban/btn_item_buy/lab_item_price", "Label",
+          "no widget \"lab_item_price\" under \"btn_item_buy\""}},
+        // The row model itself, renamed: its widgets cannot be looked for.
+        {"shejiao/haoyouliebiao.csb",
+         "\"Panel_muban\"",
+         "\"Panel_row\"",
+         {"shejiao/haoyouliebiao.csb", "img_zhong/Panel_muban", "row",
+          "no widget \"Panel_muban\" under \"img_zhong\""}},
+        // One copy of a repeated slot missing its stamp.
+        {"qiandao/qiandao.csb",
+         "\"img_qiandao\"",
+         "\"img_stamp\"",
+         {"qiandao/qiandao.csb", "img_zhong/img_compent/panel_wupin/img_0/img_qiandao", "ImageView",
+          "no widget \"img_qiandao\" in the row"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string dir = tova::test::TestEnv::makeDir("content-case");
+        std::filesystem::copy(kContentDir, dir,
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+        std::string layout = tova::test::readFile(dir + c.file);
+        const size_t at = layout.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        layout.replace(at, std::strlen(c.from), c.to);
+        tova::test::writeFile(dir + c.file, layout);
+
+        const std::vector<tova::ContentFinding> findings = tova::checkContent(dir);
+        EXPECT_NE(std::find(findings.begin(), findings.end(), c.expected), findings.end())
+            << (findings.empty() ? std::string("no findings") : tova::describe(findings.front()));
+        for (const tova::ContentFinding& finding : findings) EXPECT_EQ(finding.file, c.file);
+        std::filesystem::remove_all(dir);
     }
-    engine::LayoutReader::getInstance()->purge();
-    engine::LayoutAnimationManager::getInstance()->purge();
-    engine::setLogSink(previous);
-    files->setSearchPaths(searchPaths);
+}
+
+// A text id a screen shows, missing from the table, and a table that does not parse.
+TEST(ContentScreens, TheCheckerNamesMissingTextsAndUnreadableTables) {
+    const std::string dir = tova::test::TestEnv::makeDir("content-texts");
+    std::filesystem::copy(kContentDir, dir,
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    const std::string table = dir + "language/language.xml";
+    std::string texts = tova::test::readFile(table);
+    const size_t at = texts.find("<id>1027</id>");
+    ASSERT_NE(at, std::string::npos);
+    texts.replace(at, 13, "<id>9027</id>");
+    tova::test::writeFile(table, texts);
+    EXPECT_EQ(tova::checkContent(dir),
+              (std::vector<tova::ContentFinding>{{"language/language.xml", "1027", "Chinese",
+                                                  "interface text of Shangcheng is missing"}}));
+
+    tova::test::writeFile(table, "<root><row><id>1");
+    const std::vector<tova::ContentFinding> findings = tova::checkContent(dir);
+    ASSERT_FALSE(findings.empty());
+    EXPECT_EQ(findings.front().file, "language/language.xml");
+    EXPECT_EQ(findings.front().message.rfind("does not parse", 0), 0u) << findings.front().message;
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

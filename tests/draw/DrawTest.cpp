@@ -8,10 +8,10 @@
 #include "draw/ChoukaNei.h"
 #include "draw/ChoukaWai.h"
 #include "platform/NotificationCenter.h"
-#include "shell/ScreenFixture.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/ListView.h"
+#include "ui/ScreenFixture.h"
 
 using namespace tova;
 

@@ -8,7 +8,7 @@
 #include "e2e/E2eFixture.h"
 #include "net/HttpManager.h"
 #include "net/TovaRequests.h"
-#include "shell/CustomPop.h"
+#include "ui/CustomPop.h"
 
 namespace e2e {
 namespace {

@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ChannelSdkStandIn.h"
 #include "Player.h"
 #include "base/Ref.h"
 #include "data/Settings.h"
@@ -25,7 +26,6 @@
 #include "data/TovaDes.h"
 #include "e2e/RequestJourney.h"
 #include "net/SocketManager.h"
-#include "platform/ChannelSdkStandIn.h"
 #include "platform/NotificationCenter.h"
 #include "scene/Director.h"
 #include "server/DevServer.h"

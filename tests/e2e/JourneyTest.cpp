@@ -8,8 +8,8 @@
 #include "e2e/E2eFixture.h"
 #include "net/HttpManager.h"
 #include "platform/UserDefault.h"
-#include "shell/CustomPop.h"
 #include "shell/Login.h"
+#include "ui/CustomPop.h"
 
 namespace e2e {
 namespace {

@@ -35,6 +35,28 @@ const std::vector<int> kNewPlayerEntry = {999, 218, 201, 212, 217, 213, 214,
 const std::vector<int> kReturningEntry = {999, 218, 212, 217, 213, 214,
                                           215, 211, 301, 219, 220, 304};
 
+// With no script the player plays what fits the device: the new player's journey where there is
+// no character yet, the returning one's where there is, each entry as such a player sends it.
+TEST_F(PlayEventsTest, WithNoScriptTheDeviceWithoutACharacterIsNewAndThenReturns) {
+    ASSERT_EQ(play(""), 0) << output("");
+    ASSERT_EQ(play(""), 0) << output("");
+    const std::vector<Event> all = readEvents(eventsPath());
+    // Told as both until the first link answers, then as the one that fits.
+    EXPECT_EQ(names(all, "script"),
+              (std::vector<std::string>{"newplayer or returning", "newplayer",
+                                        "newplayer or returning", "returning"}));
+    // Each run's first link and announcement come before the choice.
+    EXPECT_EQ(requests(runOf(all, "newplayer or returning")),
+              (std::vector<int>{999, 218, 999, 218}));
+    EXPECT_EQ(requests(runOf(all, "newplayer")),
+              std::vector<int>(kNewPlayerEntry.begin() + 2, kNewPlayerEntry.end()));
+    EXPECT_EQ(requests(runOf(all, "returning")),
+              std::vector<int>(kReturningEntry.begin() + 2, kReturningEntry.end()));
+    // A second device of the same build is new again.
+    ASSERT_EQ(play("", "B", {"--set", "NICK=乙方"}), 0) << output("", "B");
+    EXPECT_EQ(names(readEvents(eventsPath()), "script").back(), "newplayer");
+}
+
 TEST_F(PlayEventsTest, TheNewPlayerPlaysTheWholeGuideAndComesBackWithoutIt) {
     ASSERT_EQ(play("guide"), 0) << output("guide");
     ASSERT_EQ(play("returning"), 0) << output("returning");

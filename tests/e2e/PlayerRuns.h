@@ -91,7 +91,8 @@ inline std::optional<int> answerTo(const std::vector<Event>& events, int id) {
 
 class PlayerRunsTest : public E2eTest {
 protected:
-    // One run of the headless player playing journeys/SCRIPT.txt (or the script file SCRIPT) on
+    // One run of the headless player playing journeys/SCRIPT.txt (or the script file SCRIPT, or
+    // what fits the device when SCRIPT is empty) on
     // `device`'s writable folder, its events appended to events.jsonl of the test's folder; its
     // exit code, and its output in DEVICE-SCRIPT.out (shown by a failing test through output()).
     int play(const std::string& script, const std::string& device = "A",
@@ -101,9 +102,10 @@ protected:
         if (!std::filesystem::exists(dir + "resources"))
             std::filesystem::copy(tova::test::TestEnv::packedResources(), dir + "resources",
                                   std::filesystem::copy_options::recursive);
-        std::vector<std::string> args = {
-            headlessPath(), "--quiet",    "--script",        script,
-            "--events",     eventsPath(), "--channel-token", "headless-player-" + device};
+        std::vector<std::string> args = {headlessPath(),    "--quiet",
+                                         "--events",        eventsPath(),
+                                         "--channel-token", "headless-player-" + device};
+        if (!script.empty()) args.insert(args.end(), {"--script", script});
         args.insert(args.end(), extra.begin(), extra.end());
         const pid_t pid =
             spawnPlayer(args,
@@ -122,7 +124,8 @@ protected:
     std::string eventsPath() const { return dir + "events.jsonl"; }
     // A script given as a file is named by its stem, as its events name it.
     std::string outPath(const std::string& script, const std::string& device = "A") const {
-        return dir + device + "-" + std::filesystem::path(script).stem().string() + ".out";
+        const std::string stem = std::filesystem::path(script).stem().string();
+        return dir + device + "-" + (stem.empty() ? "fitting" : stem) + ".out";
     }
     std::string output(const std::string& script, const std::string& device = "A") const {
         return tova::test::readFile(outPath(script, device));

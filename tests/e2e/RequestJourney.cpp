@@ -16,7 +16,7 @@
 #include "platform/UserDefault.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
-#include "shell/CustomPop.h"
+#include "ui/CustomPop.h"
 
 namespace e2e {
 

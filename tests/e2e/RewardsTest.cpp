@@ -2,6 +2,7 @@
 // service's order and the payment stand-in, the daily sign-in, the transit station and the
 // friends screens, each on the real screens.
 
+#include "ChannelSdkStandIn.h"
 #include "base/Value.h"
 #include "cards/TovaCardWidgets.h"
 #include "e2e/E2eFixture.h"
@@ -11,9 +12,8 @@
 #include "home/Shangcheng.h"
 #include "home/Zhongzhuanzhan.h"
 #include "net/TovaRequests.h"
-#include "platform/ChannelSdkStandIn.h"
-#include "shell/CustomPop.h"
 #include "shell/MainScene.h"
+#include "ui/CustomPop.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/ListView.h"

@@ -8,8 +8,8 @@
 #include "cards/TovaCardWidgets.h"
 #include "data/TableLoader.h"
 #include "net/TovaRequests.h"
-#include "shell/ScreenFixture.h"
 #include "support/NetFixtures.h"
+#include "ui/ScreenFixture.h"
 #include "ui/TouchDispatcher.h"
 
 namespace tova {

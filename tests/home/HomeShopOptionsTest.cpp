@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "ChannelSdkStandIn.h"
 #include "base/Value.h"
 #include "cards/KazubianchengNew.h"
 #include "home/HomeFixture.h"
@@ -9,17 +10,16 @@
 #include "home/Xuanxiang.h"
 #include "home/Zhongzhuanzhan.h"
 #include "platform/Audio.h"
-#include "platform/ChannelSdkStandIn.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProtectedStorage.h"
 #include "platform/UserDefault.h"
 #include "shell/Login.h"
 #include "shell/MainScene.h"
-#include "shell/MotaiDialog.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/ListView.h"
+#include "ui/MotaiDialog.h"
 #include "ui/Slider.h"
 
 using namespace tova;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <set>
 
 #include "base/Array.h"
 #include "base/Dictionary.h"
@@ -39,6 +41,11 @@ struct Recorder : engine::Ref {
         engine::NotificationCenter::getInstance()->removeAllObservers(this);
         for (Post& post : posts)
             if (post.object) post.object->release();
+    }
+    void clear() {
+        for (Post& post : posts)
+            if (post.object) post.object->release();
+        posts.clear();
     }
     std::vector<std::string> names() const {
         std::vector<std::string> n;
@@ -101,6 +108,22 @@ TEST_F(DispatcherTest, AnswersWithoutDataPostTheirName) {
     recorder.posts.clear();
     EXPECT_FALSE(SocketProtocolManager::handleEntry(666, "{\"result\":1}"));  // no handler
     EXPECT_TRUE(recorder.posts.empty());
+}
+
+// Every command of the handler table, given an answer with no data: one handler per id, and it
+// posts the table's name (a channel payment that credits nothing posts its error instead), a name
+// of the store's vocabulary.
+TEST_F(DispatcherTest, EachHandledCommandPostsItsTableNameOnce) {
+    const std::vector<std::string>& vocabulary = TovaData::notificationNames();
+    std::set<int> seen;
+    for (const auto& [id, name] : SocketProtocolManager::answerNotifications()) {
+        EXPECT_TRUE(seen.insert(id).second) << "command " << id << " has two handlers";
+        EXPECT_NE(std::find(vocabulary.begin(), vocabulary.end(), name), vocabulary.end()) << name;
+        recorder.clear();
+        EXPECT_TRUE(SocketProtocolManager::handleEntry(id, "{\"result\":1}")) << id;
+        const std::string expected = id == 351 ? "buy_diamond_error" : name;
+        EXPECT_EQ(recorder.names(), std::vector<std::string>{expected}) << id;
+    }
 }
 
 TEST_F(DispatcherTest, FailedResultShowsTheMessageAndChangesNothing) {

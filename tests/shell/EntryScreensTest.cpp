@@ -1,10 +1,10 @@
 #include <string>
 #include <vector>
 
+#include "ChannelSdkStandIn.h"
 #include "base/Dictionary.h"
 #include "base/Value.h"
 #include "data/TextCopy.h"
-#include "platform/ChannelSdkStandIn.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProtectedStorage.h"
 #include "platform/UserDefault.h"
@@ -13,7 +13,6 @@
 #include "shell/HotUpdateLayer.h"
 #include "shell/Login.h"
 #include "shell/Register.h"
-#include "shell/ScreenFixture.h"
 #include "shell/StartScene.h"
 #include "shell/Xuanfu.h"
 #include "support/NetFixtures.h"
@@ -22,6 +21,7 @@
 #include "ui/Label.h"
 #include "ui/ListView.h"
 #include "ui/LoadingBar.h"
+#include "ui/ScreenFixture.h"
 
 using namespace tova;
 

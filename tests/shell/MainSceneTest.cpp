@@ -7,9 +7,9 @@
 #include "scene/LabelBMFont.h"
 #include "scene/ProgressTimer.h"
 #include "shell/MainScene.h"
-#include "shell/ScreenFixture.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/ScreenFixture.h"
 
 using namespace tova;
 

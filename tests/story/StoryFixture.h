@@ -10,10 +10,10 @@
 #include "cards/TovaCardWidgets.h"
 #include "data/TableLoader.h"
 #include "platform/NotificationCenter.h"
-#include "shell/ScreenFixture.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/ScreenFixture.h"
 
 namespace tova::test {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/GlobeLayer.h"
+#include "ui/GlobeLayer.h"
 #include "ui/Widget.h"
 
 namespace engine {

@@ -1,4 +1,4 @@
-#include "shell/GlobeLayer.h"
+#include "ui/GlobeLayer.h"
 
 #include "net/TovaRequests.h"
 #include "platform/PlatformBridge.h"

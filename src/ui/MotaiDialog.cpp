@@ -1,4 +1,4 @@
-#include "shell/MotaiDialog.h"
+#include "ui/MotaiDialog.h"
 
 #include "actions/InstantActions.h"
 #include "actions/IntervalActions.h"

@@ -7,18 +7,18 @@
 #include "data/TovaData.h"
 #include "net/SocketManager.h"
 #include "net/SocketProtocolManager.h"
-#include "net/WaitLayer.h"
 #include "platform/NotificationCenter.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
-#include "shell/CustomPop.h"
-#include "shell/GlobeLayer.h"
-#include "shell/MotaiDialog.h"
 #include "support/LoopbackPeers.h"
 #include "support/NetFixtures.h"
 #include "support/TestEnv.h"
 #include "ui/Button.h"
+#include "ui/CustomPop.h"
+#include "ui/GlobeLayer.h"
+#include "ui/MotaiDialog.h"
 #include "ui/TouchDispatcher.h"
+#include "ui/WaitLayer.h"
 
 using namespace tova;
 

@@ -1,4 +1,4 @@
-#include "platform/ChannelSdkStandIn.h"
+#include "ChannelSdkStandIn.h"
 
 #include "platform/JniHelper.h"
 #include "platform/PlatformBridge.h"

@@ -1,4 +1,4 @@
-#include "shell/Screen.h"
+#include "ui/Screen.h"
 
 #include "data/TovaData.h"
 #include "platform/Log.h"
@@ -100,10 +100,30 @@ const WidgetUse* ScreenSpec::find(const std::string& path) const {
     return nullptr;
 }
 
+const WidgetUse* RowUse::find(const std::string& widgetPath) const {
+    for (const WidgetUse& use : widgets)
+        if (widgetPath == use.path) return &use;
+    return nullptr;
+}
+
+std::string RowUse::pathOf(int index) const {
+    std::string out = path;
+    if (copies <= 0) return out;
+    const size_t at = out.find("%d");
+    if (at != std::string::npos) out.replace(at, 2, std::to_string(index));
+    return out;
+}
+
+const WidgetUse* ScreenSpec::findInRow(const std::string& path) const {
+    for (const RowUse& row : rows)
+        if (const WidgetUse* use = row.find(path)) return use;
+    return nullptr;
+}
+
 ScreenBase::~ScreenBase() = default;
 
 engine::Widget* ScreenBase::resolve(engine::Widget* root, const std::string& path, WidgetKind kind,
-                                    std::string& problem) {
+                                    std::string& problem, const char* rootName) {
     if (!root) {
         problem = "no layout";
         return nullptr;
@@ -117,7 +137,7 @@ engine::Widget* ScreenBase::resolve(engine::Widget* root, const std::string& pat
         engine::Widget* next = name.empty() ? nullptr : widget->getChildByName(name);
         if (!next) {
             problem = "no widget \"" + name + "\"" +
-                      (widget == root ? std::string(" in the layout")
+                      (widget == root ? std::string(" in ") + rootName
                                       : " under \"" + path.substr(0, start - 1) + "\"");
             return nullptr;
         }

@@ -19,7 +19,7 @@
 // bound widget checks for null). The content test walks every declaration of screenSpecs()
 // against the layouts in content/ and the text table, so such a line never reaches a player.
 //
-// Example (MotaiDialog and the entry-flow screens of src/shell/ follow it):
+// Example (MotaiDialog here and the entry-flow screens of src/shell/ follow it):
 //
 //     // Hello.h
 //     class Hello : public Screen<GlobeLayer> {
@@ -58,7 +58,7 @@
 #include <vector>
 
 #include "platform/NotificationCenter.h"
-#include "shell/GlobeLayer.h"
+#include "ui/GlobeLayer.h"
 #include "ui/Widget.h"
 
 namespace engine {
@@ -107,6 +107,18 @@ struct WidgetUse {
     WidgetKind kind;
 };
 
+// The widgets a screen finds inside each row of a list (or each copy of a repeated panel): the
+// row's model in the layout and the widgets under a row, each by its path from the row.
+struct RowUse {
+    const char* path;                // the row's model, by its path from the layout root
+    std::vector<WidgetUse> widgets;  // every widget it binds in a row, by its path from the row
+    int copies = 0;                  // 0: one model; n: n copies, `path` holding "%d" for 0..n-1
+
+    const WidgetUse* find(const std::string& widgetPath) const;
+    // The model's path for copy `index` ("%d" filled; `path` itself for a single model).
+    std::string pathOf(int index) const;
+};
+
 // What a screen uses of its content, declared once beside the class.
 struct ScreenSpec {
     const char* screen;                   // the class name, as the events and logs name it
@@ -114,8 +126,11 @@ struct ScreenSpec {
     std::vector<WidgetUse> widgets;       // every widget it binds by path
     std::vector<int> texts;               // every interface text id it shows
     std::vector<const char*> animations;  // the layout animations of its layout it plays
+    std::vector<RowUse> rows = {};        // the list rows it fills, and what it binds in them
 
     const WidgetUse* find(const std::string& path) const;
+    // The row widget declared at `path` in any of the rows.
+    const WidgetUse* findInRow(const std::string& path) const;
 };
 
 // Every screen's declaration, for the content test and the tools.
@@ -139,9 +154,10 @@ public:
     int problems() const { return problems_; }
 
     // The widget at `path` under `root` (names separated by "/", each searched depth first under
-    // the one before) if it is of `kind`; otherwise null and `problem` says why.
+    // the one before) if it is of `kind`; otherwise null and `problem` says why, calling `root`
+    // by `rootName` ("the layout", "the row").
     static engine::Widget* resolve(engine::Widget* root, const std::string& path, WidgetKind kind,
-                                   std::string& problem);
+                                   std::string& problem, const char* rootName = "the layout");
     // The screen a layer is, or null.
     static ScreenBase* of(engine::Node* node);
     // A button's three pictures from the sprite-frame cache ("" keeps none); nothing for a button

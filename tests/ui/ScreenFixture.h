@@ -19,10 +19,10 @@
 #include "platform/Log.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
-#include "shell/CustomPop.h"
-#include "shell/Screen.h"
 #include "support/LoopbackPeers.h"
 #include "support/TestEnv.h"
+#include "ui/CustomPop.h"
+#include "ui/Screen.h"
 #include "ui/TextField.h"
 #include "ui/TouchDispatcher.h"
 

@@ -1,4 +1,4 @@
-#include "net/WaitLayer.h"
+#include "ui/WaitLayer.h"
 
 #include "actions/IntervalActions.h"
 #include "data/Settings.h"

@@ -7,11 +7,11 @@
 #include "platform/NotificationCenter.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
-#include "shell/Screen.h"
 #include "support/TestEnv.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/Screen.h"
 #include "ui/TouchDispatcher.h"
 
 using namespace tova;

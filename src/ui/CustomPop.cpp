@@ -1,4 +1,4 @@
-#include "shell/CustomPop.h"
+#include "ui/CustomPop.h"
 
 #include "data/TovaData.h"
 #include "net/SocketManager.h"

@@ -187,8 +187,8 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && std::strcmp(argv[1], "--list-screens") == 0) {
         // Every screen of the game and its layout, for a gallery that shows them all.
-        for (const tova::ScreenSpec* spec : tova::screenSpecs())
-            std::printf("%s %s\n", spec->screen, spec->layout);
+        for (const tova::ScreenUses* uses : tova::screenUses())
+            std::printf("%s %s\n", uses->screen, uses->layout);
         return 0;
     }
     if (!parseOptions(argc, argv, options)) {

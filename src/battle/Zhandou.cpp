@@ -82,7 +82,7 @@ const char* backgroundFor(int32_t jie) {
 
 }  // namespace
 
-const ScreenSpec Zhandou::kSpec = {
+const ScreenUses Zhandou::kUses = {
     "Zhandou",
     "zhandou/zhandou.csb",
     {
@@ -219,7 +219,7 @@ void Zhandou::readAnchors() {
         for (int i = 1; i <= 9; ++i) {
             const std::string path =
                 std::string("Image_xiadi_bg/Panel_card_1/") + table.name + std::to_string(i);
-            engine::Widget* point = lookUp(kSpec.find(path)->path, WidgetKind::Widget);
+            engine::Widget* point = lookUp(kUses.find(path)->path, WidgetKind::Widget);
             if (!point) continue;
             (*table.anchors)[static_cast<size_t>(i - 1)] =
                 Anchor{point->getPosition(), point->getRotation(), point->getZOrder()};

@@ -34,7 +34,7 @@ class TovaCardBtn;
 // result layer `Zhandoujieguo` as a child of this layer.
 class Zhandou : public Screen<HeartbeatLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
 
     // Node tags and z-orders of the battle's effects.
     enum Tag {
@@ -64,7 +64,7 @@ public:
     // A scene holding a protocol dispatcher and a battle layer at z-order 1.
     static engine::Scene* scene();
     static Zhandou* create();
-    Zhandou() : Screen(kSpec) {}
+    Zhandou() : Screen(kUses) {}
     ~Zhandou() override;
     bool init() override;
 

@@ -45,7 +45,7 @@ void appendIds(engine::Dictionary* rewards, const char* key, std::vector<int32_t
 
 }  // namespace
 
-const ScreenSpec Zhandoujieguo::kSpec = {
+const ScreenUses Zhandoujieguo::kUses = {
     "Zhandoujieguo",
     "zhandoujieguo/zhandoujieguo.csb",
     {
@@ -96,7 +96,7 @@ bool Zhandoujieguo::init() {
     prizePanel_ = bind<engine::Layout>("Img_jianglibg/Panel_point");
     for (int i = 1; i <= kAnchorCount; ++i) {
         const std::string path = "Img_jianglibg/Panel_point/Point_" + std::to_string(i);
-        if (engine::Widget* point = lookUp(kSpec.find(path)->path, WidgetKind::Widget))
+        if (engine::Widget* point = lookUp(kUses.find(path)->path, WidgetKind::Widget))
             anchors_[static_cast<size_t>(i - 1)] = point->getPosition();
     }
     victoryOk_ = bind<engine::Button>("Img_jianglibg/Btn_queding");

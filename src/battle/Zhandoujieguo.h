@@ -22,13 +22,13 @@ namespace tova {
 // "del_addedlayer" are posted.
 class Zhandoujieguo : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static constexpr int kAnchorCount = 10;
     // Seconds after which a win whose answer has not come lets the player leave anyway.
     static constexpr float kReplyTimeout = 25.0f;
 
     static Zhandoujieguo* create();
-    Zhandoujieguo() : Screen(kSpec) {}
+    Zhandoujieguo() : Screen(kUses) {}
     ~Zhandoujieguo() override;
     bool init() override;
 

@@ -45,7 +45,7 @@ std::string stageName(const FbInfo& stage) {
 
 }  // namespace
 
-const ScreenSpec Zhunbei::kSpec = {
+const ScreenUses Zhunbei::kUses = {
     "Zhunbei",
     "zhunbei/zhunbei.csb",
     {
@@ -80,7 +80,7 @@ Zhunbei* Zhunbei::create() {
 }
 
 Zhunbei::~Zhunbei() {
-    engine::LayoutAnimationManager::getInstance()->releaseAnimations(kSpec.layout);
+    engine::LayoutAnimationManager::getInstance()->releaseAnimations(kUses.layout);
 }
 
 bool Zhunbei::init() {

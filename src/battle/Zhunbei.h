@@ -24,12 +24,12 @@ class TovaCardBtn;
 // so no battle that can never end is started. Guide step 11.
 class Zhunbei : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static constexpr int kPrizeAnchorCount = 9;
     static constexpr int kDeckSize = 5;
 
     static Zhunbei* create();
-    Zhunbei() : Screen(kSpec) {}
+    Zhunbei() : Screen(kUses) {}
     ~Zhunbei() override;
     bool init() override;
 

@@ -24,7 +24,7 @@ CardInfo friendshipCard(const FriendInfo& who) {
     return card;
 }
 
-const ScreenSpec CardDetail::kSpec = {
+const ScreenUses CardDetail::kUses = {
     "CardDetail",
     "carddetail/carddetail.csb",
     {

@@ -17,9 +17,9 @@ CardInfo friendshipCard(const FriendInfo& who);
 // posts "show_carddetail_over". At most one is shown; showing another card refills it.
 class CardDetail : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static CardDetail* create();
-    CardDetail() : Screen(kSpec) {}
+    CardDetail() : Screen(kUses) {}
     ~CardDetail() override;
     bool init() override;
 

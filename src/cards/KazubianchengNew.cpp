@@ -57,7 +57,7 @@ engine::Vec2 worldPosition(const engine::Node* node) {
 
 }  // namespace
 
-const ScreenSpec KazubianchengNew::kSpec = {
+const ScreenUses KazubianchengNew::kUses = {
     "KazubianchengNew",
     "kazu/kazu.csb",
     {
@@ -91,7 +91,7 @@ KazubianchengNew* KazubianchengNew::create() {
     return engine::createAutoreleased<KazubianchengNew>();
 }
 
-KazubianchengNew::KazubianchengNew() : Screen(kSpec) {
+KazubianchengNew::KazubianchengNew() : Screen(kUses) {
     listButtons_ = engine::Array::create();
     listButtons_->retain();
     const BaseInfo* base = TovaData::getCData()->playerInfo->baseInfo;

@@ -26,7 +26,7 @@ class TovaCardImg;
 // battle preparation at kZOrder; posts "refresh_kazu" once the server has taken a new deck.
 class KazubianchengNew : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static constexpr int kZOrder = 999;
     static constexpr int kCardsPerPage = 15;
     static constexpr int kLockTag = 76544;

@@ -22,11 +22,11 @@ struct CardInfo;
 // chosen in the pickers (Xuanka); the server does the work and its answer is drawn here.
 class Qianghua : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     enum Tab { kEnhance = 0, kEvolve = 1 };
 
     static Qianghua* create();
-    Qianghua() : Screen(kSpec) {}
+    Qianghua() : Screen(kUses) {}
     ~Qianghua() override;
     bool init() override;
 

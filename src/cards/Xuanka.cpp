@@ -42,7 +42,7 @@ std::vector<CardInfo> bagWhere(bool (*keep)(const CardInfo&, const TovaData&)) {
 
 }  // namespace
 
-const ScreenSpec Xuanka::kSpec = {
+const ScreenUses Xuanka::kUses = {
     "Xuanka",
     "kapaixuanze/kapaixuanze.csb",
     {
@@ -62,7 +62,7 @@ const ScreenSpec Xuanka::kSpec = {
 };
 
 Xuanka::Xuanka(std::vector<CardInfo> candidates, int capacity)
-    : Screen(kSpec), candidates_(std::move(candidates)), capacity_(capacity) {}
+    : Screen(kUses), candidates_(std::move(candidates)), capacity_(capacity) {}
 
 Xuanka::~Xuanka() {
     for (TovaCardBtn* button : buttons_) button->release();

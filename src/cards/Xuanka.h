@@ -22,7 +22,7 @@ class TovaCardBtn;
 // candidates, capacity, title and what confirm writes.
 class Xuanka : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static constexpr int kAllGroups = 77;
 
     ~Xuanka() override;

@@ -78,7 +78,7 @@ std::vector<WidgetUse> revealWidgets() {
 
 }  // namespace
 
-const ScreenSpec ChoukaNei::kSpec = {
+const ScreenUses ChoukaNei::kUses = {
     "ChoukaNei", "choukanei/choukanei.csb", revealWidgets(), {1021, 1022}, {},
 };
 

@@ -16,13 +16,13 @@ namespace tova {
 // places; each turns over when tapped, and "again" and "back" appear once all are turned.
 class ChoukaNei : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static constexpr int kTurningCardZOrder = 20;
     // Every part of the opening before the cards can be tapped, in seconds.
     static constexpr float kGearPeriod = 0.4f;
 
     static ChoukaNei* create();
-    ChoukaNei() : Screen(kSpec) {}
+    ChoukaNei() : Screen(kUses) {}
     ~ChoukaNei() override;
     bool init() override;
 

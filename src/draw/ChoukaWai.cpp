@@ -22,7 +22,7 @@ void ChoukaWai::sendDraw(int multiMode, int kind) {
                                       : TovaRequests::yiciChouka(kind));
 }
 
-const ScreenSpec ChoukaWai::kSpec = {
+const ScreenUses ChoukaWai::kUses = {
     "ChoukaWai",
     "choukawai/choukawai.csb",
     {

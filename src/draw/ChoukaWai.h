@@ -13,7 +13,7 @@ namespace tova {
 // opens the reveal (ChoukaNei) over this screen.
 class ChoukaWai : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     // The offers in list order: the draw (313 single, 315 multiple) and its payment kind.
     struct Offer {
         int multiMode;
@@ -22,7 +22,7 @@ public:
     static constexpr Offer kOffers[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
 
     static ChoukaWai* create();
-    ChoukaWai() : Screen(kSpec) {}
+    ChoukaWai() : Screen(kUses) {}
     ~ChoukaWai() override;
     bool init() override;
 

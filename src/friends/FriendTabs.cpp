@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "cards/CardDetail.h"
 #include "cards/TovaCardWidgets.h"
@@ -53,7 +52,8 @@ void FriendListTab::insertRow(size_t index, const FriendInfo& who,
     engine::Widget* row = list_->getItem(index);
     if (!row) return;
     row->setVisible(true);
-    bindRow(row);  // by the buttons' layout names, before they take the player's id
+    row->setTag(who.fid);  // the player the row shows, which its actions act on
+    bindRow(row);          // by the buttons' layout names, before they take the player's id
     const int tag = static_cast<int>(index);
     if (auto* card = row->getChildByName<engine::Button>("Button_card")) {
         card->setTag(tag);
@@ -83,12 +83,11 @@ engine::Widget* FriendListTab::rowOf(engine::Ref* widget) const {
 
 bool FriendListTab::rememberAction(engine::Ref* button) {
     engine::Widget* row = rowOf(button);
-    auto* widget = dynamic_cast<engine::Widget*>(button);
-    if (!row || !widget) return false;
+    if (!row) return false;
     forgetRow();
     row_ = row;
     row_->retain();
-    fid_ = std::atoi(widget->getName().c_str());
+    fid_ = row_->getTag();
     return true;
 }
 
@@ -117,7 +116,7 @@ void FriendListTab::cardTouch(engine::Ref* sender) {
 // --- friend list
 // ----------------------------------------------------------------------------------
 
-const ScreenSpec Haoyouliebiao::kSpec = {
+const ScreenUses Haoyouliebiao::kUses = {
     "Haoyouliebiao",
     "shejiao/haoyouliebiao.csb",
     {
@@ -139,7 +138,7 @@ Haoyouliebiao* Haoyouliebiao::create() {
 }
 
 Haoyouliebiao::Haoyouliebiao()
-    : FriendListTab(kSpec, "img_zhong/ListView_haoyou", "img_zhong/Panel_muban") {
+    : FriendListTab(kUses, "img_zhong/ListView_haoyou", "img_zhong/Panel_muban") {
     observe("MSG_GETFRIENDLIST_501", &Haoyouliebiao::receiveFriendList);
     observe("MSG_DELFRIEND_507", &Haoyouliebiao::receiveDelFriend);
 }
@@ -181,7 +180,7 @@ void Haoyouliebiao::receiveDelFriend(engine::Ref*) {
 // --- requests
 // -------------------------------------------------------------------------------------
 
-const ScreenSpec Haoyouqingqiu::kSpec = {
+const ScreenUses Haoyouqingqiu::kUses = {
     "Haoyouqingqiu",
     "shejiao/haoyouqingqiu.csb",
     {
@@ -204,7 +203,7 @@ Haoyouqingqiu* Haoyouqingqiu::create() {
 }
 
 Haoyouqingqiu::Haoyouqingqiu()
-    : FriendListTab(kSpec, "img_zhong/ListView_qingqiu", "img_zhong/Panel_muban") {
+    : FriendListTab(kUses, "img_zhong/ListView_qingqiu", "img_zhong/Panel_muban") {
     observe("MSG_GETFRIENDREQ_508", &Haoyouqingqiu::receiveFriendReqs);
     observe("MSG_ACCEPTFRIENDREQ_503", &Haoyouqingqiu::receiveAccept);
     observe("MSG_REFUSEFRIENDREQ_504", &Haoyouqingqiu::receiveRefuse);
@@ -264,7 +263,7 @@ void Haoyouqingqiu::delListItemAfterDeal(bool accepted) {
 // --- search
 // ---------------------------------------------------------------------------------------
 
-const ScreenSpec Haoyousousuo::kSpec = {
+const ScreenUses Haoyousousuo::kUses = {
     "Haoyousousuo",
     "shejiao/haoyousousuo.csb",
     {
@@ -292,7 +291,7 @@ Haoyousousuo* Haoyousousuo::create() {
 }
 
 Haoyousousuo::Haoyousousuo()
-    : FriendListTab(kSpec, "img_zhong/Panel_jieguo/ListView_jieguo",
+    : FriendListTab(kUses, "img_zhong/Panel_jieguo/ListView_jieguo",
                     "img_zhong/Panel_jieguo/Panel_muban") {
     observe("MSG_SEARCHFRIEND_506", &Haoyousousuo::receiveSearch);
     observe("MSG_SENDFRIENDREQ_502", &Haoyousousuo::receiveFriendReq);

@@ -23,8 +23,8 @@ namespace tova {
 // gone since it was filled.
 class FriendListTab : public Screen<GlobeLayer> {
 protected:
-    FriendListTab(const ScreenSpec& spec, const char* listPath, const char* templatePath)
-        : Screen(spec), listPath_(listPath), templatePath_(templatePath) {}
+    FriendListTab(const ScreenUses& uses, const char* listPath, const char* templatePath)
+        : Screen(uses), listPath_(listPath), templatePath_(templatePath) {}
     ~FriendListTab() override;
 
     // Binds the list view and makes the template its item model.
@@ -70,7 +70,7 @@ private:
 // The friend list: asks for it on opening (501); a row's button ends that friendship (507).
 class Haoyouliebiao : public FriendListTab {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static Haoyouliebiao* create();
     Haoyouliebiao();
     bool init() override;
@@ -87,7 +87,7 @@ protected:
 // The requests received: asks for them on opening (508); accept (503) or refuse (504).
 class Haoyouqingqiu : public FriendListTab {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static Haoyouqingqiu* create();
     Haoyouqingqiu();
     bool init() override;
@@ -108,7 +108,7 @@ protected:
 // The search for players by name (506) and the request to befriend one (502).
 class Haoyousousuo : public FriendListTab {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static Haoyousousuo* create();
     Haoyousousuo();
     bool init() override;

@@ -1,7 +1,6 @@
 #include "friends/Haoyouxuanze.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "battle/Zhandou.h"
@@ -36,7 +35,7 @@ void onEnded(engine::Widget* widget, T* self, void (T::*handler)(engine::Ref*)) 
 
 }  // namespace
 
-const ScreenSpec Haoyouxuanze::kSpec = {
+const ScreenUses Haoyouxuanze::kUses = {
     "Haoyouxuanze",
     "shejiao/haoyouxuanze.csb",
     {
@@ -64,7 +63,7 @@ Haoyouxuanze* Haoyouxuanze::create() {
     return engine::createAutoreleased<Haoyouxuanze>();
 }
 
-Haoyouxuanze::Haoyouxuanze() : Screen(kSpec) {
+Haoyouxuanze::Haoyouxuanze() : Screen(kUses) {
     observe("MSG_GETRANDOMFRIENDLIST_509", &Haoyouxuanze::initFriendList);
     observe("MSG_NEWZHANDOUKAISHI_253", &Haoyouxuanze::receiveZhandoukaishiData);
     observe("MSG_XSYD_12", &Haoyouxuanze::guideStep12);
@@ -143,7 +142,7 @@ void Haoyouxuanze::canzhanTouch(engine::Ref* sender) {
     if (!button) return;
     const int row = button->getTag();
     if (row < 0 || row >= static_cast<int>(players_.size())) return;
-    chosenFid_ = std::atoi(button->getName().c_str());
+    chosenFid_ = players_[static_cast<size_t>(row)].fid;
     chosenRow_ = row;
     for (size_t i = 0; i < marks_.size(); ++i) marks_[i] = static_cast<int>(i) == row ? 1 : -1;
     updateFriendList(row);

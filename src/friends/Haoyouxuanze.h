@@ -19,7 +19,7 @@ namespace tova {
 // Guide step 12.
 class Haoyouxuanze : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static Haoyouxuanze* create();
     Haoyouxuanze();
     ~Haoyouxuanze() override;

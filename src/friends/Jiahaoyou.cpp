@@ -10,7 +10,7 @@
 
 namespace tova {
 
-const ScreenSpec Jiahaoyou::kSpec = {
+const ScreenUses Jiahaoyou::kUses = {
     "Jiahaoyou",
     "tianjiahaoyou/tianjiahaoyou.csb",
     {

@@ -16,9 +16,9 @@ namespace tova {
 // "del_addedlayer" are posted.
 class Jiahaoyou : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static Jiahaoyou* create();
-    Jiahaoyou() : Screen(kSpec) {}
+    Jiahaoyou() : Screen(kUses) {}
     ~Jiahaoyou() override;
     bool init() override;
 

@@ -18,7 +18,7 @@ const char* const kTabPaths[Shejiao::kTabCount] = {
 };
 }  // namespace
 
-const ScreenSpec Shejiao::kSpec = {
+const ScreenUses Shejiao::kUses = {
     "Shejiao",
     "shejiao/shejiao.csb",
     {

@@ -16,12 +16,12 @@ namespace tova {
 // layer at a time over the frame, and the friend count on the first tab's button.
 class Shejiao : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     enum Tab { kFriends, kRequests, kSearch, kTabCount };
     static constexpr int kTabZOrder = 10;
 
     static Shejiao* create();
-    Shejiao() : Screen(kSpec) {}
+    Shejiao() : Screen(kUses) {}
     ~Shejiao() override;
     bool init() override;
 

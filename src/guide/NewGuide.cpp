@@ -16,14 +16,14 @@ namespace {
 // The pages' pictures are drawn for this window; larger windows scale the page up.
 const engine::Size kPictureSize(750, 1334);
 
-ScreenSpec pageSpec(const char* screen, const char* layout, std::vector<WidgetUse> extra = {}) {
+ScreenUses pageUses(const char* screen, const char* layout, std::vector<WidgetUse> extra = {}) {
     std::vector<WidgetUse> widgets = {
         {"Button_Img", WidgetKind::Button},
         {"Button_Img/Image_bg", WidgetKind::ImageView},
         {"Button_Img/Image_next", WidgetKind::ImageView},
     };
     widgets.insert(widgets.end(), extra.begin(), extra.end());
-    return ScreenSpec{screen, layout, std::move(widgets), {}, {}};
+    return ScreenUses{screen, layout, std::move(widgets), {}, {}};
 }
 
 template <class Page>
@@ -33,12 +33,12 @@ Page* createPage() {
 
 }  // namespace
 
-const ScreenSpec NewGuide::kSpec = pageSpec("NewGuide", "newguide/newguide_1.csb");
-const ScreenSpec NewGuideTwo::kSpec = pageSpec("NewGuideTwo", "newguide/newguide_2.csb");
-const ScreenSpec NewGuideThree::kSpec = pageSpec("NewGuideThree", "newguide/newguide_3.csb");
-const ScreenSpec NewGuideFour::kSpec = pageSpec("NewGuideFour", "newguide/newguide_4.csb",
+const ScreenUses NewGuide::kUses = pageUses("NewGuide", "newguide/newguide_1.csb");
+const ScreenUses NewGuideTwo::kUses = pageUses("NewGuideTwo", "newguide/newguide_2.csb");
+const ScreenUses NewGuideThree::kUses = pageUses("NewGuideThree", "newguide/newguide_3.csb");
+const ScreenUses NewGuideFour::kUses = pageUses("NewGuideFour", "newguide/newguide_4.csb",
                                                 {{"Button_Img/Image_yan", WidgetKind::ImageView}});
-const ScreenSpec NewGuideFive::kSpec = pageSpec(
+const ScreenUses NewGuideFive::kUses = pageUses(
     "NewGuideFive", "newguide/newguide_5.csb",
     {{"Button_Img/Image_star", WidgetKind::ImageView}, {"Image_bg_guodu", WidgetKind::ImageView}});
 

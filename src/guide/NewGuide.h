@@ -21,13 +21,13 @@ namespace tova {
 // heartbeat going, as every page does.
 class NewGuide : public Screen<HeartbeatLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static constexpr int kFirstPageTag = 101;
 
     // The dispatcher and the first page (tag 101).
     static engine::Scene* scene();
     static NewGuide* create();
-    NewGuide() : NewGuide(kSpec, 1) {}
+    NewGuide() : NewGuide(kUses, 1) {}
     ~NewGuide() override;
     bool init() override;
 
@@ -36,7 +36,7 @@ public:
     bool isWaitingForTap() const;
 
 protected:
-    NewGuide(const ScreenSpec& spec, int page) : Screen(spec), page_(page) {}
+    NewGuide(const ScreenUses& uses, int page) : Screen(uses), page_(page) {}
 
     // The picture is in: what appears before the arrow (page 4: the eye), then the arrow.
     virtual void pictureShown();
@@ -59,18 +59,18 @@ private:
 
 class NewGuideTwo : public NewGuide {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static NewGuideTwo* create();
-    NewGuideTwo() : NewGuide(kSpec, 2) {}
+    NewGuideTwo() : NewGuide(kUses, 2) {}
     ~NewGuideTwo() override;
     bool init() override;
 };
 
 class NewGuideThree : public NewGuide {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static NewGuideThree* create();
-    NewGuideThree() : NewGuide(kSpec, 3) {}
+    NewGuideThree() : NewGuide(kUses, 3) {}
     ~NewGuideThree() override;
     bool init() override;
 };
@@ -78,9 +78,9 @@ public:
 // The eye opens before the arrow appears.
 class NewGuideFour : public NewGuide {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static NewGuideFour* create();
-    NewGuideFour() : NewGuide(kSpec, 4) {}
+    NewGuideFour() : NewGuide(kUses, 4) {}
     ~NewGuideFour() override;
     bool init() override;
 
@@ -94,9 +94,9 @@ private:
 // A blinking star; the tap fades the closing picture in and opens the character creation.
 class NewGuideFive : public NewGuide {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static NewGuideFive* create();
-    NewGuideFive() : NewGuide(kSpec, 5) {}
+    NewGuideFive() : NewGuide(kUses, 5) {}
     ~NewGuideFive() override;
     bool init() override;
 

@@ -83,7 +83,7 @@ bool isBattleStep(int step) {
 
 }  // namespace
 
-const ScreenSpec Xinshouyindao::kSpec = {
+const ScreenUses Xinshouyindao::kUses = {
     "Xinshouyindao",
     "xinshouyindao/xinshouyindao.csb",
     {

@@ -34,7 +34,7 @@ namespace tova {
 // the continue button "btn_big"; a script taps them by those names.
 class Xinshouyindao : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
 
     static constexpr int kZOrder = 999;
     static constexpr int kBattleZOrder = 120;
@@ -54,7 +54,7 @@ public:
     // Removes `overlay` from `owner` when it is still there, and forgets it.
     static void lift(engine::Node* owner, engine::Layer*& overlay);
 
-    Xinshouyindao() : Screen(kSpec) {}
+    Xinshouyindao() : Screen(kUses) {}
     ~Xinshouyindao() override;
     using Screen::init;
     virtual bool init(engine::Widget* button, engine::TouchEventListener handler, int step);

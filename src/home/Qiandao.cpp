@@ -26,7 +26,7 @@ const char* const kStamp = "qd_qiandao.png";
 const char* const kLit = "jiangliditu.png";
 }  // namespace
 
-const ScreenSpec Qiandao::kSpec = {
+const ScreenUses Qiandao::kUses = {
     "Qiandao",
     "qiandao/qiandao.csb",
     {
@@ -51,7 +51,7 @@ Qiandao* Qiandao::create() {
     return engine::createAutoreleased<Qiandao>();
 }
 
-Qiandao::Qiandao() : Screen(kSpec) {
+Qiandao::Qiandao() : Screen(kUses) {
     const TovaData* data = TovaData::getCData();
     signDays_ = data->loginDays;
     prizeTaken_ = data->loginPrizeTaken;

@@ -14,7 +14,7 @@ namespace tova {
 // today's prize takes one tap (request 401) while it has not been taken, later days are grey.
 class Qiandao : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static Qiandao* create();
     Qiandao();
     ~Qiandao() override;

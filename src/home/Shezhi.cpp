@@ -13,7 +13,7 @@ void showMusic(engine::Button* button, bool on) {
 }
 }  // namespace
 
-const ScreenSpec Shezhi::kSpec = {
+const ScreenUses Shezhi::kUses = {
     "Shezhi",
     "shezhi/shezhi.csb",
     {

@@ -13,9 +13,9 @@ namespace tova {
 // defaults through the data store.
 class Shezhi : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static Shezhi* create();
-    Shezhi() : Screen(kSpec) {}
+    Shezhi() : Screen(kUses) {}
     bool init() override;
 
     void musicTouch(engine::Ref* sender);

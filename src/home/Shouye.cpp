@@ -25,7 +25,7 @@ const char* const kDeckPaths[5] = {
 };
 }  // namespace
 
-const ScreenSpec Shouye::kSpec = {
+const ScreenUses Shouye::kUses = {
     "Shouye",
     "shouye/shouye.csb",
     {
@@ -48,7 +48,7 @@ Shouye* Shouye::create() {
     return engine::createAutoreleased<Shouye>();
 }
 
-Shouye::Shouye() : Screen(kSpec) {
+Shouye::Shouye() : Screen(kUses) {
     observe("refresh_kazu", &Shouye::wait4RefreshKazu);
 }
 

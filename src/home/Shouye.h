@@ -15,7 +15,7 @@ namespace tova {
 // station's button with its "new" mark while the server keeps items for the player.
 class Shouye : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static constexpr int kDeckEditorZOrder = 999;
 
     static Shouye* create();

@@ -11,7 +11,7 @@
 
 namespace tova {
 
-const ScreenSpec Xuanxiang::kSpec = {
+const ScreenUses Xuanxiang::kUses = {
     "Xuanxiang",
     "xuanxiang/xuanxiang.csb",
     {

@@ -7,12 +7,12 @@ namespace tova {
 // The options tab: friends, settings, log-out (after a confirmation) and the daily sign-in.
 class Xuanxiang : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static constexpr int kDialogTag = 161;
     static constexpr int kConfirmTag = 111;  // the dialog's confirm button
 
     static Xuanxiang* create();
-    Xuanxiang() : Screen(kSpec) {}
+    Xuanxiang() : Screen(kUses) {}
     bool init() override;
 
     void haoyouTouch(engine::Ref* sender);

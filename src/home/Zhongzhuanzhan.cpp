@@ -48,7 +48,7 @@ engine::Label* rowLabel(const std::string& text, const engine::Vec2& position, i
 
 }  // namespace
 
-const ScreenSpec Zhongzhuanzhan::kSpec = {
+const ScreenUses Zhongzhuanzhan::kUses = {
     "Zhongzhuanzhan",
     "zhongzhuanzhan/zhongzhuanzhan.csb",
     {
@@ -65,7 +65,7 @@ Zhongzhuanzhan* Zhongzhuanzhan::create() {
     return engine::createAutoreleased<Zhongzhuanzhan>();
 }
 
-Zhongzhuanzhan::Zhongzhuanzhan() : Screen(kSpec) {
+Zhongzhuanzhan::Zhongzhuanzhan() : Screen(kUses) {
     observe("MSG_CHARGETRANSIT_402", &Zhongzhuanzhan::showChargeResult);
 }
 

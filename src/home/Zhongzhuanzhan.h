@@ -19,7 +19,7 @@ namespace tova {
 // collects its item, the collect-all button every item (request 402).
 class Zhongzhuanzhan : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static Zhongzhuanzhan* create();
     Zhongzhuanzhan();
     ~Zhongzhuanzhan() override;

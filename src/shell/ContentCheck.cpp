@@ -162,19 +162,19 @@ void checkScreenDeclarations(ContentFolder& content) {
             texts.insert(static_cast<int>(std::strtol(id->second.c_str(), nullptr, 10)));
     }
     std::set<std::string> screens;
-    for (const ScreenSpec* spec : screenSpecs()) {
-        const std::string file = spec->layout;
-        if (!screens.insert(spec->screen).second)
-            content.add(file, spec->screen, "", "screen declared twice");
+    for (const ScreenUses* uses : screenUses()) {
+        const std::string file = uses->layout;
+        if (!screens.insert(uses->screen).second)
+            content.add(file, uses->screen, "", "screen declared twice");
         engine::Widget* root = content.layout(file);
         if (!root) continue;  // the folder said why
         std::set<std::string> paths;
-        for (const WidgetUse& use : spec->widgets) {
+        for (const WidgetUse& use : uses->widgets) {
             if (!paths.insert(use.path).second)
-                content.add(file, use.path, "", std::string("declared twice by ") + spec->screen);
+                content.add(file, use.path, "", std::string("declared twice by ") + uses->screen);
             holdWidget(content, file, root, "", use);
         }
-        for (const RowUse& row : spec->rows) {
+        for (const RowUse& row : uses->rows) {
             const int copies = row.copies > 0 ? row.copies : 1;
             for (int i = 0; i < copies; ++i) {
                 const std::string rowPath = row.pathOf(i);
@@ -189,18 +189,18 @@ void checkScreenDeclarations(ContentFolder& content) {
                 for (const WidgetUse& use : row.widgets) {
                     if (i == 0 && !inRow.insert(use.path).second)
                         content.add(file, rowPath + "/" + use.path, "",
-                                    std::string("declared twice by ") + spec->screen);
+                                    std::string("declared twice by ") + uses->screen);
                     holdWidget(content, file, model, rowPath + "/", use);
                 }
             }
         }
-        for (const char* animation : spec->animations)
+        for (const char* animation : uses->animations)
             if (!engine::LayoutAnimationManager::getInstance()->getAnimation(file, animation))
                 content.add(file, animation, "animation", "no such layout animation");
-        for (int id : spec->texts)
+        for (int id : uses->texts)
             if (!texts.count(id))
                 content.add(kTextTable, std::to_string(id), "Chinese",
-                            std::string("interface text of ") + spec->screen + " is missing");
+                            std::string("interface text of ") + uses->screen + " is missing");
     }
 }
 

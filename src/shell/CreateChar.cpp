@@ -22,7 +22,7 @@ bool isValidCharacterName(const std::string& name) {
     return true;
 }
 
-const ScreenSpec CreateChar::kSpec = {
+const ScreenUses CreateChar::kUses = {
     "CreateChar",
     "tovaui/chuangjianjuese.csb",
     {
@@ -39,7 +39,7 @@ CreateChar* CreateChar::create() {
     return engine::createAutoreleased<CreateChar>();
 }
 
-CreateChar::CreateChar() : Screen(kSpec) {
+CreateChar::CreateChar() : Screen(kUses) {
     observe("MSG_CREATECHAR_201", &CreateChar::receiveCreateCharData);
 }
 

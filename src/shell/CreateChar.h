@@ -19,7 +19,7 @@ bool isValidCharacterName(const std::string& name);
 // creation (201), then the announcement and loading.
 class CreateChar : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static constexpr float kKeyboardShift = 310;
 
     static CreateChar* create();

@@ -33,7 +33,7 @@ void nextLink(Gonggao* screen, int percent, Request (*next)()) {
 
 }  // namespace
 
-const ScreenSpec Gonggao::kSpec = {
+const ScreenUses Gonggao::kUses = {
     "Gonggao",
     "tovaui/gonggao.csb",
     {
@@ -61,7 +61,7 @@ Gonggao* Gonggao::create() {
     return engine::createAutoreleased<Gonggao>();
 }
 
-Gonggao::Gonggao() : Screen(kSpec) {
+Gonggao::Gonggao() : Screen(kUses) {
     observe("MSG_GETPROPINFO_212", &Gonggao::receiveGetPropInfoData);
     observe("MSG_GETMATERIAL_217", &Gonggao::receiveGetMaterialInfoData);
     observe("MSG_GETEQUIPINFO_213", &Gonggao::receiveGetEquipInfoData);

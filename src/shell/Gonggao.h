@@ -20,7 +20,7 @@ namespace tova {
 // (progress 10 % ... 100 %) before it hands over to the main scene.
 class Gonggao : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
 
     // The dispatcher first, then the layer.
     static engine::Scene* scene();

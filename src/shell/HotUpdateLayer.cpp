@@ -25,7 +25,7 @@ std::unique_ptr<engine::AssetsManager>& updater() {
 
 }  // namespace
 
-const ScreenSpec HotUpdateLayer::kSpec = {
+const ScreenUses HotUpdateLayer::kUses = {
     "HotUpdateLayer",
     "tovaui/gengxin.csb",
     {

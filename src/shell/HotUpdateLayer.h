@@ -19,11 +19,11 @@ namespace tova {
 // scene 2 s after success. A network error leaves its text and no way to retry on this screen.
 class HotUpdateLayer : public Screen<GlobeLayer>, public engine::AssetsManagerDelegate {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
 
     static engine::Scene* scene();
     static HotUpdateLayer* create();
-    HotUpdateLayer() : Screen(kSpec) {}
+    HotUpdateLayer() : Screen(kUses) {}
     ~HotUpdateLayer() override;
     bool init() override;
 

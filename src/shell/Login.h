@@ -35,7 +35,7 @@ void shiftWithKeyboard(engine::Layer* layer, engine::TextField* field, float dis
 // selection (Xuanfu) over it.
 class Login : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static constexpr float kKeyboardShift = 250;
 
     // The dispatcher first, then the login layer at z-order 1.

@@ -21,7 +21,7 @@ namespace tova {
 // guide steps 1, 7, 20 and 32, and the way back to the start scene ("to_root_scene").
 class MainScene : public Screen<HeartbeatLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     enum Tab { kHome, kStory, kEnhance, kDraw, kShop, kOptions, kTabCount };
     static constexpr int kGuideTag = Xinshouyindao::kTag;
     static constexpr int kGuideZOrder = Xinshouyindao::kZOrder;

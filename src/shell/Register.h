@@ -12,9 +12,9 @@ namespace tova {
 // accepted registration fills the login screen's fields ("refresh_logininfo") and closes.
 class Register : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static Register* create();
-    Register() : Screen(kSpec) {}
+    Register() : Screen(kUses) {}
     bool init() override;
 
     void regCallback(engine::Ref* sender);

@@ -20,7 +20,7 @@ namespace tova {
 // update or the login scene.
 class StartScene : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static constexpr int kBlinkTag = 131;
 
     static engine::Scene* scene();

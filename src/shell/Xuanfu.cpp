@@ -30,7 +30,7 @@ void setShown(engine::Widget* widget, bool shown) {
 
 }  // namespace
 
-const ScreenSpec Xuanfu::kSpec = {
+const ScreenUses Xuanfu::kUses = {
     "Xuanfu",
     "tovaui/xuanfu.csb",
     {
@@ -51,7 +51,7 @@ Xuanfu* Xuanfu::create() {
     return engine::createAutoreleased<Xuanfu>();
 }
 
-Xuanfu::Xuanfu() : Screen(kSpec) {
+Xuanfu::Xuanfu() : Screen(kUses) {
     observe("MSG_FIRSTLINK_999", &Xuanfu::receiveFirstLinkData);
     observe("MSG_GETGONGGAO_218", &Xuanfu::receiveGonggaoData);
 }

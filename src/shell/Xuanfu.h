@@ -22,7 +22,7 @@ namespace tova {
 // story pages.
 class Xuanfu : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static Xuanfu* create();
     Xuanfu();
     bool init() override;

@@ -29,7 +29,7 @@ std::string playerName() {
 
 }  // namespace
 
-const ScreenSpec ConversationLayer::kSpec = {
+const ScreenUses ConversationLayer::kUses = {
     "ConversationLayer",
     "duihua/duihua.csb",
     {

@@ -21,14 +21,14 @@ namespace tova {
 // and adds the layer as its own child; after the last tap the layer removes itself and posts it.
 class ConversationLayer : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static ConversationLayer* create();
     // Opens the current stage's (curZhangId, curJieId, curXiaoguanId) conversation of `timing`
     // over `opener`, to end with `endName`, as every opener does: the store takes the rows and
     // the name, and the layer becomes the opener's child. False, with nothing shown, when the
     // stage has no line for that timing (the opener goes straight on).
     static bool openForStage(engine::Node* opener, int timing, const char* endName);
-    ConversationLayer() : Screen(kSpec) {}
+    ConversationLayer() : Screen(kUses) {}
     ~ConversationLayer() override;
     bool init() override;
 

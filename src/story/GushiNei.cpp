@@ -90,7 +90,7 @@ void fadeIn(W* node) {
 
 }  // namespace
 
-const ScreenSpec GushiNei::kSpec = {
+const ScreenUses GushiNei::kUses = {
     "GushiNei", kLayout, widgetUses(), {}, {"act_zhangkai"},
 };
 

@@ -22,13 +22,13 @@ namespace tova {
 // Guide steps 10, 18 and 19.
 class GushiNei : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static constexpr int kRootTag = 505;
     static constexpr int kAnchorCount = 18;
     static constexpr int kCurveAnchorCount = 9;
 
     static GushiNei* create();
-    GushiNei() : Screen(kSpec) {}
+    GushiNei() : Screen(kUses) {}
     ~GushiNei() override;
     bool init() override;
 

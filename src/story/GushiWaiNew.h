@@ -18,9 +18,9 @@ namespace tova {
 // section.
 class GushiWaiNew : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static GushiWaiNew* create();
-    GushiWaiNew() : Screen(kSpec) {}
+    GushiWaiNew() : Screen(kUses) {}
     ~GushiWaiNew() override;
     bool init() override;
 

@@ -14,7 +14,7 @@ namespace {
 const char* const kAnimations = "motaidialog.csb";
 }  // namespace
 
-const ScreenSpec MotaiDialog::kSpec = {
+const ScreenUses MotaiDialog::kUses = {
     "MotaiDialog",
     "motaidialog/motaidialog.csb",
     {

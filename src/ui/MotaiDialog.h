@@ -17,9 +17,9 @@ namespace tova {
 // stored callback with the pressed button (told apart by its tag) and removes the dialog.
 class MotaiDialog : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static MotaiDialog* create();
-    MotaiDialog() : Screen(kSpec) {}
+    MotaiDialog() : Screen(kUses) {}
     bool init() override;
     ~MotaiDialog() override;
 

@@ -94,7 +94,7 @@ bool widgetIsKind(const engine::Widget* widget, WidgetKind kind) {
     return false;
 }
 
-const WidgetUse* ScreenSpec::find(const std::string& path) const {
+const WidgetUse* ScreenUses::find(const std::string& path) const {
     for (const WidgetUse& use : widgets)
         if (path == use.path) return &use;
     return nullptr;
@@ -114,7 +114,7 @@ std::string RowUse::pathOf(int index) const {
     return out;
 }
 
-const WidgetUse* ScreenSpec::findInRow(const std::string& path) const {
+const WidgetUse* ScreenUses::findInRow(const std::string& path) const {
     for (const RowUse& row : rows)
         if (const WidgetUse* use = row.find(path)) return use;
     return nullptr;
@@ -169,7 +169,7 @@ void ScreenBase::setEnterHook(EnterHook hook) {
 
 void ScreenBase::report(const std::string& what) {
     ++problems_;
-    engine::log("screen %s, layout %s: %s", spec_.screen, spec_.layout, what.c_str());
+    engine::log("screen %s, layout %s: %s", uses_.screen, uses_.layout, what.c_str());
 }
 
 bool ScreenBase::buildLayoutInto(engine::Layer* self) {
@@ -178,7 +178,7 @@ bool ScreenBase::buildLayoutInto(engine::Layer* self) {
         self->addChild(touchGroup_);
     }
     // The reader logs why a layout cannot be read.
-    root_ = engine::LayoutReader::getInstance()->widgetFromFile(spec_.layout);
+    root_ = engine::LayoutReader::getInstance()->widgetFromFile(uses_.layout);
     if (!root_) {
         ++problems_;
         return false;
@@ -204,7 +204,7 @@ bool ScreenBase::addBackdropInto(engine::Layer* self, const char* layout) {
 }
 
 engine::Widget* ScreenBase::lookUp(const char* path, WidgetKind kind) {
-    const WidgetUse* declared = spec_.find(path);
+    const WidgetUse* declared = uses_.find(path);
     if (!declared) {
         report(std::string("\"") + path + "\" is not declared");
     } else if (declared->kind != kind && kind != WidgetKind::Widget) {
@@ -222,7 +222,7 @@ engine::Widget* ScreenBase::lookUp(const char* path, WidgetKind kind) {
 
 std::string ScreenBase::textFor(int id, const int* number, const std::string* word) {
     bool declared = false;
-    for (int text : spec_.texts) declared = declared || text == id;
+    for (int text : uses_.texts) declared = declared || text == id;
     if (!declared) report("text " + std::to_string(id) + " is not declared");
     const TovaData* data = TovaData::getCData();
     if (number) return data->getTextByIdWithIntValue(id, *number);

@@ -5,7 +5,7 @@
 //
 // A screen
 //   - declares, once, the layout it loads, the widget paths it binds and the interface texts it
-//     shows (a ScreenSpec, next to the class);
+//     shows (a ScreenUses, next to the class);
 //   - derives from Screen<GlobeLayer> (or Screen<HeartbeatLayer> for one that keeps the
 //     connection alive) and hands its declaration to the base;
 //   - in init() calls buildLayout(), then bind<>() for each widget, by the path of names from the
@@ -16,7 +16,7 @@
 //
 // A widget that is missing, of another kind, or not declared logs one line naming the screen, the
 // layout and the path, and bind() returns null: the screen goes on without it (every use of a
-// bound widget checks for null). The content test walks every declaration of screenSpecs()
+// bound widget checks for null). The content test walks every declaration of screenUses()
 // against the layouts in content/ and the text table, so such a line never reaches a player.
 //
 // Example (MotaiDialog here and the entry-flow screens of src/shell/ follow it):
@@ -24,9 +24,9 @@
 //     // Hello.h
 //     class Hello : public Screen<GlobeLayer> {
 //     public:
-//         static const ScreenSpec kSpec;
+//         static const ScreenUses kUses;
 //         static Hello* create() { return engine::createAutoreleased<Hello>(); }
-//         Hello() : Screen(kSpec) {}
+//         Hello() : Screen(kUses) {}
 //         bool init() override;
 //     private:
 //         void okTouch(engine::Ref* sender, engine::TouchEventType type);
@@ -35,7 +35,7 @@
 //     };
 //
 //     // Hello.cpp
-//     const ScreenSpec Hello::kSpec = {
+//     const ScreenUses Hello::kUses = {
 //         "Hello", "hello/hello.csb",
 //         {{"img_zhong/Lab_title", WidgetKind::Label}, {"img_zhong/Btn_ok", WidgetKind::Button}},
 //         {1001},  // interface texts
@@ -50,7 +50,7 @@
 //         return true;
 //     }
 //
-// Then add &Hello::kSpec to screenSpecs() (src/shell/ScreenList.cpp) and the layout to content/.
+// Then add &Hello::kUses to screenUses() (src/shell/ScreenList.cpp) and the layout to content/.
 
 #include <functional>
 #include <string>
@@ -120,7 +120,7 @@ struct RowUse {
 };
 
 // What a screen uses of its content, declared once beside the class.
-struct ScreenSpec {
+struct ScreenUses {
     const char* screen;                   // the class name, as the events and logs name it
     const char* layout;                   // the layout file it loads
     std::vector<WidgetUse> widgets;       // every widget it binds by path
@@ -134,7 +134,7 @@ struct ScreenSpec {
 };
 
 // Every screen's declaration, for the content test and the tools.
-const std::vector<const ScreenSpec*>& screenSpecs();
+const std::vector<const ScreenUses*>& screenUses();
 
 // The non-template half of a screen: the layout, the lookups, the texts and the hooks.
 class ScreenBase {
@@ -143,8 +143,8 @@ public:
     ScreenBase(const ScreenBase&) = delete;
     ScreenBase& operator=(const ScreenBase&) = delete;
 
-    const ScreenSpec& spec() const { return spec_; }
-    const char* screenName() const { return spec_.screen; }
+    const ScreenUses& uses() const { return uses_; }
+    const char* screenName() const { return uses_.screen; }
     // The layout's root and the touch group holding it; null before buildLayout() (or when the
     // layout could not be read).
     engine::Widget* layoutRoot() const { return root_; }
@@ -171,7 +171,7 @@ public:
     static void setEnterHook(EnterHook hook);
 
 protected:
-    explicit ScreenBase(const ScreenSpec& spec) : spec_(spec) {}
+    explicit ScreenBase(const ScreenUses& uses) : uses_(uses) {}
 
     bool buildLayoutInto(engine::Layer* self);
     bool addBackdropInto(engine::Layer* self, const char* layout);
@@ -182,7 +182,7 @@ protected:
     void report(const std::string& what);
 
 private:
-    const ScreenSpec& spec_;
+    const ScreenUses& uses_;
     engine::TouchGroup* touchGroup_ = nullptr;  // a child of the layer
     engine::Widget* root_ = nullptr;            // held by the touch group
     int problems_ = 0;
@@ -200,7 +200,7 @@ public:
     }
 
 protected:
-    explicit Screen(const ScreenSpec& spec) : ScreenBase(spec) {}
+    explicit Screen(const ScreenUses& uses) : ScreenBase(uses) {}
     ~Screen() override { tearDown(this); }
 
     // Loads the declared layout into a touch group added to this layer. False (after one log
@@ -239,7 +239,8 @@ protected:
                                                                name);
     }
 
-    // The interface text `id` (declared in the spec), or that text with its "%d" or "%s" filled.
+    // The interface text `id` (declared in the screen's uses), or that text with its "%d" or "%s"
+    // filled.
     std::string text(int id) { return textFor(id); }
     std::string text(int id, int value) { return textFor(id, &value, nullptr); }
     std::string text(int id, const std::string& value) { return textFor(id, nullptr, &value); }

@@ -145,7 +145,7 @@ TEST_F(QianghuaTest, PickersListOnlyTheirCandidates) {
     };
     for (const auto& c : cases) {
         ASSERT_NE(c.picker, nullptr);
-        EXPECT_EQ(seqsOf(c.picker), c.seqs) << c.picker->spec().screen;
+        EXPECT_EQ(seqsOf(c.picker), c.seqs) << c.picker->uses().screen;
     }
     // The main pickers open with the current choice marked.
     EXPECT_TRUE(Xuanka::isMarked(cases[0].picker->cardButtons()[0]));

@@ -21,9 +21,9 @@ namespace {
 // A screen over the dialog's layout that also asks for what that layout lacks.
 class Probe : public Screen<GlobeLayer> {
 public:
-    static const ScreenSpec kSpec;
+    static const ScreenUses kUses;
     static Probe* create() { return engine::createAutoreleased<Probe>(); }
-    Probe() : Screen(kSpec) {}
+    Probe() : Screen(kUses) {}
     bool init() override {
         if (!Screen::init()) return false;
         buildLayout();
@@ -49,7 +49,7 @@ public:
     int refreshed = 0;
 };
 
-const ScreenSpec Probe::kSpec = {
+const ScreenUses Probe::kUses = {
     "Probe",
     "motaidialog/motaidialog.csb",
     {

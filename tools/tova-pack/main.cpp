@@ -17,6 +17,7 @@
 
 #include "data/Settings.h"
 #include "data/TovaDes.h"
+#include "shell/ContentCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +38,10 @@ const char kUsage[] =
     "                        *.xml under xml/, language/ and xinshouyindao/ is DES-enciphered,\n"
     "                        ash/temp.xml is written cleared, README.md files are left out and\n"
     "                        every other file is copied as it is\n"
+    "  check DIR             check the plain content folder DIR as the game will read it: every\n"
+    "                        id a table names exists, every layout holds the widgets its screen\n"
+    "                        uses, every text the code looks up is there; one line per fault\n"
+    "                        (file: row or widget: field: what is wrong), status 1 when any\n"
     "\n"
     "options:\n"
     "  --key K       the key to use (default: des_key or xxtea_key of the settings)\n"
@@ -246,6 +251,19 @@ int packContent(const Options& options, const std::string& src, const std::strin
     return 0;
 }
 
+// The content checker of the library over a plain content folder: nothing printed for a good one.
+int checkFolder(const std::string& dir) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return failure("content folder " + dir + " does not exist");
+    // The engine's file look-up takes a relative search path from the resource folder, not from
+    // here.
+    const std::vector<tova::ContentFinding> findings =
+        tova::checkContent(fs::absolute(dir, ec).string());
+    for (const tova::ContentFinding& finding : findings)
+        std::printf("%s\n", tova::describe(finding).c_str());
+    return findings.empty() ? 0 : kFailed;
+}
+
 // Parses the options (anywhere on the line) and the operands; returns -1 to go on.
 int parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
@@ -288,6 +306,10 @@ int run(int argc, char** argv) {
                                       {"xxtea-wrap", xxteaWrap},
                                       {"xxtea-unwrap", xxteaUnwrap},
                                       {"content", packContent}};
+    if (command == "check") {
+        if (options.args.size() != 2) return usageError("check takes one operand");
+        return checkFolder(options.args[1]);
+    }
     for (const Entry& entry : kCommands) {
         if (command != entry.name) continue;
         if (options.args.size() != 3) return usageError(command + " takes two operands");

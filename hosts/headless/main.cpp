@@ -30,7 +30,9 @@ struct Options {
     std::vector<std::string> scripts;
     std::string events;
     std::string summary;  // a file the figures of the run are appended to
+    std::string answers;  // a folder the game server's answers are kept in
     std::string channelToken = "headless-player";
+    tova::ChannelSdkStandIn::PaymentMode payment = tova::ChannelSdkStandIn::PaymentMode::Pay;
     std::map<std::string, std::string> values = {{"NICK", "旅行者"}};
 };
 
@@ -48,8 +50,12 @@ bool parseOptions(int argc, char** argv, Options& o) {
             o.events = argv[++i];
         } else if (arg == "--summary" && hasValue) {
             o.summary = argv[++i];
+        } else if (arg == "--answers" && hasValue) {
+            o.answers = argv[++i];
         } else if (arg == "--channel-token" && hasValue) {
             o.channelToken = argv[++i];
+        } else if (arg == "--payment" && hasValue) {
+            if (!tova::ChannelSdkStandIn::paymentModeNamed(argv[++i], o.payment)) return false;
         } else if (arg == "--set" && hasValue) {
             const std::string pair = argv[++i];
             const size_t eq = pair.find('=');
@@ -79,10 +85,12 @@ long peakKilobytes() {
 int main(int argc, char** argv) {
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: tova-headless [--quiet] [--offline] [--script NAME|PATH]...\n"
-                     "                     [--events FILE] [--summary FILE] [--channel-token T]\n"
-                     "                     [--set KEY=VALUE]...\n");
+        std::fprintf(
+            stderr,
+            "usage: tova-headless [--quiet] [--offline] [--script NAME|PATH]...\n"
+            "                     [--events FILE] [--summary FILE] [--answers DIR]\n"
+            "                     [--channel-token T] [--payment pay|cancel|fail|late|twice]\n"
+            "                     [--set KEY=VALUE]...\n");
         return 2;
     }
     if (options.quiet) engine::setLogSink([](const std::string&) {});
@@ -107,6 +115,7 @@ int main(int argc, char** argv) {
 
     // No Java side here: the channel SDK's stand-in answers the start scene's login.
     tova::ChannelSdkStandIn::install(options.channelToken);
+    tova::ChannelSdkStandIn::setPaymentMode(options.payment);
     tova::GameApp app;
     app.applicationDidFinishLaunching();
     engine::Director* director = engine::Director::getInstance();
@@ -133,6 +142,7 @@ int main(int argc, char** argv) {
             player::Player journey(
                 [](const std::string& line) { std::printf("  %s\n", line.c_str()); },
                 options.events);
+            if (!options.answers.empty()) journey.keepAnswersIn(options.answers);
             if (fitting)
                 played = journey.runFitting(scripts);
             else

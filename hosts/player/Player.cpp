@@ -27,6 +27,7 @@
 #include "net/SocketProtocolManager.h"
 #include "net/TovaRequests.h"
 #include "platform/Audio.h"
+#include "platform/FileUtils.h"
 #include "platform/NotificationCenter.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
@@ -267,17 +268,19 @@ Player::Player(Printer print, const std::string& eventsPath) : print_(std::move(
         if (id != heartbeatId()) ++sent_;
         event("request", std::to_string(id), format("\"id\":%d", id));
     });
-    tova::SocketProtocolManager::setAnswerObserver([this](int id, int result) {
-        if (outstanding_ > 0) --outstanding_;
-        if (id != heartbeatId()) {
-            ++answers_;
-            // A local connection error (a negative id) is no refusal of the server.
-            if (id > 0 && result <= 0) ++refusals_;
-            lastAnswer_ = format("the answer to %d (result %d)", id, result);
-            lastAnswerAt_ = virtualSeconds_;
-        }
-        event("answer", std::to_string(id), format("\"id\":%d,\"result\":%d", id, result));
-    });
+    tova::SocketProtocolManager::setAnswerObserver(
+        [this](int id, int result, const std::string& body) {
+            if (outstanding_ > 0) --outstanding_;
+            if (!answersDir_.empty() && id > 0 && id != heartbeatId()) keepAnswer(id, body);
+            if (id != heartbeatId()) {
+                ++answers_;
+                // A local connection error (a negative id) is no refusal of the server.
+                if (id > 0 && result <= 0) ++refusals_;
+                lastAnswer_ = format("the answer to %d (result %d)", id, result);
+                lastAnswerAt_ = virtualSeconds_;
+            }
+            event("answer", std::to_string(id), format("\"id\":%d,\"result\":%d", id, result));
+        });
     tova::HttpManager::setAnswerObserver([this](const std::string& action, int result) {
         ++answers_;
         // Negative is refused; 7 and 52 are an unreachable service and an empty reply.
@@ -299,6 +302,17 @@ Player::~Player() {
     tova::SocketManager::getInstance()->setSendObserver({});
     tova::SocketProtocolManager::setAnswerObserver({});
     tova::HttpManager::setAnswerObserver({});
+}
+
+// An answer kept as a seed of the screens' fuzz target: "ID\nBODY" in a file named by the id and
+// the body's hash, so that a body the journeys see again is kept once.
+void Player::keepAnswer(int id, const std::string& body) {
+    const std::string name =
+        format("%s/%d-%016zx", answersDir_.c_str(), id, std::hash<std::string>()(body));
+    if (engine::FileUtils::getInstance()->isFileExist(name)) return;
+    const std::string seed = std::to_string(id) + "\n" + body;
+    if (!engine::FileUtils::getInstance()->writeFile(name, seed.data(), seed.size()))
+        say("cannot write the answer " + name);
 }
 
 void Player::say(const std::string& line) const {
@@ -697,6 +711,12 @@ bool Player::act(const Step& step) {
         case Kind::Say:
             say(step.text);
             return true;
+        case Kind::Payment: {
+            tova::ChannelSdkStandIn::PaymentMode mode = tova::ChannelSdkStandIn::PaymentMode::Pay;
+            tova::ChannelSdkStandIn::paymentModeNamed(step.target, mode);  // checked by the parse
+            tova::ChannelSdkStandIn::setPaymentMode(mode);
+            return true;
+        }
         case Kind::Shot:
             // A host without pictures only tells where one would be taken.
             if (!shotHook_) {
@@ -923,13 +943,15 @@ bool Player::look(const Step& step) {
 // dispatcher), with no battle screen: a quick way to a player's progress.
 bool Player::fight(const Step& step) {
     TovaData* data = TovaData::getCData();
+    const int mode = step.text == "hard" ? 1 : 0;
     int zhang = 1, jie = 1, guan = 1;
     if (step.target == "next") {
         // The stage the progress has reached, as the stage map offers it; the first one when the
         // progress points past the last stage of the content.
-        const tova::FbJindu* reached = data->playerInfo->ptJindu;
+        const tova::FbJindu* reached = mode ? data->playerInfo->hdJindu : data->playerInfo->ptJindu;
         if (reached &&
-            data->getFbGuanInfoById(reached->zhang, reached->jie, reached->guan, 0).zhang_id != 0) {
+            data->getFbGuanInfoById(reached->zhang, reached->jie, reached->guan, mode).zhang_id !=
+                0) {
             zhang = reached->zhang;
             jie = reached->jie;
             guan = reached->guan;
@@ -937,12 +959,12 @@ bool Player::fight(const Step& step) {
     } else if (std::sscanf(step.target.c_str(), "%d %d %d", &zhang, &jie, &guan) != 3) {
         return fail(step, "not a stage");
     }
-    const tova::FbInfo stage = data->getFbGuanInfoById(zhang, jie, guan, 0);
+    const tova::FbInfo stage = data->getFbGuanInfoById(zhang, jie, guan, mode);
     if (stage.zhang_id == 0) return fail(step, "the stage is not in the stage table");
     data->curZhangId = zhang;
     data->curJieId = jie;
     data->curXiaoguanId = guan;
-    data->fbMode = 0;
+    data->fbMode = mode;
     data->curFbInfo = stage;
     data->playerInfo->battleFriend = tova::FriendInfo();
     data->playerInfo->battleFriend.fid = -1;
@@ -975,8 +997,8 @@ bool Player::fight(const Step& step) {
         if (!exchange(tova::TovaRequests::newZhandoukaishi(), "MSG_NEWZHANDOUKAISHI_253"))
             return false;
         const tova::BaseInfo* base = data->playerInfo->baseInfo;
-        say(format("battle %d on %d-%d-%d: action points left %d", ++battles_, zhang, jie, guan,
-                   base ? base->bction : 0));
+        say(format("battle %d on %s%d-%d-%d: action points left %d", ++battles_,
+                   mode ? "hard " : "", zhang, jie, guan, base ? base->bction : 0));
         // Each deal of the battle takes the next clock second.
         tova::BattleCore core([second = std::time(nullptr)]() mutable { return second++; });
         const tova::BattleRecord record = tova::playBattle(core, 200);

@@ -35,13 +35,14 @@ struct Step {
         Back,              // back (the phone's back key)
         ExpectPopup,       // expect popup TEXT (of the next action)
         ExpectRefusal,     // expect refusal (of the next action)
-        Fight,             // fight ZHANG JIE GUAN | fight next (through the request builders)
+        Fight,             // fight [hard] ZHANG JIE GUAN | fight [hard] next (through the requests)
         Figures,           // figures
         Say,               // say TEXT
         Shot,              // shot NAME (a picture of the window where a host draws one)
         Battle,            // battle [LIMIT] (the battle screen played in the player's stead)
         Talk,              // talk [LIMIT] (the shown conversation tapped through)
         Look,              // look PATH (what the widget and its named children show)
+        Payment,           // payment pay|cancel|fail|late|twice (the channel SDK stand-in's)
     };
     Kind kind = Kind::Say;
     std::string target;  // the name, path or step number

@@ -178,6 +178,7 @@ void TovaData::forgetPlayer() {
     loginTime.clear();
     loginSkey.clear();
     payOrderId.clear();
+    reportedPayOrderId.clear();
     diamondOrder = DiamondOrder();
     drawnCards.clear();
     prgParas.clear();

@@ -24,6 +24,7 @@
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "support/RatioReporter.h"
+#include "support/StarterDeck.h"
 #include "ui/TouchDispatcher.h"
 
 namespace {
@@ -70,19 +71,7 @@ void prepareStore() {
     }();
     (void)skill;
     data->curFbInfo.monsterIds = {9901, 9902, 9903};
-    data->playerInfo->cards.clear();
-    for (int i = 0; i < 5; ++i) {
-        CardInfo card = data->addCardAnotherPropertiesById(1011);
-        card.id = 1011;
-        card.seq = 100 + i;
-        card.lv = 10;
-        card.atk = 100;
-        card.hp = 1000;
-        card.skill = 801099;
-        data->playerInfo->cards.push_back(card);
-        data->playerInfo->baseInfo->cardgroup[i] = card.seq;
-    }
-    data->computeDeckTotals();
+    tova::bench::dealStarterDeck(data, 801099);
 }
 
 void stepUntil(const std::function<bool()>& reached, int limit = 60 * 30) {

@@ -20,6 +20,7 @@
 #include "scene/Scene.h"
 #include "shell/MainScene.h"
 #include "support/RatioReporter.h"
+#include "support/StarterDeck.h"
 #include "ui/TouchDispatcher.h"
 
 namespace {
@@ -53,18 +54,7 @@ void prepareStore() {
     data->curZhangId = 1;
     data->curJieId = 1;
     data->curXiaoguanId = 1;
-    data->playerInfo->cards.clear();
-    for (int i = 0; i < 5; ++i) {
-        CardInfo card = data->addCardAnotherPropertiesById(1011);
-        card.id = 1011;
-        card.seq = 100 + i;
-        card.lv = 10;
-        card.atk = 100;
-        card.hp = 1000;
-        data->playerInfo->cards.push_back(card);
-        data->playerInfo->baseInfo->cardgroup[i] = card.seq;
-    }
-    data->computeDeckTotals();
+    tova::bench::dealStarterDeck(data);
 }
 
 // The scene, settled: its entrance over.

@@ -46,6 +46,23 @@ void expectParses(std::initializer_list<ParseCase> cases, const char* complaint 
     }
 }
 
+// Plays `text` as a script on the running scene; false with the player's error in `error`.
+bool run(const std::string& text, std::string& error) {
+    player::Script script;
+    EXPECT_TRUE(player::Script::parse("t", text, {}, script, error)) << error;
+    player::Player journey;
+    const bool played = journey.run(script);
+    error = journey.error();
+    return played;
+}
+
+// Counts the taps that end on `button`.
+void countTaps(engine::Button* button, int& taps) {
+    button->addTouchEventListener([&taps](engine::Ref*, engine::TouchEventType type) {
+        if (type == engine::TouchEventType::Ended) ++taps;
+    });
+}
+
 }  // namespace
 
 // The journey scripts' "shot" step: a named picture where the host draws one.
@@ -365,21 +382,11 @@ TEST(JourneyScript, AButtonOfAHiddenPanelIsNotShown) {
     ok->setSize(engine::Size(80, 40));
     ok->setPosition(engine::Vec2(100, 100));
     int taps = 0;
-    ok->addTouchEventListener([&taps](engine::Ref*, engine::TouchEventType type) {
-        if (type == engine::TouchEventType::Ended) ++taps;
-    });
+    countTaps(ok, taps);
     panel->addChild(ok);
     director->runWithScene(scene);
     director->stepFrames(1);
 
-    auto run = [](const std::string& text, std::string& error) {
-        player::Script script;
-        EXPECT_TRUE(player::Script::parse("t", text, {}, script, error)) << error;
-        player::Player journey;
-        const bool played = journey.run(script);
-        error = journey.error();
-        return played;
-    };
     std::string error;
     panel->setVisible(false);
     EXPECT_FALSE(run("wait widget panel/ok 0.5\n", error));
@@ -490,22 +497,12 @@ TEST(JourneyScript, TouchesGoToAPointOrToTheGuideStepsTargetThroughItsHole) {
     draw->setSize(engine::Size(100, 60));
     draw->setPosition(engine::Vec2(200, 300));
     int taps = 0;
-    draw->addTouchEventListener([&taps](engine::Ref*, engine::TouchEventType type) {
-        if (type == engine::TouchEventType::Ended) ++taps;
-    });
+    countTaps(draw, taps);
     group->addWidget(draw);
     scene->addChild(owner);
     director->runWithScene(scene);
     director->stepFrames(1);
 
-    auto run = [](const std::string& text, std::string& error) {
-        player::Script script;
-        EXPECT_TRUE(player::Script::parse("t", text, {}, script, error)) << error;
-        player::Player journey;
-        const bool played = journey.run(script);
-        error = journey.error();
-        return played;
-    };
     std::string error;
     EXPECT_TRUE(run("touch 200,300\ntouch 500,800\n", error)) << error;  // the button, then nothing
     EXPECT_EQ(taps, 1);

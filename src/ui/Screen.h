@@ -210,6 +210,10 @@ protected:
     void report(const std::string& what);
 
 private:
+    // The declared widget at `path` under `under` (called `underName` in the lines logged).
+    engine::Widget* lookUpUnder(engine::Widget* under, const WidgetUse* declared,
+                                const std::string& quoted, const char* path, WidgetKind kind,
+                                const char* underName);
     // One line per problem and path: a lookup made again (for every row) says it once.
     void reportOnce(const std::string& key, const std::string& what);
 

@@ -5,9 +5,9 @@
 #include "net/SocketProtocolManager.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
-#include "shell/CreateChar.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
+#include "ui/Navigator.h"
 
 namespace tova {
 
@@ -221,7 +221,9 @@ bool NewGuideFive::init() {
 }
 
 void NewGuideFive::leave() {
-    auto createCharacter = [this] { replaceWith(CreateChar::create(), engine::kNodeTagInvalid); };
+    auto createCharacter = [this] {
+        replaceWith(navigator::make("CreateChar"), engine::kNodeTagInvalid);
+    };
     if (closing_) {
         closing_->runAction(engine::Sequence::create(engine::FadeIn::create(1.5f),
                                                      engine::CallFunc::create(createCharacter)));

@@ -21,6 +21,9 @@ const char* const kUsage =
     "  give NICK card ID [COUNT] add COUNT (1) level-1 cards of the card table's ID\n"
     "  give NICK item ID [COUNT] add COUNT (1) props of the prop table's ID\n"
     "  give NICK material ID [COUNT]\n"
+    "  give NICK friends N       make N new characters (NICK的朋友1...) the player's friends, "
+    "each\n"
+    "                            lending a copy of the player's lent card (N up to 100)\n"
     "                            add COUNT (1) materials of the material table's ID\n"
     "  next-day NICK             move the player's sign-in clock back a day: the next login is\n"
     "                            the next sign-in day, with its prize and transit item\n"
@@ -44,6 +47,65 @@ int64_t playerNamed(Db& db, const std::string& nick) {
 
 constexpr int64_t kMaxAmount = 1000000000;
 constexpr int64_t kMaxBalance = 2000000000;  // what the client's 32-bit figures hold
+
+// Friends for a test of the friend limit, without a login for each: new characters like the
+// server's residents (no account can log in as one), each a copy of the player at level 1 lending
+// a copy of the player's lent card, befriended both ways.
+int giveFriends(Db& db, int64_t player, const std::string& nick, int64_t count, std::ostream& out) {
+    int64_t made = 0;
+    for (int64_t k = 1; made < count; ++k) {
+        const std::string name = nick + "的朋友" + std::to_string(k);
+        const std::string account = "friend:" + std::to_string(player) + ":" + std::to_string(k);
+        if (playerNamed(db, name) >= 0) continue;
+        {
+            Stmt q = db.prepare("SELECT 1 FROM accounts WHERE username = ?");
+            q.bind(1, account);
+            if (q.step()) continue;
+        }
+        const int64_t t = now();
+        db.prepare("INSERT INTO accounts (username, pass_hash, created) VALUES (?, '!', ?)")
+            .bind(1, account)
+            .bind(2, t)
+            .run();
+        const int64_t id = db.lastInsertId();
+        db.prepare(
+              "INSERT INTO characters (id, nick, sex, party, icon, descr, money, diamond,"
+              " friendcoin, ap, ap_time, lv, exp, deck0, deck1, deck2, deck3, deck4, social_seq,"
+              " pt_zhang, pt_jie, pt_guan, hd_zhang, hd_jie, hd_guan, created)"
+              " SELECT ?, ?, sex, party, icon, '', 0, 0, 0, 0, ?, 1, 0, -1, -1, -1, -1, -1, -1,"
+              " 1, 1, 1, 1, 1, 1, ? FROM characters WHERE id = ?")
+            .bind(1, id)
+            .bind(2, name)
+            .bind(3, t)
+            .bind(4, t)
+            .bind(5, player)
+            .run();
+        db.prepare(
+              "INSERT INTO cards (owner, card_id, lv, exp, atk, hp) SELECT ?, card_id, lv, exp,"
+              " atk, hp FROM cards WHERE seq = (SELECT social_seq FROM characters WHERE id = ?)")
+            .bind(1, id)
+            .bind(2, player)
+            .run();
+        // A player who lends no card has friends who lend none.
+        if (db.changes() == 1) {
+            const int64_t seq = db.lastInsertId();
+            db.prepare("UPDATE characters SET deck0 = ?, social_seq = ? WHERE id = ?")
+                .bind(1, seq)
+                .bind(2, seq)
+                .bind(3, id)
+                .run();
+        }
+        for (const auto& [a, b] : {std::make_pair(player, id), std::make_pair(id, player)})
+            db.prepare("INSERT INTO friends (a, b, since) VALUES (?, ?, ?)")
+                .bind(1, a)
+                .bind(2, b)
+                .bind(3, t)
+                .run();
+        ++made;
+        out << name << " is a friend of " << nick << "\n";
+    }
+    return 0;
+}
 
 int give(Db& db, const Game& game, const Content& content, int64_t player,
          const std::vector<std::string>& c, std::ostream& out, std::ostream& err) {
@@ -124,7 +186,14 @@ int give(Db& db, const Game& game, const Content& content, int64_t player,
         }
         return 0;
     }
-    err << "give what? gold, diamonds, friendship, ap, card, item or material\n";
+    if (what == "friends") {
+        if (c.size() != 4 || !integer(c[3], 1, 100, n)) {
+            err << "give friends needs a number of friends from 1 to 100\n";
+            return 2;
+        }
+        return giveFriends(db, player, c[1], n, out);
+    }
+    err << "give what? gold, diamonds, friendship, ap, card, item, material or friends\n";
     return 2;
 }
 

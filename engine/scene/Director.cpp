@@ -151,8 +151,8 @@ void Director::stepFrames(int frames) {
     for (int i = 0; i < frames; ++i) mainLoop(float(animationInterval_));
 }
 
-bool Director::dispatchBackKey() {
-    if (!runningScene_ || isInTransition()) return false;
+Layer* Director::backKeyTarget() const {
+    if (!runningScene_ || isInTransition()) return nullptr;
     // Drawing order: the last keypad layer met is the topmost.
     Layer* topmost = nullptr;
     std::function<void(Node*)> walk = [&](Node* node) {
@@ -164,6 +164,11 @@ bool Director::dispatchBackKey() {
         for (; i < children.size(); ++i) walk(children[i]);
     };
     walk(runningScene_);
+    return topmost;
+}
+
+bool Director::dispatchBackKey() {
+    Layer* topmost = backKeyTarget();
     if (!topmost) return false;
     topmost->retain();
     topmost->keyBackClicked();

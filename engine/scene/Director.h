@@ -9,6 +9,7 @@
 namespace engine {
 
 class ActionManager;
+class Layer;
 class Scene;
 class Scheduler;
 
@@ -83,6 +84,8 @@ public:
     // Gives the back key to the topmost keypad-enabled layer of the running scene; false when
     // none takes it (or a transition is playing).
     bool dispatchBackKey();
+    // The layer the back key would go to now; null when none would take it.
+    Layer* backKeyTarget() const;
 
     Scheduler* getScheduler() const { return scheduler_.get(); }
     ActionManager* getActionManager() const { return actionManager_.get(); }

@@ -128,11 +128,13 @@ std::string describe(engine::Node* widget) {
 std::string whyUntouchable(engine::Widget* widget) {
     if (!shownOnScreen(widget)) return "it is hidden";
     if (engine::Director::getInstance()->isInTransition()) return "a transition plays";
+    if (!widget->isEnabled() || !widget->isTouchEnabled())
+        return "it takes no touch (disabled or off)";
     engine::Widget* taker = engine::TouchDispatcher::getInstance()->findTouchTarget(
         engine::TouchDispatcher::worldCentreOf(widget));
     if (taker == widget) return "";
     return taker ? "covered by " + describe(taker)
-                 : std::string("it takes no touch (disabled or off)");
+                 : std::string("no widget takes a touch there (one of those it lies in is off)");
 }
 
 // The story conversation shown on the running scene, or null.
@@ -713,16 +715,18 @@ bool Player::act(const Step& step) {
 // The phone's back key, to the topmost screen that takes it; a screen built on the game's layer
 // base asks the platform for its exit dialog, which is told.
 bool Player::back(const Step& step) {
+    engine::Director* director = engine::Director::getInstance();
+    engine::Layer* target = director->backKeyTarget();
+    const tova::ScreenBase* screen = target ? tova::ScreenBase::of(target) : nullptr;
+    const std::string name = screen ? screen->screenName() : target ? "a layer" : "";
     const int exitsBefore = tova::ChannelSdkStandIn::exitRequests();
-    const std::string screen = sceneName();
-    if (!engine::Director::getInstance()->dispatchBackKey())
-        return fail(step, engine::Director::getInstance()->isInTransition()
+    if (!director->dispatchBackKey())
+        return fail(step, director->isInTransition()
                               ? "a transition plays: nothing takes the back key"
                               : "no screen takes the back key");
     const bool exitDialog = tova::ChannelSdkStandIn::exitRequests() > exitsBefore;
-    say(std::string("back on ") + (screen.empty() ? "a scene without a screen" : screen) +
-        (exitDialog ? ": the platform's exit dialog" : ""));
-    event("back", screen, exitDialog ? "\"exitDialog\":true" : "\"exitDialog\":false");
+    say("back on " + name + (exitDialog ? ": the platform's exit dialog" : ""));
+    event("back", name, exitDialog ? "\"exitDialog\":true" : "\"exitDialog\":false");
     frame();
     return true;
 }

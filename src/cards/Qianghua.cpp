@@ -448,11 +448,7 @@ void Qianghua::wait4JFukaSelectedResult(engine::Ref*) {
 }
 
 void Qianghua::receiveJinjieData(engine::Ref*) {
-    TovaData* data = TovaData::getCData();
-    for (const auto& [id, need] : needs_)
-        for (MaterialInfo& material : data->playerInfo->materials)
-            if (material.id == id) material.count -= need;
-    data->createMaterialXMLFile(data->playerInfo->materials);
+    TovaData::getCData()->spendMaterials(needs_);
     updateJResultUI();
     // The answer names only the main card: the secondary card, the materials and the gold the
     // server took come back with the loading requests that carry them.

@@ -1,10 +1,12 @@
 #include "data/TovaData.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "data/Saturate.h"
 #include "data/Settings.h"
 #include "data/TextCopy.h"
+#include "data/TextUtils.h"
 #include "platform/Audio.h"
 #include "platform/FileUtils.h"
 #include "platform/UserDefault.h"
@@ -237,6 +239,52 @@ void TovaData::computeDeckTotals() {
     BaseInfo* base = playerInfo->baseInfo;
     if (!base) return;
     sumDeck(base->deckAttack, base->deckHp);
+}
+
+void TovaData::spendMaterials(const std::map<int32_t, int32_t>& spent) {
+    for (const auto& [id, count] : spent)
+        for (MaterialInfo& material : playerInfo->materials)
+            if (material.id == id) material.count = saturateInt32(int64_t{material.count} - count);
+    createMaterialXMLFile(playerInfo->materials);
+}
+
+void TovaData::removeSucaiCards() {
+    std::vector<CardInfo>& cards = playerInfo->cards;
+    cards.erase(std::remove_if(
+                    cards.begin(), cards.end(),
+                    [this](const CardInfo& card) { return isContainNum(card.seq, sucaiSeqs, 10); }),
+                cards.end());
+    createCardXMLFile(cards);
+}
+
+bool TovaData::turnChapter(bool forward) {
+    if (forward ? curZhangId >= maxZhangId : curZhangId < 2) return false;
+    curZhangId += forward ? 1 : -1;
+    return true;
+}
+
+TovaData::ActionPointTimer TovaData::tickActionPoints() {
+    ActionPointTimer timer;
+    BaseInfo* b = playerInfo->baseInfo;
+    if (!b) return timer;
+    if (b->resume >= 0) {
+        timer.shown = true;
+        if (b->resume != 0) {
+            timer.seconds = b->resume;
+        } else {
+            // A point is due. At the ceiling the timer stays shown this second, with its last
+            // text, and hides on the next.
+            if (b->bction < maxActionPoints) b->bction += 1;
+            if (b->bction >= maxActionPoints) {
+                b->resume = -1;
+            } else {
+                b->resume = actionPointPeriod;
+                timer.seconds = b->resume;
+            }
+        }
+    }
+    if (b->resume > 0) b->resume -= 1;
+    return timer;
 }
 
 void TovaData::resetSelectedFukaSeq() {

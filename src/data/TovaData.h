@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,26 @@ public:
     void computeDeckTotals();
     // The attack and hp of the five deck cards, summed.
     void sumDeck(int32_t& attack, int32_t& hp) const;
+
+    // --- player-state changes and rules ---------------------------------------------------------
+    // An evolution's materials (material id -> count) leave the material counts, and the local
+    // material file is rewritten.
+    void spendMaterials(const std::map<int32_t, int32_t>& spent);
+    // The bag cards whose seq is one of the ten material slots leave the bag (an enhancement fed
+    // them to its main card), and the local card file is rewritten.
+    void removeSucaiCards();
+    // Turns the chapter map one chapter forward (or back) within 1 ... maxZhangId; false, with
+    // curZhangId unchanged, at either end.
+    bool turnChapter(bool forward);
+    // What the status bar's action-point timer shows after one second of the action-point clock.
+    struct ActionPointTimer {
+        bool shown = false;
+        int32_t seconds = -1;  // the seconds to show; -1 leaves the text as it is
+    };
+    // One second of the action-point clock: when the next point is due it is added, and the
+    // clock restarts from actionPointPeriod, or stops (resume -1) at maxActionPoints; then a
+    // running clock counts down one second. Nothing without a character record.
+    ActionPointTimer tickActionPoints();
 
     void resetSelectedFukaSeq();
     void resetSelectedMaincardSeq();

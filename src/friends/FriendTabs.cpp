@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "cards/CardDetail.h"
 #include "cards/TovaCardWidgets.h"
@@ -53,7 +52,8 @@ void FriendListTab::insertRow(size_t index, const FriendInfo& who,
     engine::Widget* row = list_->getItem(index);
     if (!row) return;
     row->setVisible(true);
-    bindRow(row);  // by the buttons' layout names, before they take the player's id
+    row->setTag(who.fid);  // the player the row shows, which its actions act on
+    bindRow(row);          // by the buttons' layout names, before they take the player's id
     const int tag = static_cast<int>(index);
     if (auto* card = row->getChildByName<engine::Button>("Button_card")) {
         card->setTag(tag);
@@ -83,12 +83,11 @@ engine::Widget* FriendListTab::rowOf(engine::Ref* widget) const {
 
 bool FriendListTab::rememberAction(engine::Ref* button) {
     engine::Widget* row = rowOf(button);
-    auto* widget = dynamic_cast<engine::Widget*>(button);
-    if (!row || !widget) return false;
+    if (!row) return false;
     forgetRow();
     row_ = row;
     row_->retain();
-    fid_ = std::atoi(widget->getName().c_str());
+    fid_ = row_->getTag();
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "friends/Haoyouxuanze.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "cards/CardDetail.h"
@@ -143,7 +142,7 @@ void Haoyouxuanze::canzhanTouch(engine::Ref* sender) {
     if (!button) return;
     const int row = button->getTag();
     if (row < 0 || row >= static_cast<int>(players_.size())) return;
-    chosenFid_ = std::atoi(button->getName().c_str());
+    chosenFid_ = players_[static_cast<size_t>(row)].fid;
     chosenRow_ = row;
     for (size_t i = 0; i < marks_.size(); ++i) marks_[i] = static_cast<int>(i) == row ? 1 : -1;
     updateFriendList(row);

@@ -1,13 +1,10 @@
 #include "home/Shangcheng.h"
 
-#include <json/json.h>
-
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "base/Value.h"
 #include "data/TovaData.h"
+#include "net/AccountRequests.h"
 #include "net/HttpManager.h"
 #include "net/TovaRequests.h"
 #include "platform/Log.h"
@@ -128,17 +125,6 @@ void Shangcheng::showZuanshi() {
     }
 }
 
-int Shangcheng::priceOf(const char* desc) {
-    const size_t length = desc ? std::strlen(desc) : 0;
-    if (length < kPriceLeadIn) return -1;
-    long long price = 0;
-    for (size_t i = kPriceLeadIn; i < length && i < kPriceLeadIn + 30; ++i) {
-        if (desc[i] < '0' || desc[i] > '9') break;
-        price = std::min(price * 10 + (desc[i] - '0'), static_cast<long long>(kMaxPrice) + 1);
-    }
-    return static_cast<int>(price);
-}
-
 const DiamondInfo* Shangcheng::package(int number, const char* what) {
     if (number < 1 || static_cast<size_t>(number) > diamonds_.size()) {
         engine::log("Shangcheng: %s for package %d, the shop lists %zu: refused", what, number,
@@ -154,34 +140,23 @@ void Shangcheng::zuanshibuyTouch(engine::Ref* sender, engine::TouchEventType typ
     const int tag = button->getTag();
     const DiamondInfo* d = package(tag, "purchase");
     if (!d) return;
-    const int price = priceOf(d->desc);
-    if (price < 0 || price > kMaxPrice) {
+    const int price = AccountRequests::priceOf(d->desc);
+    if (price < 0 || price > AccountRequests::kMaxPrice) {
         engine::log(
             "Shangcheng: package %d's description holds no price after its lead-in: refused", tag);
         return;
     }
-    char productName[32];
-    std::snprintf(productName, sizeof productName, "%d.00 CNY", price);
-    sendHttpCreatePayOrder(tag, productName, price);
+    sendHttpCreatePayOrder(tag, AccountRequests::productName(price).c_str(), price);
 }
 
 void Shangcheng::sendHttpCreatePayOrder(int productId, const char* productName, int orderPrice) {
     TovaData* data = TovaData::getCData();
-    const PlayerInfo* player = data->playerInfo;
-    const std::string channelUser = player && player->channelUser ? player->channelUser->qId : "";
-    const int playerId = player && player->baseInfo ? player->baseInfo->playerId : 0;
-    Json::Value order(Json::objectValue);
-    order["channelName"] = "360";
-    order["channelUserId"] = channelUser;
-    order["playerId"] = playerId;
-    order["playerName"] = channelUser;
-    order["productId"] = productId;
-    order["productName"] = productName ? productName : "";
-    order["orderPrice"] = orderPrice;
+    const AccountRequest order =
+        AccountRequests::createPayOrder(productId, productName ? productName : "", orderPrice);
     data->payOrderId.clear();
-    if (HttpManager::getInstance()->messageSend("createPayOrder", order) != HttpManager::kAccepted)
-        return;
-    PlatformBridge::sdkPay(orderPrice * 100, productId, data->payOrderId, playerId);
+    if (AccountRequests::send(order) != HttpManager::kAccepted) return;
+    PlatformBridge::sdkPay(orderPrice * 100, productId, data->payOrderId,
+                           order.body["playerId"].asInt());
 }
 
 void Shangcheng::receiveSdkPaySuccess(engine::Ref* object) {

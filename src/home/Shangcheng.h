@@ -19,10 +19,6 @@ namespace tova {
 class Shangcheng : public Screen<GlobeLayer> {
 public:
     static const ScreenUses kUses;
-    // The description texts carry this many bytes before the price.
-    static constexpr size_t kPriceLeadIn = 24;
-    // The highest price whose hundredths the platform's payment can be given.
-    static constexpr int kMaxPrice = 21474836;
 
     static Shangcheng* create();
     Shangcheng();
@@ -35,11 +31,6 @@ public:
     void receiveSdkPaySuccess(engine::Ref* object);
     void receiveBuyDiamondData(engine::Ref* object);
     void buyDiamondError(engine::Ref* object);
-
-    // The price a package description holds after its lead-in (leading digits, at most 30
-    // bytes; 0 without digits; above kMaxPrice for a longer number), or -1 when the description is
-    // shorter than the lead-in.
-    static int priceOf(const char* desc);
 
     const std::vector<DiamondInfo>& diamonds() const { return diamonds_; }
     engine::ListView* diamondList() const { return lists_[3]; }

@@ -190,26 +190,20 @@ void handleEnhancement(const Json::Value& a, const char* name) {
     if (BaseInfo* b = base()) b->money = intAt(a, "money");
     bool found = false;
     CardInfo before, after;
-    auto& cards = player()->cards;
-    for (auto it = cards.begin(); it != cards.end();) {
-        if (it->seq == data->qMaincardSeq) {
-            before = *it;
-            it->lv = intAt(a, "lv");
-            it->exp = intAt(a, "exp");
-            it->hp = intAt(a, "hp");
-            it->atk = intAt(a, "atk");
-            it->nexp = intAt(a, "nexp");
-            it->pexp = intAt(a, "pexp");
-            it->sex = intAt(a, "sex");
-            after = *it;
-            found = true;
-        }
-        if (isContainNum(it->seq, data->sucaiSeqs, 10))
-            it = cards.erase(it);  // a consumed material
-        else
-            ++it;
+    for (CardInfo& card : player()->cards) {
+        if (card.seq != data->qMaincardSeq) continue;
+        before = card;
+        card.lv = intAt(a, "lv");
+        card.exp = intAt(a, "exp");
+        card.hp = intAt(a, "hp");
+        card.atk = intAt(a, "atk");
+        card.nexp = intAt(a, "nexp");
+        card.pexp = intAt(a, "pexp");
+        card.sex = intAt(a, "sex");
+        after = card;
+        found = true;
     }
-    rewriteCardFile();
+    data->removeSucaiCards();
     data->resetSelectedSucaiSeq();
     if (found) {  // without the main card there is no bar to animate
         const float r1 = barRatio(before);

@@ -1,11 +1,10 @@
 #include "shell/Login.h"
 
-#include <json/json.h>
-
 #include <random>
 
 #include "actions/IntervalActions.h"
 #include "data/TovaData.h"
+#include "net/AccountRequests.h"
 #include "net/HttpManager.h"
 #include "net/SocketProtocolManager.h"
 #include "platform/ProtectedStorage.h"
@@ -149,20 +148,14 @@ void Login::sendLoginData() {
         CustomPop::show(text(1042).c_str(), 0);
         return;
     }
-    Json::Value body(Json::objectValue);
-    body["username"] = name;
-    body["password"] = password;
-    onLoginResult(HttpManager::getInstance()->messageSend("login", body), false, false);
+    onLoginResult(AccountRequests::send(AccountRequests::login(name, password)), false, false);
 }
 
 void Login::sendFirstStartLoginData() {
     const std::string name = RememberedAccount::name();
     const std::string password = RememberedAccount::password();
     if (!isValidAccountText(name) || !isValidAccountText(password)) return;
-    Json::Value body(Json::objectValue);
-    body["username"] = name;
-    body["password"] = password;
-    onLoginResult(HttpManager::getInstance()->messageSend("login", body), false, true);
+    onLoginResult(AccountRequests::send(AccountRequests::login(name, password)), false, true);
 }
 
 void Login::sendFastLoginData() {
@@ -170,10 +163,7 @@ void Login::sendFastLoginData() {
     if (wait) addChild(wait, 9999);
     const std::string account = fastLoginAccount(std::time(nullptr));
     RememberedAccount::remember(account, account);
-    Json::Value body(Json::objectValue);
-    body["username"] = account;
-    body["password"] = account;
-    onLoginResult(HttpManager::getInstance()->messageSend("fastlogin", body), true, false);
+    onLoginResult(AccountRequests::send(AccountRequests::fastLogin(account)), true, false);
     if (wait) wait->removeFromParentAndCleanup(true);
 }
 

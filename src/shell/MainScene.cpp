@@ -237,30 +237,17 @@ void MainScene::updateUIPerSec(float /*dt*/) {
     if (actionBar_ && data->maxActionPoints > 0)
         actionBar_->setScaleX(static_cast<float>(b->bction) / data->maxActionPoints);
 
-    auto showTime = [this](int seconds) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
-        if (timer_) timer_->setText(text);
-    };
-    if (b->resume < 0) {
-        if (timer_) timer_->setVisible(false);
-    } else {
-        if (timer_) timer_->setVisible(true);
-        if (b->resume != 0) {
-            showTime(b->resume);
-        } else {
-            if (b->bction < data->maxActionPoints) b->bction += 1;
-            if (b->bction >= data->maxActionPoints) {
-                b->resume = -1;
-            } else {
-                b->resume = data->actionPointPeriod;
-                showTime(b->resume);
-            }
+    const TovaData::ActionPointTimer clock = data->tickActionPoints();
+    if (timer_) {
+        timer_->setVisible(clock.shown);
+        if (clock.seconds >= 0) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%02d:%02d", clock.seconds / 60, clock.seconds % 60);
+            timer_->setText(text);
         }
     }
     if (diamonds_) diamonds_->setText(number(b->diamond));
     if (gold_) gold_->setText(number(b->money));
-    if (b->resume > 0) b->resume -= 1;
 }
 
 void MainScene::addLoginPrizeLayer(float /*dt*/) {

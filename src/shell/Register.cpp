@@ -1,9 +1,8 @@
 #include "shell/Register.h"
 
-#include <json/json.h>
-
 #include "data/TextCopy.h"
 #include "data/TovaData.h"
+#include "net/AccountRequests.h"
 #include "net/HttpManager.h"
 #include "platform/NotificationCenter.h"
 #include "shell/Login.h"
@@ -66,10 +65,7 @@ void Register::sendRegData() {
     }
     WaitLayer* wait = WaitLayer::create();
     if (wait) addChild(wait, 9999);
-    Json::Value body(Json::objectValue);
-    body["username"] = name;
-    body["password"] = password;
-    const int result = HttpManager::getInstance()->messageSend("reg", body);
+    const int result = AccountRequests::send(AccountRequests::reg(name, password));
     if (result == HttpManager::kAccepted) {
         CustomPop::show(text(1029).c_str(), 0);
         TovaData* data = TovaData::getCData();

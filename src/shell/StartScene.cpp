@@ -1,12 +1,11 @@
 #include "shell/StartScene.h"
 
-#include <json/json.h>
-
 #include "actions/InstantActions.h"
 #include "actions/IntervalActions.h"
 #include "base/Value.h"
 #include "data/TableLoader.h"
 #include "data/TovaData.h"
+#include "net/AccountRequests.h"
 #include "net/HttpManager.h"
 #include "platform/PlatformBridge.h"
 #include "scene/Armature.h"
@@ -133,10 +132,7 @@ void StartScene::btnTouch(engine::Ref* /*sender*/, engine::TouchEventType type) 
 
 void StartScene::sendChannelRegData(const std::string& token) {
     TovaData* data = TovaData::getCData();
-    Json::Value body(Json::objectValue);
-    body["channelId"] = data->channelId;
-    body["channelToken"] = token;
-    const int result = HttpManager::getInstance()->messageSend("channelreg", body);
+    const int result = AccountRequests::send(AccountRequests::channelReg(token));
     int textId = 0;
     switch (result) {
         case HttpManager::kAccepted:

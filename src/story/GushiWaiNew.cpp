@@ -120,13 +120,8 @@ void GushiWaiNew::pageViewEvent(engine::Ref*, engine::PageViewEventType) {
     TovaData* data = TovaData::getCData();
     const size_t current = pages_->getCurPageIndex();
     // The chapter moves by one per event, whatever the distance between the pages.
-    if (current > lastPage_ && data->curZhangId < data->maxZhangId) {
-        data->curZhangId += 1;
+    if (current != lastPage_ && data->turnChapter(current > lastPage_))
         initXiaojieList(data->curZhangId);
-    } else if (current < lastPage_ && data->curZhangId >= 2) {
-        data->curZhangId -= 1;
-        initXiaojieList(data->curZhangId);
-    }
     applyArrowRule();
     lastPage_ = current;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -297,4 +298,37 @@ TEST_F(PlayerFilesTest, GetNodePointerByNameSearchesDepthFirst) {
     EXPECT_FALSE(TovaData::GetNodePointerByName(doc.RootElement(), "d", found));
     EXPECT_EQ(found, nullptr);
     EXPECT_FALSE(TovaData::GetNodePointerByName(nullptr, "a", found));
+}
+
+TEST_F(PlayerFilesTest, SpentMaterialsAndFedCardsLeaveTheStoreAndItsFiles) {
+    MaterialInfo ore;
+    ore.id = 9;
+    ore.count = 4;
+    MaterialInfo gem;
+    gem.id = 2;
+    gem.count = INT32_MIN + 1;  // a forged count: the subtraction stops at the range's end
+    data->playerInfo->materials = {ore, gem};
+    data->spendMaterials({{9, 3}, {2, 5}, {7, 1}});  // 7 is not held: nothing to take it from
+    EXPECT_EQ(data->getOneMaterialNumById(9), 1);
+    EXPECT_EQ(data->getOneMaterialNumById(2), INT32_MIN);
+    EXPECT_EQ(data->playerInfo->materials.size(), 2u);
+    tinyxml2::XMLDocument materials;
+    readBack(dir + "xml/playermaterial.xml", materials);
+    ASSERT_NE(materials.RootElement(), nullptr);
+    const tinyxml2::XMLElement* spent = materials.RootElement()->FirstChildElement("material9");
+    ASSERT_NE(spent, nullptr);
+    EXPECT_EQ(spent->FirstChildElement("info")->IntAttribute("num"), 1);
+
+    data->playerInfo->cards = {card(1, 1001, "甲"), card(2, 1002, "乙"), card(3, 1003, "丙"),
+                               card(4, 1004, "丁")};
+    data->resetSelectedSucaiSeq();
+    data->sucaiSeqs[0] = 2;
+    data->sucaiSeqs[2] = 4;  // the first and third slots, the others empty
+    data->removeSucaiCards();
+    ASSERT_EQ(data->playerInfo->cards.size(), 2u);
+    EXPECT_EQ(data->playerInfo->cards[0].seq, 1);
+    EXPECT_EQ(data->playerInfo->cards[1].seq, 3);
+    tinyxml2::XMLDocument cards;
+    readBack(dir + "xml/playercard.xml", cards);
+    EXPECT_EQ(childNames(cards.RootElement()), (std::vector<std::string>{"card1", "card3"}));
 }

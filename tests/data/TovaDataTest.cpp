@@ -277,6 +277,63 @@ TEST(TovaDataTest, SelectionResets) {
     EXPECT_EQ(data->sucaiSeqs[9], -1);
 }
 
+TEST(TovaDataTest, ChapterTurnsStopAtTheFirstAndLastChapter) {
+    TovaData* data = freshStore("chapters");
+    data->maxZhangId = 2;
+    EXPECT_EQ(data->curZhangId, 1);
+    EXPECT_FALSE(data->turnChapter(false));
+    EXPECT_EQ(data->curZhangId, 1);
+    EXPECT_TRUE(data->turnChapter(true));
+    EXPECT_EQ(data->curZhangId, 2);
+    EXPECT_FALSE(data->turnChapter(true));
+    EXPECT_EQ(data->curZhangId, 2);
+    EXPECT_TRUE(data->turnChapter(false));
+    EXPECT_EQ(data->curZhangId, 1);
+}
+
+// One second of the action-point clock with a ceiling of 50 and a period of 60.
+TEST(TovaDataTest, ActionPointClock) {
+    TovaData* data = freshStore("points");
+    EXPECT_FALSE(data->tickActionPoints().shown);  // no character yet: nothing moves
+    auto* base = new tova::BaseInfo();
+    data->playerInfo->setBaseInfo(base);
+    data->maxActionPoints = 50;
+    data->actionPointPeriod = 60;
+    const struct {
+        int points, resume;  // before the second
+        bool shown;          // the timer after it
+        int seconds;         // its text, -1 for unchanged
+        int pointsAfter, resumeAfter;
+    } cases[] = {
+        {10, 30, true, 30, 10, 29},   // counting down
+        {10, 1, true, 1, 10, 0},      // the last second shows 00:01
+        {10, 0, true, 60, 11, 59},    // a point, and the clock starts again
+        {49, 0, true, -1, 50, -1},    // the last point: shown once more, then stopped
+        {50, 0, true, -1, 50, -1},    // already at the ceiling: no point added
+        {60, 0, true, -1, 60, -1},    // above it (a server figure): left as it is
+        {50, -1, false, -1, 50, -1},  // stopped: hidden
+        {20, -1, false, -1, 20, -1},  // stopped below the ceiling: only an answer restarts it
+    };
+    for (const auto& c : cases) {
+        base->bction = c.points;
+        base->resume = c.resume;
+        const TovaData::ActionPointTimer timer = data->tickActionPoints();
+        const std::string at = std::to_string(c.points) + "/" + std::to_string(c.resume);
+        EXPECT_EQ(timer.shown, c.shown) << at;
+        EXPECT_EQ(timer.seconds, c.seconds) << at;
+        EXPECT_EQ(base->bction, c.pointsAfter) << at;
+        EXPECT_EQ(base->resume, c.resumeAfter) << at;
+    }
+
+    // From one point short with one second to go: 00:01, then the last point, then hidden.
+    base->bction = 49;
+    base->resume = 1;
+    EXPECT_EQ(data->tickActionPoints().seconds, 1);
+    EXPECT_TRUE(data->tickActionPoints().shown);
+    EXPECT_EQ(base->bction, 50);
+    EXPECT_FALSE(data->tickActionPoints().shown);
+}
+
 TEST(TovaDataTest, MusicFollowsTheSwitch) {
     TovaData* data = freshStore("music");
     engine::AudioEngine* audio = engine::AudioEngine::getInstance();

@@ -121,8 +121,13 @@ TEST_F(FriendsTest, DeletingRemovesExactlyTheTouchedRowAndEveryEntryOfThatPlayer
     post("MSG_DELFRIEND_507");
     EXPECT_EQ(fids(data->playerInfo->friends), (std::vector<int>{11, 13}));
     EXPECT_EQ(names(rows), (std::vector<std::string>{"A", "C", "B2"}));
-    // The row written as index 2 now stands at 1: the touched one still goes.
-    ASSERT_TRUE(tapWidget(action(rows, 1, 13)));
+    // The row written as index 2 now stands at 1: the touched one still goes. The player comes
+    // from the row, not from the button's name.
+    engine::Widget* remove = action(rows, 1, 13);
+    ASSERT_NE(remove, nullptr);
+    remove->setName("Button_jiechu");
+    ASSERT_TRUE(tapWidget(remove));
+    EXPECT_TRUE(nextOnWire(TovaRequests::delFriend(13)));
     post("MSG_DELFRIEND_507");
     EXPECT_EQ(names(rows), (std::vector<std::string>{"A", "B2"}));
     EXPECT_EQ(fids(data->playerInfo->friends), (std::vector<int>{11}));

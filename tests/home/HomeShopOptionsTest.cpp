@@ -9,6 +9,7 @@
 #include "home/Shouye.h"
 #include "home/Xuanxiang.h"
 #include "home/Zhongzhuanzhan.h"
+#include "net/AccountRequests.h"
 #include "platform/Audio.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProtectedStorage.h"
@@ -244,9 +245,10 @@ TEST_F(ShopTest, PriceRulesAndGuards) {
     step(1);
     EXPECT_TRUE(sent.empty());
 
-    EXPECT_EQ(Shangcheng::priceOf("超值钻石礼包售价68元"), 68);
-    EXPECT_EQ(Shangcheng::priceOf("short"), -1);
-    EXPECT_GT(Shangcheng::priceOf("超值钻石礼包售价99999999999999999999"), Shangcheng::kMaxPrice);
+    EXPECT_EQ(AccountRequests::priceOf("超值钻石礼包售价68元"), 68);
+    EXPECT_EQ(AccountRequests::priceOf("short"), -1);
+    EXPECT_GT(AccountRequests::priceOf("超值钻石礼包售价99999999999999999999"),
+              AccountRequests::kMaxPrice);
 }
 
 TEST_F(ShopTest, APaymentReportNamesThePackageOfTheSnapshot) {

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "data/TextCopy.h"
 #include "data/TovaData.h"
+#include "net/AccountRequests.h"
 #include "net/SocketClient.h"
 #include "net/SocketManager.h"
 #include "net/TovaRequests.h"
@@ -124,6 +126,61 @@ TEST(Requests, EdgeCasesOfTheStore) {
     // Player text is escaped by the writer, never spliced into the body.
     EXPECT_EQ(TovaRequests::searchFriend("a\",\"plyid\":1").body,
               R"({"friendName":"a\",\"plyid\":1"})");
+}
+
+TEST(Requests, AccountServiceBodies) {
+    TovaData* d = filledStore();
+    d->channelId = 3;
+    auto* user = new ChannelUserInfo();
+    copyText(user->qId, "q\"7");
+    d->playerInfo->setChannelUser(user);
+    d->playerInfo->baseInfo->playerId = 42;
+    const struct {
+        AccountRequest request;
+        const char* action;
+        const char* body;
+    } cases[] = {
+        {AccountRequests::login("amy", "p\"w"), "login", R"({"password":"p\"w","username":"amy"})"},
+        {AccountRequests::fastLogin("quick1"), "fastlogin",
+         R"({"password":"quick1","username":"quick1"})"},
+        {AccountRequests::reg("a", "b"), "reg", R"({"password":"b","username":"a"})"},
+        {AccountRequests::channelReg("tok"), "channelreg",
+         R"({"channelId":3,"channelToken":"tok"})"},
+        {AccountRequests::createPayOrder(2, "68.00 CNY", 68), "createPayOrder",
+         R"({"channelName":"360","channelUserId":"q\"7","orderPrice":68,"playerId":42,)"
+         R"("playerName":"q\"7","productId":2,"productName":"68.00 CNY"})"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.request.action, c.action);
+        EXPECT_EQ(TovaRequests::compactJson(c.request.body), c.body) << c.action;
+    }
+
+    // Before the channel login and the character record: an order for nobody, not a crash.
+    d->playerInfo->setChannelUser(nullptr);
+    delete d->playerInfo->baseInfo;
+    d->playerInfo->baseInfo = nullptr;
+    EXPECT_EQ(TovaRequests::compactJson(AccountRequests::createPayOrder(1, "", 0).body),
+              R"({"channelName":"360","channelUserId":"","orderPrice":0,"playerId":0,)"
+              R"("playerName":"","productId":1,"productName":""})");
+}
+
+TEST(Requests, PackagePrices) {
+    const std::string leadIn(AccountRequests::kPriceLeadIn, 'x');
+    const struct {
+        std::string desc;
+        int price;
+    } cases[] = {
+        {leadIn + "68元", 68},
+        {leadIn + "元68", 0},    // no digits right after the lead-in
+        {leadIn, 0},             // nothing after it
+        {leadIn.substr(1), -1},  // shorter than the lead-in: no price at all
+        {leadIn + "21474836", AccountRequests::kMaxPrice},
+        {leadIn + std::string(40, '9'), AccountRequests::kMaxPrice + 1},  // held above the limit
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AccountRequests::priceOf(c.desc.c_str()), c.price) << c.desc;
+    EXPECT_EQ(AccountRequests::priceOf(nullptr), -1);
+    EXPECT_EQ(AccountRequests::productName(68), "68.00 CNY");
 }
 
 TEST(Requests, SendGoesOutAsOneFrameWithItsWayOfSending) {

@@ -109,6 +109,43 @@ TEST_F(ServerTest, AdminGivesFiguresCardsAndItemsToAPlayerByName) {
     EXPECT_EQ(dbInt(db, "SELECT money FROM characters WHERE id = ?", p.id), gold + 500);
 }
 
+// Friends made for a test of the friend limit: characters nobody logs in as, each lending a copy
+// of the player's lent card, friends both ways; a second call makes new ones.
+TEST_F(ServerTest, AdminGiveFriendsMakesFriendsUpToTheLimit) {
+    Player p, other;
+    enter(p, "adminfriends", "交游");
+    enter(other, "adminstranger", "路人");
+    ASSERT_EQ(admin(db, {"give", "交游", "friends", "19"}).code, 0);
+    const AdminRun more = admin(db, {"give", "交游", "friends", "1"});
+    ASSERT_EQ(more.code, 0) << more.out;
+    EXPECT_NE(more.out.find("交游的朋友20"), std::string::npos) << more.out;
+    const Json::Value list = p.game.request(501, Json::Value(Json::objectValue));
+    ASSERT_EQ(list["friends"].size(), 20u) << compact(list);
+    EXPECT_EQ(list["friends"][19]["fname"].asString(), "交游的朋友20");
+    EXPECT_EQ(list["friends"][0]["fcid"].asInt64(),
+              dbInt(db,
+                    "SELECT card_id FROM cards WHERE seq = (SELECT social_seq FROM characters "
+                    "WHERE id = ?)",
+                    p.id));
+    EXPECT_EQ(dbInt(db, "SELECT COUNT(*) FROM friends WHERE b = ?", p.id), 20);
+    Json::Value toOther(Json::objectValue);
+    toOther["friendId"] = Json::Int64(other.id);
+    const Json::Value ask = p.game.request(502, toOther);
+    EXPECT_EQ(ask["result"].asInt(), 0);
+    EXPECT_EQ(ask["message"].asString(), "好友数量已达上限");
+    // Nobody logs in as one of them.
+    EXPECT_EQ(dbInt(db,
+                    "SELECT COUNT(*) FROM accounts WHERE pass_hash = '!' AND username LIKE "
+                    "'friend:%' AND id > ?",
+                    0),
+              20);
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"give", "交游", "friends", "0"},
+          std::vector<std::string>{"give", "交游", "friends", "101"},
+          std::vector<std::string>{"give", "交游", "friends"}})
+        EXPECT_EQ(admin(db, bad).code, 2) << bad.size();
+}
+
 TEST_F(ServerTest, AdminNextDayMakesTheNextLoginTheNextSignInDay) {
     Player first;
     enter(first, "daily1", "每日");

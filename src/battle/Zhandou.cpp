@@ -150,7 +150,7 @@ bool Zhandou::init() {
         reticles_[static_cast<size_t>(m)] = reticle;
     }
 
-    buildLayout();
+    if (!buildLayout()) return false;
     bindWidgets();
     if (background_) background_->loadTexture(backgroundFor(TovaData::getCData()->curJieId));
     if (engine::Widget* root = layoutRoot()) {

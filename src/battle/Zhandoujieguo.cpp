@@ -91,7 +91,7 @@ bool Zhandoujieguo::init() {
     observe("MSG_XSYD_17", &Zhandoujieguo::guideOk);
     win_ = TovaData::getCData()->battleWin;
 
-    buildLayout();
+    if (!buildLayout()) return false;
     victory_ = bind<engine::ImageView>("Img_jianglibg");
     prizePanel_ = bind<engine::Layout>("Img_jianglibg/Panel_point");
     for (int i = 1; i <= kAnchorCount; ++i) {

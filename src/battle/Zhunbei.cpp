@@ -95,7 +95,7 @@ bool Zhunbei::init() {
                                      data->fbMode);
     data->curFbInfo = stage_;
 
-    buildLayout();
+    if (!buildLayout()) return false;
     addBackdrop(kBackdrop);
     onTouchEnded("img_zhong/img_fanhuidi/btn_fanhui", &Zhunbei::fanhuiTouch);
     enter_ = bind<engine::Button>("img_zhong/panel_shang/btn_jinru");

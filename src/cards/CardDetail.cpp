@@ -57,7 +57,8 @@ CardDetail::~CardDetail() {
 
 bool CardDetail::init() {
     if (!Screen::init()) return false;
-    if (buildLayout()) layoutRoot()->addTouchEventListener(this, &CardDetail::rootTouch);
+    if (!buildLayout()) return false;
+    layoutRoot()->addTouchEventListener(this, &CardDetail::rootTouch);
     background_ = bind<engine::ImageView>("Image_bg");
     icon_ = bind<engine::ImageView>("Image_bg/Image_icon");
     name_ = bind<engine::Label>("Image_bg/Lab_name1");

@@ -111,8 +111,7 @@ KazubianchengNew::~KazubianchengNew() {
 }
 
 bool KazubianchengNew::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     addBackdrop(kBackdrop);
     deckTab_ = bind<engine::Button>(ZHONG "Image_tou/btn_kazu");
     friendTab_ = bind<engine::Button>(ZHONG "Image_tou/btn_youqingka");

@@ -100,8 +100,7 @@ Qianghua::~Qianghua() {
 }
 
 bool Qianghua::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     enhancePanel_ = bind<engine::Layout>("Panel_all/panel_qianghua");
     evolvePanel_ = bind<engine::Layout>("Panel_all/panel_jinjie");
     enhanceTab_ = bind<engine::Button>("Panel_all/img_tou/Btn_qianghua");

@@ -69,8 +69,7 @@ Xuanka::~Xuanka() {
 }
 
 bool Xuanka::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     if (layoutRoot()) layoutRoot()->setZOrder(2);
     // The blurred backdrop under the picker; it holds nothing the picker looks up.
     if (engine::Widget* backdrop =

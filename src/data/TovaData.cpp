@@ -376,4 +376,25 @@ void PlayerInfo::setHdJindu(FbJindu* jindu) {
     hdJindu = jindu;
 }
 
+namespace {
+
+void removePlayer(std::vector<FriendInfo>& list, int32_t fid) {
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [fid](const FriendInfo& f) { return f.fid == fid; }),
+               list.end());
+}
+
+}  // namespace
+
+void PlayerInfo::removeFriend(int32_t fid) {
+    removePlayer(friends, fid);
+}
+
+void PlayerInfo::settleFriendRequest(int32_t fid, bool accepted) {
+    if (accepted)
+        for (const FriendInfo& request : friendReqs)
+            if (request.fid == fid) friends.push_back(request);
+    removePlayer(friendReqs, fid);
+}
+
 }  // namespace tova

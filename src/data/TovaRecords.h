@@ -222,6 +222,12 @@ struct PlayerInfo {
     void setChannelUser(ChannelUserInfo* info);
     void setPtJindu(FbJindu* jindu);
     void setHdJindu(FbJindu* jindu);
+
+    // A friend deleted: every entry of that player leaves `friends`.
+    void removeFriend(int32_t fid);
+    // A friend request answered: when accepted, every request of that player joins `friends`;
+    // either way they leave `friendReqs`.
+    void settleFriendRequest(int32_t fid, bool accepted);
 };
 
 struct MonsterInfo {

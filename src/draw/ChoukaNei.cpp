@@ -116,7 +116,7 @@ bool ChoukaNei::init() {
     if (cards_.size() < wanted)
         engine::log("ChoukaNei: the draw answer holds %zu of %zu cards", cards_.size(), wanted);
 
-    buildLayout();
+    if (!buildLayout()) return false;
     bind<engine::ImageView>("Image_bg");
     for (int i = 0; i < kMultiCards; ++i)
         bind<engine::ImageView>((cardPath(i) + "/Image_bai").c_str());

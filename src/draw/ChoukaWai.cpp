@@ -42,8 +42,7 @@ ChoukaWai::~ChoukaWai() {
 }
 
 bool ChoukaWai::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     coins_ = bind<engine::Label>(kCoinsPath);
     if (coins_) {
         coins_->setColor(engine::Color3B(255, 255, 255));

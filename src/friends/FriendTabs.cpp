@@ -23,12 +23,6 @@ PlayerInfo* player() {
     return TovaData::getCData()->playerInfo;
 }
 
-void removePlayer(std::vector<FriendInfo>& list, int fid) {
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [fid](const FriendInfo& f) { return f.fid == fid; }),
-               list.end());
-}
-
 }  // namespace
 
 // --- the shared list
@@ -144,8 +138,7 @@ Haoyouliebiao::Haoyouliebiao()
 }
 
 bool Haoyouliebiao::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     bindList();
     TovaRequests::send(TovaRequests::getFriendList());
     return true;
@@ -173,7 +166,7 @@ void Haoyouliebiao::jiechuTouch(engine::Ref* sender) {
 
 void Haoyouliebiao::receiveDelFriend(engine::Ref*) {
     if (!row_) return;
-    if (std::vector<FriendInfo>* list = players()) removePlayer(*list, fid_);
+    if (PlayerInfo* p = player()) p->removeFriend(fid_);
     removeRememberedRow();
 }
 
@@ -210,8 +203,7 @@ Haoyouqingqiu::Haoyouqingqiu()
 }
 
 bool Haoyouqingqiu::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     bindList();
     TovaRequests::send(TovaRequests::getFriendReq());
     return true;
@@ -253,10 +245,7 @@ void Haoyouqingqiu::receiveRefuse(engine::Ref*) {
 void Haoyouqingqiu::delListItemAfterDeal(bool accepted) {
     PlayerInfo* p = player();
     if (!row_ || !p) return;
-    if (accepted)
-        for (const FriendInfo& request : p->friendReqs)
-            if (request.fid == fid_) p->friends.push_back(request);
-    removePlayer(p->friendReqs, fid_);
+    p->settleFriendRequest(fid_, accepted);
     removeRememberedRow();
 }
 
@@ -298,8 +287,7 @@ Haoyousousuo::Haoyousousuo()
 }
 
 bool Haoyousousuo::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     bindList();
     input_ = bind<engine::Layout>("img_zhong/Panel_shuru");
     results_ = bind<engine::Layout>("img_zhong/Panel_jieguo");

@@ -72,8 +72,7 @@ Haoyouxuanze::Haoyouxuanze() : Screen(kUses) {
 Haoyouxuanze::~Haoyouxuanze() = default;
 
 bool Haoyouxuanze::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     addBackdrop(kBackdrop);
     list_ = bind<engine::ListView>(kList);
     template_ = bind<engine::Layout>(kTemplate);

@@ -37,7 +37,7 @@ Jiahaoyou::~Jiahaoyou() {
 bool Jiahaoyou::init() {
     if (!Screen::init()) return false;
     observe("MSG_SENDFRIENDREQ_502", &Jiahaoyou::receiveFriendReq);
-    buildLayout();
+    if (!buildLayout()) return false;
     bind<engine::ImageView>("img_di");
     askPanel_ = bind<engine::Layout>("img_di/Panel_tianjia");
     sentPanel_ = bind<engine::Layout>("img_di/Panel_fasong");

@@ -43,7 +43,8 @@ Shejiao::~Shejiao() {
 
 bool Shejiao::init() {
     if (!Screen::init()) return false;
-    if (buildLayout()) addBackdrop("mohubeijing/mohubeijing.csb");
+    if (!buildLayout()) return false;
+    addBackdrop("mohubeijing/mohubeijing.csb");
     frame_ = bind<engine::ImageView>("img_zhong/Image_bg");
     using Handler = void (Shejiao::*)(engine::Ref*);
     const Handler handlers[kTabCount] = {&Shejiao::haoyouTouch, &Shejiao::shenqingTouch,

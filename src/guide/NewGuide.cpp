@@ -56,8 +56,7 @@ NewGuide* NewGuide::create() {
 NewGuide::~NewGuide() = default;
 
 bool NewGuide::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     buttonImg_ = bind<engine::Button>("Button_Img");
     picture_ = bind<engine::ImageView>("Button_Img/Image_bg");
     arrow_ = bind<engine::ImageView>("Button_Img/Image_next");

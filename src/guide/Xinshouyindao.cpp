@@ -6,6 +6,7 @@
 #include "base/Value.h"
 #include "data/TableRow.h"
 #include "data/TovaData.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "scene/ClippingNode.h"
 #include "scene/Director.h"
@@ -139,6 +140,13 @@ int Xinshouyindao::postedStepFor(int step) {
 
 bool Xinshouyindao::init(engine::Widget* button, engine::TouchEventListener /*handler*/, int step) {
     if (!Screen::init()) return false;
+    // A widget on no layout (a screen's stand-in for one its layout lacks) has no place to cut
+    // a hole at: no overlay rather than a veil with a hole in the corner.
+    if (button && !button->getParent()) {
+        engine::log("guide step %d: its target \"%s\" is on no layout; no overlay", step,
+                    button->getName().c_str());
+        return false;
+    }
     step_ = step;
 
     if (engine::Array* rows = TovaData::getCData()->getXinshouyindaoDuihuaByIndex(step)) {
@@ -153,7 +161,7 @@ bool Xinshouyindao::init(engine::Widget* button, engine::TouchEventListener /*ha
         hintLines_.emplace_back();
     }
 
-    buildLayout();
+    if (!buildLayout()) return false;
     masterBox_ = bind<engine::ImageView>("Image_duihua_shifu");
     masterText_ =
         bind<engine::Label>("Image_duihua_shifu/Image_wenzi_wai/Image_wenzidi/Label_wenzi");

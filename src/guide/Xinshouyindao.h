@@ -47,7 +47,8 @@ public:
     static Xinshouyindao* create(engine::Widget* button, engine::TouchEventListener handler,
                                  int step);
     // The usual placement: the overlay of `step` over `button`, added to `owner` at `zOrder`
-    // (999 but in the battle) with tag 123123; null (nothing added) when it cannot be built.
+    // (999 but in the battle) with tag 123123; null (nothing added) when it cannot be built or
+    // `button` is on no layout.
     static Xinshouyindao* layOver(engine::Node* owner, engine::Widget* button,
                                   engine::TouchEventListener handler, int step,
                                   int zOrder = kZOrder);

@@ -61,8 +61,7 @@ Qiandao::Qiandao() : Screen(kUses) {
 Qiandao::~Qiandao() = default;
 
 bool Qiandao::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     frame_ = bind<engine::ImageView>("img_zhong/img_compent");
     prizePanel_ = bind<engine::Layout>("img_zhong/img_compent/panel_wupin");
     close_ = dynamic_cast<engine::Button*>(

@@ -20,35 +20,30 @@
 namespace tova {
 
 namespace {
-const char* const kListPaths[4] = {"List_daoju", "List_libao", "List_zhuangbei",
-                                   "img_di/List_zuanshi"};
+constexpr WidgetAt<engine::ListView> kLists[4] = {
+    {"List_daoju"}, {"List_libao"}, {"List_zhuangbei"}, {"img_di/List_zuanshi"}};
+constexpr WidgetAt<engine::Layout> kRowModel{"panel_muban"};
+// In a row.
+constexpr WidgetAt<engine::Button> kBuy{"btn_item_buy"};
+constexpr WidgetAt<engine::ImageView> kCurrency{"btn_item_buy/img_huobitype"};
+constexpr WidgetAt<engine::Label> kPrice{"btn_item_buy/lab_item_price"};
+constexpr WidgetAt<engine::Layout> kDiscount{"panel_dazhe"};
+constexpr WidgetAt<engine::Label> kFormerPrice{"panel_dazhe/lab_price"};
+constexpr WidgetAt<engine::ImageView> kBadge{"img_type"};
+constexpr WidgetAt<engine::ImageView> kIcon{"img_icon/img_item_icon"};
+constexpr WidgetAt<engine::Label> kName{"lab_item_name"};
+constexpr WidgetAt<engine::Label> kAbout{"lab_miaoshu1"};
+constexpr WidgetAt<engine::Label> kLimit{"lab_xiangou"};
 }  // namespace
 
 const ScreenUses Shangcheng::kUses = {
     "Shangcheng",
     "shangcheng/shangcheng.csb",
-    {
-        {"List_daoju", WidgetKind::ListView},
-        {"List_libao", WidgetKind::ListView},
-        {"List_zhuangbei", WidgetKind::ListView},
-        {"img_di/List_zuanshi", WidgetKind::ListView},
-        {"panel_muban", WidgetKind::Layout},
-    },
+    {kLists[0], kLists[1], kLists[2], kLists[3], kRowModel},
     {1024, 1025, 1026, 1027},
     {},
-    {{"panel_muban",
-      {
-          {"btn_item_buy", WidgetKind::Button},
-          {"btn_item_buy/img_huobitype", WidgetKind::ImageView},
-          {"btn_item_buy/lab_item_price", WidgetKind::Label},
-          {"panel_dazhe", WidgetKind::Layout},
-          {"panel_dazhe/lab_price", WidgetKind::Label},
-          {"img_type", WidgetKind::ImageView},
-          {"img_icon/img_item_icon", WidgetKind::ImageView},
-          {"lab_item_name", WidgetKind::Label},
-          {"lab_miaoshu1", WidgetKind::Label},
-          {"lab_xiangou", WidgetKind::Label},
-      }}},
+    {{kRowModel.path,
+      {kBuy, kCurrency, kPrice, kDiscount, kFormerPrice, kBadge, kIcon, kName, kAbout, kLimit}}},
 };
 
 Shangcheng* Shangcheng::create() {
@@ -64,30 +59,25 @@ Shangcheng::Shangcheng() : Screen(kUses) {
 Shangcheng::~Shangcheng() = default;
 
 bool Shangcheng::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
-    for (int i = 0; i < 4; ++i) lists_[i] = bind<engine::ListView>(kListPaths[i]);
-    template_ = bind<engine::Layout>("panel_muban");
-    if (template_) template_->setVisible(false);
-    if (diamondList() && template_) diamondList()->setItemModel(template_);
+    if (!Screen::init() || !buildLayout()) return false;
+    for (int i = 0; i < 4; ++i) lists_[i] = bind(kLists[i]);
+    template_ = bind(kRowModel);
+    template_->setVisible(false);
+    diamondList()->setItemModel(template_);
     if (const StoreList* store = TovaData::getCData()->storeList) diamonds_ = store->diamonds;
     showZuanshi();
     return true;
 }
 
 void Shangcheng::showZuanshi() {
-    for (engine::ListView* list : lists_)
-        if (list) list->removeAllItems();
-    for (int i = 0; i < 3; ++i)
-        if (lists_[i]) {
-            lists_[i]->setVisible(false);
-            lists_[i]->setTouchEnabled(false);
-        }
+    for (engine::ListView* list : lists_) list->removeAllItems();
+    for (int i = 0; i < 3; ++i) {
+        lists_[i]->setVisible(false);
+        lists_[i]->setTouchEnabled(false);
+    }
     engine::ListView* list = diamondList();
-    if (!list) return;
     list->setVisible(true);
     list->setTouchEnabled(true);
-    if (!list->getItemModel()) return;
     const TovaData* data = TovaData::getCData();
     for (size_t i = 0; i < diamonds_.size(); ++i) {
         const DiamondInfo& d = diamonds_[i];
@@ -95,33 +85,26 @@ void Shangcheng::showZuanshi() {
         engine::Widget* row = list->getItem(i);
         if (!row) continue;
         row->setVisible(true);
-        if (auto* buy = row->getChildByName<engine::Button>("btn_item_buy")) {
-            buy->setTag(d.id);
-            buy->setName(std::to_string(d.id));
-            buy->setTouchEnabled(true);
-            buy->addTouchEventListener(this, &Shangcheng::zuanshibuyTouch);
-            if (auto* currency = buy->getChildByName("img_huobitype")) currency->setVisible(false);
-            if (auto* price = buy->getChildByName<engine::Label>("lab_item_price"))
-                price->setText(d.pri);
-        }
+        // The row's widgets first: the buy button takes the package's id as its name.
+        engine::Button* buy = bindIn(row, kBuy);
+        engine::Label* price = bindIn(row, kPrice);
+        bindIn(row, kCurrency)->setVisible(false);
+        buy->setTag(d.id);
+        buy->setName(std::to_string(d.id));
+        buy->setTouchEnabled(true);
+        onTouchEnded(buy, &Shangcheng::zuanshibuyTouch);
+        price->setText(d.pri);
         const bool fullPrice = std::strcmp(d.disc, "10.0") == 0;
-        if (auto* discount = row->getChildByName("panel_dazhe")) {
-            discount->setVisible(!fullPrice);
-            if (auto* former = discount->getChildByName<engine::Label>("lab_price"))
-                if (!fullPrice) former->setText(d.hpri);
-        }
-        if (auto* badge = row->getChildByName<engine::ImageView>("img_type"))
-            badge->loadTexture(fullPrice ? "hot.png" : "sale.png", engine::TextureSource::Frame);
-        if (auto* icon = row->getChildByName<engine::ImageView>("img_item_icon"))
-            icon->loadTexture("sc_diamond.png", engine::TextureSource::Frame);
-        if (auto* name = row->getChildByName<engine::Label>("lab_item_name"))
-            name->setText(data->getTextByIdWithIntValue(1024, d.num));
-        if (auto* about = row->getChildByName<engine::Label>("lab_miaoshu1")) {
-            const std::string price = data->getTextByIdWithStrValue(1025, d.pri);
-            const std::string gain = data->getTextByIdWithIntValue(1026, d.num);
-            about->setText(price + "," + gain);
-        }
-        if (auto* limit = row->getChildByName("lab_xiangou")) limit->setVisible(false);
+        bindIn(row, kDiscount)->setVisible(!fullPrice);
+        if (!fullPrice) bindIn(row, kFormerPrice)->setText(d.hpri);
+        bindIn(row, kBadge)
+            ->loadTexture(fullPrice ? "hot.png" : "sale.png", engine::TextureSource::Frame);
+        bindIn(row, kIcon)->loadTexture("sc_diamond.png", engine::TextureSource::Frame);
+        bindIn(row, kName)->setText(data->getTextByIdWithIntValue(1024, d.num));
+        const std::string cost = data->getTextByIdWithStrValue(1025, d.pri);
+        const std::string gain = data->getTextByIdWithIntValue(1026, d.num);
+        bindIn(row, kAbout)->setText(cost + "," + gain);
+        bindIn(row, kLimit)->setVisible(false);
     }
 }
 
@@ -134,9 +117,9 @@ const DiamondInfo* Shangcheng::package(int number, const char* what) {
     return &diamonds_[static_cast<size_t>(number) - 1];
 }
 
-void Shangcheng::zuanshibuyTouch(engine::Ref* sender, engine::TouchEventType type) {
+void Shangcheng::zuanshibuyTouch(engine::Ref* sender) {
     auto* button = dynamic_cast<engine::Widget*>(sender);
-    if (type != engine::TouchEventType::Ended || !button) return;
+    if (!button) return;
     const int tag = button->getTag();
     const DiamondInfo* d = package(tag, "purchase");
     if (!d) return;

@@ -26,7 +26,7 @@ public:
     bool init() override;
 
     void showZuanshi();
-    void zuanshibuyTouch(engine::Ref* sender, engine::TouchEventType type);
+    void zuanshibuyTouch(engine::Ref* sender);
     void sendHttpCreatePayOrder(int productId, const char* productName, int orderPrice);
     void receiveSdkPaySuccess(engine::Ref* object);
     void receiveBuyDiamondData(engine::Ref* object);

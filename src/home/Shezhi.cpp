@@ -30,8 +30,7 @@ Shezhi* Shezhi::create() {
 }
 
 bool Shezhi::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     const TovaData* data = TovaData::getCData();
     music_ = dynamic_cast<engine::Button*>(onTouchEnded("Image_bg/Btn_music", &Shezhi::musicTouch));
     showMusic(music_, data->musicOn);

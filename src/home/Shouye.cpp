@@ -60,7 +60,7 @@ bool Shouye::init() {
     if (!Screen::init()) return false;
     deckButtons_ = engine::Array::create();
     deckButtons_->retain();
-    buildLayout();
+    if (!buildLayout()) return false;
     bind<engine::Layout>("PanHuodong");
     bind<engine::Layout>("PanCard");
     if (auto* activities = bind<engine::Button>("Btn_huodong")) activities->setVisible(false);

@@ -29,8 +29,7 @@ Xuanxiang* Xuanxiang::create() {
 }
 
 bool Xuanxiang::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     onTouchEnded("Image_bg/Image_kuang_0/Button_haoyou", &Xuanxiang::haoyouTouch);
     onTouchEnded("Image_bg/Image_kuang_1/Button_shezhi", &Xuanxiang::shezhiTouch);
     onTouchEnded("Image_bg/Image_kuang_2/Button_tuichu", &Xuanxiang::tuichuTouch);

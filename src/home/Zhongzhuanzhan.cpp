@@ -73,7 +73,8 @@ Zhongzhuanzhan::~Zhongzhuanzhan() = default;
 
 bool Zhongzhuanzhan::init() {
     if (!Screen::init()) return false;
-    if (buildLayout()) addBackdrop("mohubeijing/mohubeijing.csb");
+    if (!buildLayout()) return false;
+    addBackdrop("mohubeijing/mohubeijing.csb");
     onTouchEnded("Image_bg/Button_fanhui", &Zhongzhuanzhan::fanhuiTouch);
     onTouchEnded("Image_bg/Button_onekey", &Zhongzhuanzhan::oneKeyTouch);
     list_ = bind<engine::ListView>("Image_bg/ListView_prize");

@@ -44,8 +44,7 @@ CreateChar::CreateChar() : Screen(kUses) {
 }
 
 bool CreateChar::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     name_ = bind<engine::TextField>("img_zhong/TextField_jueseming");
     onTouchEnded("img_zhong/Btn_chuangjianjuese", &CreateChar::createCharCallback);
     engine::ImageView* circle = bind<engine::ImageView>("img_zhong/Img_fazhen");

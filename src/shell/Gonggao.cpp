@@ -89,7 +89,7 @@ bool Gonggao::init() {
     tables_ = tableLoadList();
     readAllXmls();
 
-    buildLayout();
+    if (!buildLayout()) return false;
     announcement_ = bind<engine::Label>("img_zhong/Label_gonggao");
     if (announcement_) announcement_->setText(transformStrWithPattern(data->gonggaoContent, '.'));
     ok_ = static_cast<engine::Button*>(onTouchEnded("img_zhong/Btn_ok", &Gonggao::okCallback));

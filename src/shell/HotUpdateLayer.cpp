@@ -55,7 +55,7 @@ HotUpdateLayer::~HotUpdateLayer() {
 bool HotUpdateLayer::init() {
     if (!Screen::init()) return false;
     createDownloadedDir();
-    buildLayout();
+    if (!buildLayout()) return false;
     updateButton_ = bind<engine::Button>("img_zhong/Btn_update");
     notice_ = bind<engine::Label>("img_zhong/Label_gonggao");
     progress_ = bind<engine::LoadingBar>("img_zhong/Prg_jindu");

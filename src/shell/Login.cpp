@@ -73,8 +73,7 @@ Login::Login() : Screen(kUses) {
 }
 
 bool Login::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     username_ = bind<engine::TextField>("img_zhong/TextField_username");
     password_ = bind<engine::TextField>("img_zhong/TextField_password");
     onTouchEnded("img_zhong/Btn_reg", &Login::jumpToRegCallback);

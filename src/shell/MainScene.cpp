@@ -122,8 +122,7 @@ MainScene::~MainScene() {
 }
 
 bool MainScene::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     using Handler = void (MainScene::*)(engine::Ref*, engine::TouchEventType);
     const Handler handlers[kTabCount] = {
         &MainScene::shouyeCallback, &MainScene::gushiCallback,      &MainScene::qianghuaCallback,

@@ -31,8 +31,7 @@ Register* Register::create() {
 }
 
 bool Register::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     username_ = bind<engine::TextField>("img_zhong/TextField_username");
     password_ = bind<engine::TextField>("img_zhong/TextField_password");
     confirm_ = bind<engine::TextField>("img_zhong/TextField_confirm_password");

@@ -53,7 +53,7 @@ bool StartScene::init() {
     readLanguageXml();
     readXinshouyindaoXml();
 
-    buildLayout();
+    if (!buildLayout()) return false;
     tapButton_ = bind<engine::Button>("Button_tap");
     tapBackground_ = bind<engine::ImageView>("Button_tap/Image_bg");
     tapLabel_ = bind<engine::Label>("Button_tap/Image_bg/Label_tap");

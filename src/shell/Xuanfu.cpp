@@ -57,8 +57,7 @@ Xuanfu::Xuanfu() : Screen(kUses) {
 }
 
 bool Xuanfu::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     TovaData* data = TovaData::getCData();
     serverButton_ = static_cast<engine::Button*>(
         onTouchEnded("img_zhong/Btn_xuanfu", &Xuanfu::selectServerlist));

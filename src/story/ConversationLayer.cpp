@@ -79,7 +79,7 @@ bool ConversationLayer::init() {
     endName_ = data->conversationOverName;
     count_ = rows_->count();
 
-    buildLayout();
+    if (!buildLayout()) return false;
     content_ = bind<engine::Label>("Label_content");
     left_ = bind<engine::ImageView>("Img_left_role");
     right_ = bind<engine::ImageView>("Img_right_role");

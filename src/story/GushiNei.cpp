@@ -119,7 +119,8 @@ bool GushiNei::init() {
         rows_[mode]->retain();
     }
 
-    if (buildLayout()) layoutRoot()->setTag(kRootTag);
+    if (!buildLayout()) return false;
+    layoutRoot()->setTag(kRootTag);
     addBackdrop(kBackdrop);
     for (int mode = 0; mode < 2; ++mode) {
         panels_[mode] = bind<engine::Layout>(kPanel[mode]);

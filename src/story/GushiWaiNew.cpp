@@ -58,7 +58,7 @@ bool GushiWaiNew::init() {
     observe("refresh_zhang", &GushiWaiNew::refreshZhang);
     observe("MSG_XSYD_9", &GushiWaiNew::guideStep9);
 
-    buildLayout();
+    if (!buildLayout()) return false;
     list_ = bind<engine::ListView>(kList);
     prev_ = bind<engine::Button>("panel_tou/btn_prev");
     next_ = bind<engine::Button>("panel_tou/btn_next");

@@ -34,8 +34,7 @@ MotaiDialog* MotaiDialog::create() {
 }
 
 bool MotaiDialog::init() {
-    if (!Screen::init()) return false;
-    buildLayout();
+    if (!Screen::init() || !buildLayout()) return false;
     frame_ = bind<engine::ImageView>("img_di");
     panel_ = bind<engine::Layout>("img_di/Panel_duihuakuang");
     confirm_ = bind<engine::Button>("img_di/Panel_duihuakuang/btn_queding");

@@ -172,6 +172,32 @@ void ScreenBase::report(const std::string& what) {
     engine::log("screen %s, layout %s: %s", uses_.screen, uses_.layout, what.c_str());
 }
 
+void ScreenBase::reportOnce(const std::string& key, const std::string& what) {
+    if (reported_.insert(key).second) report(what);
+}
+
+bool ScreenBase::isStandIn(const engine::Widget* widget) const {
+    for (const auto& held : standIns_)
+        if (held.second == widget) return widget != nullptr;
+    return false;
+}
+
+engine::Widget* ScreenBase::standInFor(const std::string& key,
+                                       bool (*isW)(const engine::Widget*)) const {
+    for (const auto& held : standIns_)
+        if (held.first == key && isW(held.second)) return held.second;
+    return nullptr;
+}
+
+engine::Widget* ScreenBase::keepStandIn(const std::string& key, engine::Widget* widget) {
+    if (!widget) return nullptr;
+    widget->retain();
+    widget->setVisible(false);
+    widget->setTouchEnabled(false);
+    standIns_.emplace_back(key, widget);
+    return widget;
+}
+
 bool ScreenBase::buildLayoutInto(engine::Layer* self) {
     if (!touchGroup_) {
         touchGroup_ = engine::TouchGroup::create();
@@ -205,18 +231,38 @@ bool ScreenBase::addBackdropInto(engine::Layer* self, const char* layout) {
 
 engine::Widget* ScreenBase::lookUp(const char* path, WidgetKind kind) {
     const WidgetUse* declared = uses_.find(path);
+    const std::string quoted = std::string("\"") + path + "\"";
     if (!declared) {
-        report(std::string("\"") + path + "\" is not declared");
+        reportOnce(quoted, quoted + " is not declared");
     } else if (declared->kind != kind && kind != WidgetKind::Widget) {
-        report(std::string("\"") + path + "\" is declared " + widgetKindName(declared->kind) +
-               " but bound as " + widgetKindName(kind));
+        reportOnce(quoted, quoted + " is declared " + widgetKindName(declared->kind) +
+                               " but bound as " + widgetKindName(kind));
         return nullptr;
     }
     if (!root_) return nullptr;  // the layout's own line said why
     std::string problem;
     engine::Widget* widget = resolve(
         root_, path, declared && kind == WidgetKind::Widget ? declared->kind : kind, problem);
-    if (!widget) report(std::string("\"") + path + "\": " + problem);
+    if (!widget) reportOnce(quoted, quoted + ": " + problem);
+    return widget;
+}
+
+engine::Widget* ScreenBase::lookUpInRow(engine::Widget* row, const char* path, WidgetKind kind) {
+    const WidgetUse* declared = uses_.findInRow(path);
+    const std::string quoted = std::string("row widget \"") + path + "\"";
+    if (!declared) {
+        reportOnce(quoted, quoted + " is not declared");
+    } else if (declared->kind != kind && kind != WidgetKind::Widget) {
+        reportOnce(quoted, quoted + " is declared " + widgetKindName(declared->kind) +
+                               " but bound as " + widgetKindName(kind));
+        return nullptr;
+    }
+    std::string problem;
+    engine::Widget* widget =
+        row ? resolve(row, path, declared && kind == WidgetKind::Widget ? declared->kind : kind,
+                      problem, "the row")
+            : nullptr;
+    if (!widget) reportOnce(quoted, quoted + ": " + (row ? problem : std::string("no row")));
     return widget;
 }
 
@@ -238,6 +284,8 @@ void ScreenBase::entered() {
 
 void ScreenBase::tearDown(engine::Ref* self) {
     engine::NotificationCenter::getInstance()->removeAllObservers(self);
+    for (const auto& held : standIns_) held.second->release();
+    standIns_.clear();
     if (touchGroup_) touchGroup_->clear();
     // What this screen showed and nothing else holds goes with it; the parsed layouts are a
     // cache the next screen refills. The layout animations are not purged: the next screen is

@@ -53,6 +53,7 @@
 // Then add &Hello::kUses to screenUses() (src/shell/ScreenList.cpp) and the layout to content/.
 
 #include <functional>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -107,6 +108,16 @@ struct WidgetUse {
     WidgetKind kind;
 };
 
+// One widget a screen binds, declared once as a constant: its path (from the layout root, or from
+// the row for a widget in a list row) and, by its type, its kind. The declaration lists the
+// constant and bind() takes it, so neither the path nor the kind is written twice:
+//     constexpr WidgetAt<engine::Button> kOk{"img_zhong/Btn_ok"};
+template <class W>
+struct WidgetAt {
+    const char* path;
+    constexpr operator WidgetUse() const { return {path, widgetKindOf<W>()}; }
+};
+
 // The widgets a screen finds inside each row of a list (or each copy of a repeated panel): the
 // row's model in the layout and the widgets under a row, each by its path from the row.
 struct RowUse {
@@ -152,6 +163,8 @@ public:
     // Lines logged by this screen's lookups (missing, wrong kind or undeclared widgets, undeclared
     // texts); screen tests expect 0.
     int problems() const { return problems_; }
+    // Whether `widget` is one of the detached stand-ins bind() gave for a missing widget.
+    bool isStandIn(const engine::Widget* widget) const;
 
     // The widget at `path` under `root` (names separated by "/", each searched depth first under
     // the one before) if it is of `kind`; otherwise null and `problem` says why, calling `root`
@@ -176,17 +189,26 @@ protected:
     bool buildLayoutInto(engine::Layer* self);
     bool addBackdropInto(engine::Layer* self, const char* layout);
     engine::Widget* lookUp(const char* path, WidgetKind kind);
+    engine::Widget* lookUpInRow(engine::Widget* row, const char* path, WidgetKind kind);
+    // The stand-in kept for `path` that is a W, or null; keepStandIn() holds a new one.
+    engine::Widget* standInFor(const std::string& key, bool (*isW)(const engine::Widget*)) const;
+    engine::Widget* keepStandIn(const std::string& key, engine::Widget* widget);
     std::string textFor(int id, const int* number = nullptr, const std::string* word = nullptr);
     void entered();
     void tearDown(engine::Ref* self);
     void report(const std::string& what);
 
 private:
+    // One line per problem and path: a lookup made again (for every row) says it once.
+    void reportOnce(const std::string& key, const std::string& what);
+
     const ScreenUses& uses_;
     engine::TouchGroup* touchGroup_ = nullptr;  // a child of the layer
     engine::Widget* root_ = nullptr;            // held by the touch group
     int problems_ = 0;
     bool enteredOnce_ = false;
+    std::set<std::string> reported_;
+    std::vector<std::pair<std::string, engine::Widget*>> standIns_;  // held (retained)
 };
 
 // A screen over one of the layer bases (GlobeLayer, HeartbeatLayer).
@@ -204,8 +226,9 @@ protected:
     ~Screen() override { tearDown(this); }
 
     // Loads the declared layout into a touch group added to this layer. False (after one log
-    // line) when the layout cannot be read; callers usually go on without widgets.
-    bool buildLayout() { return buildLayoutInto(this); }
+    // line) when the layout cannot be read: init() then returns false, so the screen is not shown
+    // (every caller of create() leaves a null screen out).
+    [[nodiscard]] bool buildLayout() { return buildLayoutInto(this); }
     // Lays the layout `backdrop` (a blurred full-window panel, no widget of it is bound) under
     // the screen's own layout in the same touch group: the backdrop at z-order 1, the layout at 2.
     // Call after buildLayout(). False (after one log line) when it cannot be read.
@@ -217,19 +240,49 @@ protected:
         return dynamic_cast<W*>(lookUp(path, widgetKindOf<W>()));
     }
 
+    // The widget `at` declares. Never null: when the layout lacks it (or it is of another kind) the
+    // screen logs that once and answers a stand-in of the declared kind that it owns, detached
+    // from the layout, hidden and untouchable, so the screen's code needs no null checks and
+    // nothing of it reaches the player (the guide lays no hole over it).
+    template <class W>
+    W* bind(const WidgetAt<W>& at) {
+        if (auto* widget = dynamic_cast<W*>(lookUp(at.path, widgetKindOf<W>()))) return widget;
+        return standIn<W>(at.path);
+    }
+    // The widget `at` declares in one row of a list (or one copy of a repeated panel), searched
+    // under `row`; a stand-in as above when the row lacks it.
+    template <class W>
+    W* bindIn(engine::Widget* row, const WidgetAt<W>& at) {
+        if (auto* widget = dynamic_cast<W*>(lookUpInRow(row, at.path, widgetKindOf<W>())))
+            return widget;
+        return standIn<W>(std::string("row ") + at.path);
+    }
+
     // Binds a button (or any widget) at `path` and calls `handler` when a touch on it ends; the
     // widget, or null.
     template <class T>
     engine::Widget* onTouchEnded(const char* path, void (T::*handler)(engine::Ref*)) {
         engine::Widget* widget = lookUp(path, WidgetKind::Widget);
-        if (widget) {
-            T* self = static_cast<T*>(this);
-            widget->addTouchEventListener(
-                [self, handler](engine::Ref* sender, engine::TouchEventType type) {
-                    if (type == engine::TouchEventType::Ended) (self->*handler)(sender);
-                });
-        }
+        onTouchEnded(widget, handler);
         return widget;
+    }
+    // Binds the widget `at` declares and calls `handler` when a touch on it ends; the widget.
+    template <class W, class T>
+    W* onTouchEnded(const WidgetAt<W>& at, void (T::*handler)(engine::Ref*)) {
+        W* widget = bind(at);
+        onTouchEnded(static_cast<engine::Widget*>(widget), handler);
+        return widget;
+    }
+    // Calls `handler` when a touch on `widget` (a row's button, say) ends; nothing for null. The
+    // one place a screen tells the end of a touch from its other phases.
+    template <class T>
+    void onTouchEnded(engine::Widget* widget, void (T::*handler)(engine::Ref*)) {
+        if (!widget) return;
+        T* self = static_cast<T*>(this);
+        widget->addTouchEventListener(
+            [self, handler](engine::Ref* sender, engine::TouchEventType type) {
+                if (type == engine::TouchEventType::Ended) (self->*handler)(sender);
+            });
     }
 
     // Observes `name` for as long as the screen lives.
@@ -244,6 +297,16 @@ protected:
     std::string text(int id) { return textFor(id); }
     std::string text(int id, int value) { return textFor(id, &value, nullptr); }
     std::string text(int id, const std::string& value) { return textFor(id, nullptr, &value); }
+
+private:
+    template <class W>
+    W* standIn(const std::string& key) {
+        if (engine::Widget* held = standInFor(key, [](const engine::Widget* widget) {
+                return dynamic_cast<const W*>(widget) != nullptr;
+            }))
+            return static_cast<W*>(held);
+        return static_cast<W*>(keepStandIn(key, W::create()));
+    }
 };
 
 template <class W>

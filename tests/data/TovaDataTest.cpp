@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -275,6 +276,35 @@ TEST(TovaDataTest, SelectionResets) {
     EXPECT_EQ(data->qMaincardSeq, -1);
     EXPECT_EQ(data->jMaincardSeq, -1);
     EXPECT_EQ(data->sucaiSeqs[9], -1);
+}
+
+TEST(TovaDataTest, FriendListChangesTakeEveryEntryOfThePlayer) {
+    TovaData* data = freshStore("friends");
+    tova::PlayerInfo* p = data->playerInfo;
+    const auto friendOf = [](int fid, const char* name) {
+        tova::FriendInfo f;
+        f.fid = fid;
+        std::snprintf(f.fname, sizeof f.fname, "%s", name);
+        return f;
+    };
+    const auto names = [](const std::vector<tova::FriendInfo>& list) {
+        std::string shown;
+        for (const tova::FriendInfo& f : list) shown += f.fname;
+        return shown;
+    };
+    p->friends = {friendOf(1, "a"), friendOf(2, "b"), friendOf(1, "A")};
+    p->removeFriend(1);
+    EXPECT_EQ(names(p->friends), "b");
+    p->removeFriend(9);  // not a friend: nothing changes
+    EXPECT_EQ(names(p->friends), "b");
+
+    p->friendReqs = {friendOf(3, "c"), friendOf(4, "d"), friendOf(3, "C")};
+    p->settleFriendRequest(3, true);
+    EXPECT_EQ(names(p->friends), "bcC");
+    EXPECT_EQ(names(p->friendReqs), "d");
+    p->settleFriendRequest(4, false);
+    EXPECT_EQ(names(p->friends), "bcC");
+    EXPECT_TRUE(p->friendReqs.empty());
 }
 
 TEST(TovaDataTest, ChapterTurnsStopAtTheFirstAndLastChapter) {

@@ -231,6 +231,17 @@ TEST_F(XinshouyindaoTest, Step32EndsTheGuideWhenItsLastLineIsPassed) {
     engine::NotificationCenter::getInstance()->removeAllObservers(&mainScene);
 }
 
+TEST_F(XinshouyindaoTest, NoOverlayIsLaidOverAWidgetOnNoLayout) {
+    runScene();
+    addTalk(2, "-1", "hint");
+    engine::Button* detached = engine::Button::create();
+    engine::Layer* layer = engine::Layer::create();
+    scene->addChild(layer);
+    EXPECT_EQ(Xinshouyindao::layOver(layer, detached, nullptr, 2), nullptr);
+    EXPECT_EQ(layer->getChildByTag(Xinshouyindao::kTag), nullptr);
+    EXPECT_NE(Xinshouyindao::create(nullptr, nullptr, 2), nullptr);  // no target: off screen
+}
+
 TEST_F(XinshouyindaoTest, TapTargetPostsTheStepTable) {
     runScene();
     std::set<std::pair<std::string, int>> expectedPosts;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/Value.h"
+#include "cards/TovaCardWidgets.h"
 #include "platform/NotificationCenter.h"
 #include "scene/LabelBMFont.h"
 #include "scene/ProgressTimer.h"
@@ -19,6 +20,7 @@ class MainSceneTest : public test::ScreenFixture {
 protected:
     void SetUp() override {
         ScreenFixture::SetUp();
+        registerCardWidgets();  // as the launch does: the tabs' layouts place card buttons
         data->playerInfo->setBaseInfo(new BaseInfo());
         base = data->playerInfo->baseInfo;
         copyName("旅人");

@@ -18,49 +18,66 @@ using namespace tova;
 
 namespace {
 
+constexpr WidgetAt<engine::Label> kText{"img_di/img_zidi/lab_zi"};
+constexpr WidgetAt<engine::Button> kGone{"img_di/Btn_gone"};
+constexpr WidgetAt<engine::Button> kWrongKind{"img_di/img_zidi"};
+constexpr WidgetAt<engine::ImageView> kUndeclared{"img_di"};
+constexpr WidgetAt<engine::Button> kConfirm{"img_di/Panel_duihuakuang/btn_queding"};
+// The dialog's panel stands in for a list row here.
+constexpr WidgetAt<engine::Label> kRowText{"lab_zi"};
+constexpr WidgetAt<engine::Label> kRowGone{"lab_gone"};
+
 // A screen over the dialog's layout that also asks for what that layout lacks.
 class Probe : public Screen<GlobeLayer> {
 public:
     static const ScreenUses kUses;
     static Probe* create() { return engine::createAutoreleased<Probe>(); }
-    Probe() : Screen(kUses) {}
+    Probe() : Screen(kUses) { observe("probe_refresh", &Probe::refresh); }
     bool init() override {
-        if (!Screen::init()) return false;
-        buildLayout();
-        text_ = bind<engine::Label>("img_di/img_zidi/lab_zi");
-        gone_ = bind<engine::Button>("img_di/Btn_gone");
-        wrongKind_ = bind<engine::Button>("img_di/img_zidi");
-        undeclared_ = bind<engine::ImageView>("img_di");
-        onTouchEnded("img_di/Panel_duihuakuang/btn_queding", &Probe::confirmTouch);
-        observe("probe_refresh", &Probe::refresh);
+        if (!Screen::init() || !buildLayout()) return false;
+        text_ = bind(kText);
+        gone_ = bind(kGone);
+        goneAgain_ = bind(kGone);
+        wrongKind_ = bind(kWrongKind);
+        undeclared_ = bind(kUndeclared);
+        onTouchEnded(kConfirm, &Probe::confirmTouch);
         return true;
     }
     void confirmTouch(engine::Ref*) { ++confirmed; }
     void refresh(engine::Ref*) {
         ++refreshed;
-        if (text_) text_->setText(text(1001));
+        text_->setText(text(1001));
     }
 
     engine::Label* text_ = nullptr;
     engine::Button* gone_ = nullptr;
+    engine::Button* goneAgain_ = nullptr;
     engine::Button* wrongKind_ = nullptr;
     engine::ImageView* undeclared_ = nullptr;
     int confirmed = 0;
     int refreshed = 0;
+
+    using Screen::bindIn;
 };
 
 const ScreenUses Probe::kUses = {
     "Probe",
     "motaidialog/motaidialog.csb",
-    {
-        {"img_di/img_zidi/lab_zi", WidgetKind::Label},
-        {"img_di/Btn_gone", WidgetKind::Button},
-        {"img_di/img_zidi", WidgetKind::Button},
-        {"img_di/Panel_duihuakuang/btn_queding", WidgetKind::Button},
-    },
+    {kText, kGone, kWrongKind, kConfirm},
     {1001},
     {},
+    {{"img_di/img_zidi", {kRowText, kRowGone}}},
 };
+
+// A screen whose layout is not in the content.
+class Lost : public Screen<GlobeLayer> {
+public:
+    static const ScreenUses kUses;
+    static Lost* create() { return engine::createAutoreleased<Lost>(); }
+    Lost() : Screen(kUses) {}
+    bool init() override { return Screen::init() && buildLayout(); }
+};
+const ScreenUses Lost::kUses = {"Lost", "lost/lost.csb", {}, {}, {}};
 
 class ScreenTest : public ::testing::Test {
 protected:
@@ -87,14 +104,25 @@ protected:
 
 }  // namespace
 
-TEST_F(ScreenTest, AMissingWidgetLogsOneLineAndTheScreenGoesOnWithoutIt) {
+TEST_F(ScreenTest, AMissingWidgetLogsOneLineAndTheScreenGoesOnWithAHiddenStandIn) {
     Probe* probe = Probe::create();
     ASSERT_NE(probe, nullptr);
-    EXPECT_NE(probe->text_, nullptr);
-    EXPECT_EQ(probe->gone_, nullptr);
-    EXPECT_EQ(probe->wrongKind_, nullptr);
+    EXPECT_FALSE(probe->isStandIn(probe->text_));
+    EXPECT_NE(probe->text_->getParent(), nullptr);
+    // The missing and the wrong-kind button: stand-ins of the declared kind, off the layout,
+    // hidden and untouchable; the same one each time the path is bound, said once.
+    for (engine::Button* standIn : {probe->gone_, probe->wrongKind_}) {
+        ASSERT_NE(standIn, nullptr);
+        EXPECT_TRUE(probe->isStandIn(standIn));
+        EXPECT_EQ(standIn->getParent(), nullptr);
+        EXPECT_FALSE(standIn->isVisible());
+        EXPECT_FALSE(standIn->isTouchEnabled());
+    }
+    EXPECT_EQ(probe->goneAgain_, probe->gone_);
+    EXPECT_NE(probe->wrongKind_, probe->gone_);
     // The undeclared lookup is reported but still answered, so a screen under work keeps running.
-    EXPECT_NE(probe->undeclared_, nullptr);
+    EXPECT_FALSE(probe->isStandIn(probe->undeclared_));
+    EXPECT_EQ(probe->undeclared_->getName(), "img_di");
     const std::vector<std::string> expected = {
         "screen Probe, layout motaidialog/motaidialog.csb: \"img_di/Btn_gone\": no widget "
         "\"Btn_gone\" under \"img_di\"",
@@ -117,6 +145,33 @@ TEST_F(ScreenTest, AMissingWidgetLogsOneLineAndTheScreenGoesOnWithoutIt) {
     EXPECT_EQ(ScreenBase::of(probe), probe);
     ASSERT_TRUE(engine::TouchDispatcher::getInstance()->tap("img_di/btn_queding"));
     EXPECT_EQ(probe->confirmed, 1);
+}
+
+TEST_F(ScreenTest, RowWidgetsAreFoundUnderTheRowOrStoodInFor) {
+    Probe* probe = Probe::create();
+    ASSERT_NE(probe, nullptr);
+    lines.clear();
+    engine::Widget* row = probe->wrongKind_;  // a stand-in: the panel is no button
+    engine::Widget* panel = probe->layoutRoot()->getChildByName("img_zidi");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(probe->bindIn(panel, kRowText), probe->text_);
+    engine::Label* gone = probe->bindIn(panel, kRowGone);
+    EXPECT_TRUE(probe->isStandIn(gone));
+    EXPECT_EQ(probe->bindIn(panel, kRowGone), gone);  // the next row: the same stand-in, no line
+    EXPECT_TRUE(probe->isStandIn(probe->bindIn(nullptr, kRowText)));
+    EXPECT_TRUE(probe->isStandIn(probe->bindIn(row, kRowText)));
+    const std::vector<std::string> expected = {
+        "screen Probe, layout motaidialog/motaidialog.csb: row widget \"lab_gone\": no widget "
+        "\"lab_gone\" in the row",
+        "screen Probe, layout motaidialog/motaidialog.csb: row widget \"lab_zi\": no row",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(ScreenTest, AScreenWhoseLayoutCannotBeReadIsNotMade) {
+    EXPECT_EQ(Lost::create(), nullptr);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().find("lost/lost.csb"), std::string::npos) << lines.front();
 }
 
 TEST_F(ScreenTest, ObserversGoWithTheScreen) {

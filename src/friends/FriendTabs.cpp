@@ -48,18 +48,14 @@ void FriendListTab::insertRow(size_t index, const FriendInfo& who,
     row->setVisible(true);
     row->setTag(who.fid);  // the player the row shows, which its actions act on
     bindRow(row);          // by the buttons' layout names, before they take the player's id
-    const int tag = static_cast<int>(index);
     if (auto* card = row->getChildByName<engine::Button>("Button_card")) {
-        card->setTag(tag);
         card->setName(std::to_string(who.fcid));
         if (auto* drawn = dynamic_cast<TovaCardBtn*>(card)) drawn->initHeadUI(friendshipCard(who));
         onAction(card, &FriendListTab::cardTouch);
     }
     for (const char* name : actions)
-        if (engine::Widget* button = row->getChildByName(name)) {
-            button->setTag(tag);
+        if (engine::Widget* button = row->getChildByName(name))
             button->setName(std::to_string(who.fid));
-        }
     char level[24];
     std::snprintf(level, sizeof level, "LV.%d", who.flv);
     if (auto* label = row->getChildByName<engine::Label>("Label_lv")) label->setText(level);

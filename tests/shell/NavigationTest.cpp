@@ -1,6 +1,7 @@
 // The navigator over the app's table of screens opened by name.
 #include <string>
 
+#include "cards/TovaCardWidgets.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "support/LogCapture.h"
@@ -12,7 +13,13 @@ using namespace tova;
 
 namespace {
 
-class NavigationTest : public test::ScreenFixture {};
+class NavigationTest : public test::ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        registerCardWidgets();  // as the launch does: the preparation's layout places card buttons
+    }
+};
 
 // A route whose name and screen disagree would open the wrong screen, or a screen the events and
 // journeys know by another name.

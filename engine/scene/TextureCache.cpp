@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/FileUtils.h"
+#include "platform/Log.h"
+#include "scene/CompressedTexture.h"
 
 namespace engine {
 
@@ -27,6 +29,18 @@ bool Texture::init(const std::string& path, const Data& bytes) {
         std::equal(p + 12, p + 16, reinterpret_cast<const unsigned char*>("IHDR"))) {
         width_ = static_cast<float>(readBigEndian32(p + 16));
         height_ = static_cast<float>(readBigEndian32(p + 20));
+        return true;
+    }
+    // The compressed container's header gives the size; the pixels are decoded by whoever draws.
+    CompressedTextureInfo info;
+    std::string error;
+    if (isCompressedTexture(p, bytes.getSize())) {
+        if (readCompressedTextureHeader(p, bytes.getSize(), info, error)) {
+            width_ = static_cast<float>(info.width);
+            height_ = static_cast<float>(info.height);
+        } else {
+            log("texture %s: %s", path.c_str(), error.c_str());
+        }
     }
     return true;
 }

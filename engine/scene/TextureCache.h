@@ -9,8 +9,8 @@
 namespace engine {
 
 // A picture the engine has loaded. The stand-in is headless: it keeps the picture's name and its
-// pixel size (read from a PNG header; 0 × 0 for other formats), which is what layouts and hit
-// tests need.
+// pixel size (read from a PNG header or the compressed container's; 0 × 0 for other formats),
+// which is what layouts and hit tests need.
 class Texture : public Ref {
 public:
     static Texture* create(const std::string& path, const Data& bytes);

@@ -3,8 +3,13 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
+
+#include "scene/CompressedTexture.h"
 
 namespace desktop {
 
@@ -36,6 +41,26 @@ Image imageFromSurface(SDL_Surface* surface) {
 Image decodeImage(const unsigned char* bytes, size_t size) {
     Image image;
     if (!bytes || size == 0 || size > size_t(std::numeric_limits<int>::max())) return image;
+    if (engine::isCompressedTexture(bytes, size)) {
+        // The content's compressed textures: opened with the launch's texture key, alpha
+        // brought back from premultiplied.
+        std::vector<uint8_t> rgba;
+        engine::CompressedTextureInfo info;
+        std::string error;
+        if (!engine::decodeCompressedTexture(bytes, size, rgba, info, error)) return image;
+        image.width = int(info.width);
+        image.height = int(info.height);
+        if (info.premultiplied) {
+            for (size_t i = 0; i < rgba.size(); i += 4) {
+                const unsigned a = rgba[i + 3];
+                if (a == 0 || a == 255) continue;
+                for (size_t c = 0; c < 3; ++c)
+                    rgba[i + c] = uint8_t(std::min(255u, (rgba[i + c] * 255u + a / 2) / a));
+            }
+        }
+        image.pixels = std::move(rgba);
+        return image;
+    }
     SDL_RWops* source = SDL_RWFromConstMem(bytes, int(size));
     if (!source) return image;
     SDL_Surface* loaded = IMG_Load_RW(source, 1);

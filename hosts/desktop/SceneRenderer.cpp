@@ -65,15 +65,11 @@ size_t codePoints(const std::string& s) {
     return size_t(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xc0) != 0x80; }));
 }
 
-std::string baseName(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// What a placeholder is called: the widget's name, else the picture it lacks, else its kind.
+// What a placeholder is called: the whole name of the picture it lacks (what to add to the
+// content), else the widget's name, else its kind.
 std::string placeholderName(const Node* node, const std::string& pictureName, const char* kind) {
+    if (!pictureName.empty()) return pictureName;
     if (!node->getName().empty()) return node->getName();
-    if (!pictureName.empty()) return baseName(pictureName);
     return kind;
 }
 

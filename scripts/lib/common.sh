@@ -4,7 +4,9 @@
 TOVA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 TOVA_PACKAGES=(cmake g++ make pkg-config libjsoncpp-dev libtinyxml2-dev libcurl4-openssl-dev
                libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libsqlite3-dev zlib1g-dev python3
-               libboost-dev libzip-dev zip)
+               libboost-dev libzip-dev zip
+               # the sample art the build draws (tools/art): Debian's Pillow and the CJK font
+               python3-pil fonts-wqy-microhei)
 # The desktop host (scripts/desktop, scripts/shots; the tests and benchmarks when they install):
 # SDL2 with its picture, font and sound libraries, a font that carries Chinese, and for its window
 # tests and idle benchmark a virtual X server and the X test extension.

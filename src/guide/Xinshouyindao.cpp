@@ -1,5 +1,6 @@
 #include "guide/Xinshouyindao.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/Array.h"
@@ -202,13 +203,17 @@ bool Xinshouyindao::init(engine::Widget* button, engine::TouchEventListener /*ha
 
     // The hint box is set for the common case; these steps' targets sit where it would cover
     // them.
+    float shift = 0;
     if (hintBox_ && ((step == 23 || step == 27) && std::fabs(window.height - 960.0f) < 0.5f)) {
+        shift = 50;
         scheduleOnce([this](float) { hintBox_->setPositionY(hintBox_->getPositionY() + 50); },
                      0.01f, "raise_hint");
     } else if (hintBox_ && step == 18) {
+        shift = -200;
         scheduleOnce([this](float) { hintBox_->setPositionY(hintBox_->getPositionY() - 200); },
                      0.01f, "lower_hint");
     }
+    if (hintBox_ && button) keepHintOffTarget(world, hole.rect, shift, window);
 
     observe("111111", &Xinshouyindao::closeOverlay);
     observe("222222", &Xinshouyindao::hideTarget);
@@ -217,6 +222,24 @@ bool Xinshouyindao::init(engine::Widget* button, engine::TouchEventListener /*ha
     line_ = 0;
     showLine(0);
     return true;
+}
+
+// Any other step whose target lies under the hint box (where it will be once the shift above is
+// made) gets the box moved beside the hole, on the side with more room, so the player sees what
+// the hint names.
+void Xinshouyindao::keepHintOffTarget(const engine::Vec2& centre, const engine::Rect& hole,
+                                      float shift, const engine::Size& window) {
+    const engine::Rect box = hintBox_->getBoundingBox();
+    const float y = box.origin.y + shift;
+    const bool covers = centre.x > box.getMinX() && centre.x < box.getMaxX() && centre.y > y &&
+                        centre.y < y + box.size.height;
+    if (!covers) return;
+    constexpr float kGap = 16;
+    const float half = box.size.height / 2;
+    const bool above = window.height - hole.getMaxY() >= hole.getMinY();
+    const float wanted = above ? hole.getMaxY() + kGap + half : hole.getMinY() - kGap - half;
+    const float clamped = std::max(half, std::min(window.height - half, wanted));
+    hintBox_->setPositionY(hintBox_->getPositionY() + (clamped - (y + half)));
 }
 
 void Xinshouyindao::buildMask(const engine::Rect& hole) {

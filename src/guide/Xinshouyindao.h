@@ -81,6 +81,8 @@ public:
 private:
     void showLine(size_t index);
     void buildMask(const engine::Rect& hole);
+    void keepHintOffTarget(const engine::Vec2& centre, const engine::Rect& hole, float shift,
+                           const engine::Size& window);
     void closeOverlay(engine::Ref* object);
     void hideTarget(engine::Ref* object);
     void resumeTouches(engine::Ref* object);

@@ -114,6 +114,17 @@ float barRatio(const CardInfo& card) {
     return card.nexp > 0 ? static_cast<float>(card.exp) / static_cast<float>(card.nexp) : 1.0f;
 }
 
+// The figures an enhancement or evolution answer gives its main card.
+void takeGrowth(CardInfo& card, const Json::Value& a) {
+    card.lv = intAt(a, "lv");
+    card.exp = intAt(a, "exp");
+    card.hp = intAt(a, "hp");
+    card.atk = intAt(a, "atk");
+    card.nexp = intAt(a, "nexp");
+    card.pexp = intAt(a, "pexp");
+    card.sex = intAt(a, "sex");
+}
+
 void handleCharacter(const Json::Value& a, const char* name) {
     auto* info = new BaseInfo();
     info->playerId = store()->playerId;
@@ -193,13 +204,7 @@ void handleEnhancement(const Json::Value& a, const char* name) {
     for (CardInfo& card : player()->cards) {
         if (card.seq != data->qMaincardSeq) continue;
         before = card;
-        card.lv = intAt(a, "lv");
-        card.exp = intAt(a, "exp");
-        card.hp = intAt(a, "hp");
-        card.atk = intAt(a, "atk");
-        card.nexp = intAt(a, "nexp");
-        card.pexp = intAt(a, "pexp");
-        card.sex = intAt(a, "sex");
+        takeGrowth(card, a);
         after = card;
         found = true;
     }
@@ -228,13 +233,7 @@ void handleEvolution(const Json::Value& a, const char* name) {
     TovaData* data = store();
     for (CardInfo& card : player()->cards) {
         if (card.seq != data->jMaincardSeq) continue;
-        card.lv = intAt(a, "lv");
-        card.exp = intAt(a, "exp");
-        card.hp = intAt(a, "hp");
-        card.atk = intAt(a, "atk");
-        card.nexp = intAt(a, "nexp");
-        card.pexp = intAt(a, "pexp");
-        card.sex = intAt(a, "sex");
+        takeGrowth(card, a);
         card.id = intAt(a, "id");
         addTo(card.cardClass, 1);
     }
@@ -475,20 +474,13 @@ void handleChannelPurchase(const Json::Value& a, const char* name) {
     post(name, engine::Integer::create(diamond));
 }
 
-void handleFriends(const Json::Value& a, const char* name) {
-    fillFriends(player()->friends, member(a, "friends"), false);
-    post(name);
-}
-void handleSearchResults(const Json::Value& a, const char* name) {
-    fillFriends(player()->searchResults, member(a, "friends"), false);
-    post(name);
-}
-void handleFriendRequests(const Json::Value& a, const char* name) {
-    fillFriends(player()->friendReqs, member(a, "reqs"), false);
-    post(name);
-}
-void handleRandomFriends(const Json::Value& a, const char* name) {
-    fillFriends(player()->randomFriends, member(a, "friends"), true);
+// A list of players replaced: the requests come as "reqs", the others as "friends"; only the
+// partner offers say which of them are friends ("fis").
+template <std::vector<FriendInfo> PlayerInfo::*list>
+void handlePlayers(const Json::Value& a, const char* name) {
+    constexpr bool requests = list == &PlayerInfo::friendReqs;
+    fillFriends(player()->*list, member(a, requests ? "reqs" : "friends"),
+                list == &PlayerInfo::randomFriends);
     post(name);
 }
 
@@ -541,15 +533,15 @@ const AnswerHandler kAnswerHandlers[] = {
     {351, "MSG_BUYZUANSHI_302", handleChannelPurchase},
     {401, "MSG_GETLOGINPRIZE_401", handleSignInPrize},
     {402, "MSG_CHARGETRANSIT_402", handleTransitCollection},
-    {501, "MSG_GETFRIENDLIST_501", handleFriends},
+    {501, "MSG_GETFRIENDLIST_501", handlePlayers<&PlayerInfo::friends>},
     {502, "MSG_SENDFRIENDREQ_502", confirm},
     {503, "MSG_ACCEPTFRIENDREQ_503", confirm},
     {504, "MSG_REFUSEFRIENDREQ_504", confirm},
     {505, "MSG_UPDATESOCIALCARD_505", confirm},
-    {506, "MSG_SEARCHFRIEND_506", handleSearchResults},
+    {506, "MSG_SEARCHFRIEND_506", handlePlayers<&PlayerInfo::searchResults>},
     {507, "MSG_DELFRIEND_507", confirm},
-    {508, "MSG_GETFRIENDREQ_508", handleFriendRequests},
-    {509, "MSG_GETRANDOMFRIENDLIST_509", handleRandomFriends},
+    {508, "MSG_GETFRIENDREQ_508", handlePlayers<&PlayerInfo::friendReqs>},
+    {509, "MSG_GETRANDOMFRIENDLIST_509", handlePlayers<&PlayerInfo::randomFriends>},
 };
 
 const AnswerHandler* handlerFor(int id) {

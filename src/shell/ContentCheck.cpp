@@ -127,6 +127,8 @@ void ContentFolder::add(std::string file, std::string where, std::string field,
 const std::vector<ContentCheck>& contentChecks() {
     static const std::vector<ContentCheck> checks = {
         {"screens", &checkScreenDeclarations},
+        {"references", &checkTableReferences},
+        {"texts", &checkCodeTexts},
     };
     return checks;
 }

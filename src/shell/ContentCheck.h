@@ -97,9 +97,25 @@ const std::vector<ContentCheck>& contentChecks();
 // Runs every check over the folder `dir` and returns their findings in order.
 std::vector<ContentFinding> checkContent(const std::string& dir);
 
+// An interface text the code looks up by id outside the screens' declarations, and the
+// placeholder it fills in ("%d", "%s" or "" for none).
+struct TextUse {
+    int id;
+    std::string placeholder;
+};
+// Every such text (a test holds the list against the sources).
+const std::vector<TextUse>& codeTextUses();
+
 // The checks themselves, for tests that run one alone.
 // Every screen's declaration (layout, widgets and their kinds, list-row templates and the widgets
 // in a row, layout animations, interface texts) against the folder's layouts and text table.
 void checkScreenDeclarations(ContentFolder& content);
+// Every id a table names (stage monsters and reward pools, card skills in their families'
+// tables, evolution materials, gift-pack goods, conversation speakers and stages) is a row of the
+// table it points into, and every step of the guide that lays an overlay has its talk.
+void checkTableReferences(ContentFolder& content);
+// Every text of codeTextUses() is in the text table once, in each language, with its placeholder
+// (a text a screen declares is the screens' check's, which names the screen).
+void checkCodeTexts(ContentFolder& content);
 
 }  // namespace tova

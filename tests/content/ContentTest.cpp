@@ -5,6 +5,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 
 #include "shell/ContentCheck.h"
 #include "support/TestEnv.h"
+#include "ui/Screen.h"
 
 namespace {
 
@@ -153,43 +155,39 @@ TEST(ContentTables, PlayerFilesShipAsEmptyBags) {
     }
 }
 
-// Every interface text the code looks up, with the placeholder the caller substitutes.
-struct TextUse {
-    int id;
-    const char* placeholder;  // "%d", "%s" or "" for a plain text
-};
-const TextUse kTextUses[] = {
-    {1001, ""}, {1002, ""},   {1003, "%d"}, {1004, "%d"}, {1005, ""},   {1006, "%d"}, {1007, ""},
-    {1008, ""}, {1009, ""},   {1010, ""},   {1011, ""},   {1012, ""},   {1013, ""},   {1014, ""},
-    {1015, ""}, {1016, ""},   {1017, ""},   {1018, ""},   {1019, ""},   {1020, "%d"}, {1021, ""},
-    {1022, ""}, {1023, ""},   {1024, "%d"}, {1025, "%s"}, {1026, "%d"}, {1027, ""},   {1028, ""},
-    {1029, ""}, {1030, ""},   {1031, ""},   {1032, ""},   {1033, ""},   {1034, ""},   {1035, ""},
-    {1036, ""}, {1037, "%s"}, {1040, ""},   {1041, ""},   {1042, ""},   {1043, ""},   {1044, ""},
-    {1045, ""}, {1046, ""},   {1047, ""},   {1048, ""},   {1049, ""},   {1050, ""},   {1051, ""},
-    {1052, ""}, {1053, ""},   {1054, ""},   {1055, ""},   {1056, ""},   {1057, ""},   {1058, ""},
-    {1059, ""}, {1060, ""},   {1061, ""},   {1070, "%s"},
-};
-
-TEST(ContentTexts, EveryLookedUpTextExistsWithItsPlaceholder) {
-    std::map<int, int> seen;
-    for (const Row& row : table("language/language.xml")) seen[num(row, "id")]++;
-    for (const TextUse& use : kTextUses) {
-        SCOPED_TRACE(use.id);
-        ASSERT_EQ(seen[use.id], 1);
-        for (const Row& row : table("language/language.xml")) {
-            if (num(row, "id") != use.id) continue;
-            for (const char* language : {"Chinese", "English"}) {
-                std::string text = field(row, language);
-                EXPECT_FALSE(text.empty()) << language;
-                EXPECT_EQ(text.find("%d") != std::string::npos,
-                          std::string(use.placeholder) == "%d")
-                    << language << ": " << text;
-                EXPECT_EQ(text.find("%s") != std::string::npos,
-                          std::string(use.placeholder) == "%s")
-                    << language << ": " << text;
+// The texts the code looks up by number are in the checker's list of them (which holds them
+// against the text table): a text id written in a source file and left out of the list would go
+// unchecked.
+TEST(ContentTexts, EveryTextTheSourcesLookUpIsInTheCheckersList) {
+    std::set<int> listed;
+    for (const tova::TextUse& use : tova::codeTextUses()) listed.insert(use.id);
+    for (const tova::ScreenUses* uses : tova::screenUses())
+        listed.insert(uses->texts.begin(), uses->texts.end());
+    int found = 0;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::string(TOVA_SOURCE_DIR) + "/src")) {
+        if (entry.path().extension() != ".cpp") continue;
+        const std::string source = readBytes(entry.path().string());
+        // "getTextById...(1234" and "text(1234": a call with a four-digit id first.
+        for (const char* call : {"getTextById", "text("}) {
+            for (size_t at = source.find(call); at != std::string::npos;
+                 at = source.find(call, at + 1)) {
+                if (call[0] == 't' && at > 0 &&
+                    (std::isalnum(static_cast<unsigned char>(source[at - 1])) ||
+                     source[at - 1] == '_'))
+                    continue;  // another name ending in "text("
+                size_t digits = source.find('(', at);
+                if (digits == std::string::npos) break;
+                digits = source.find_first_not_of(" \t\n", digits + 1);
+                const size_t end = source.find_first_not_of("0123456789", digits);
+                if (end == std::string::npos || end - digits != 4) continue;
+                ++found;
+                const int id = std::stoi(source.substr(digits, 4));
+                EXPECT_TRUE(listed.count(id)) << entry.path().filename() << " looks up text " << id;
             }
         }
     }
+    EXPECT_GT(found, 20);
     // The character description (text 1018) is sent as the character's "desc" (152 bytes).
     for (const Row& row : table("language/language.xml"))
         if (num(row, "id") == 1018) {
@@ -251,7 +249,6 @@ TEST(ContentCards, StarterDeckFillsFiveSlotsWithDrawableCards) {
 }
 
 TEST(ContentEvolution, RulesExistForEveryEvolvingStar) {
-    std::set<int> materials = column("xml/material_dt.xml", "id");
     std::set<int> stars;
     for (const Row& rule : table("xml/jinjiegongshi.xml")) {
         stars.insert(num(rule, "id"));
@@ -259,7 +256,6 @@ TEST(ContentEvolution, RulesExistForEveryEvolvingStar) {
             int id = num(rule, "material" + std::to_string(k) + "id");
             int need = num(rule, "material" + std::to_string(k) + "num");
             if (id == 0) continue;
-            EXPECT_TRUE(materials.count(id)) << "material " << id;
             EXPECT_GT(need, 0);
         }
     }
@@ -319,17 +315,12 @@ TEST(ContentSkills, EveryRowHasItsFieldsWithinTheRecordSizes) {
     }
 }
 
-TEST(ContentSkills, EveryCardSkillResolvesAndEveryComboFamilyIsUsed) {
+// Whether each card's skill is in its family's table is the checker's; every family is used.
+TEST(ContentSkills, EveryComboFamilyIsUsed) {
     std::set<int> used;
     for (const Row& card : table("xml/card_dt.xml")) {
-        int skill = num(card, "skill");
-        SCOPED_TRACE(field(card, "id") + " skill " + field(card, "skill"));
-        const SkillFamily* family = familyOf(skill / 100);
-        ASSERT_NE(family, nullptr);
-        used.insert(family->family);
-        bool found = false;
-        for (const Row& row : table(family->file)) found = found || num(row, "type") == skill % 100;
-        EXPECT_TRUE(found);
+        const SkillFamily* family = familyOf(num(card, "skill") / 100);
+        if (family) used.insert(family->family);
     }
     std::set<int> all;
     for (const SkillFamily& f : skillFamilies()) all.insert(f.family);
@@ -388,26 +379,16 @@ TEST(ContentStages, TwoChaptersOfThreeSectionsOfFiveStagesInBothModes) {
     }
 }
 
-TEST(ContentStages, MonstersAndRewardsExistAndFitTheirFields) {
-    std::set<int> monsters = column("xml/monster_dt.xml", "id");
-    std::set<int> cards = column("xml/card_dt.xml", "id");
-    std::set<int> props = column("xml/items_dt.xml", "kit_id");
-    std::set<int> materials = column("xml/material_dt.xml", "id");
+// That the monsters and prizes exist is the checker's; here, how many and how large.
+TEST(ContentStages, MonstersAndRewardsFitTheirFields) {
     int emptyItemPools = 0, emptyMaterialPools = 0;
     for (const char* rel : {"xml/ptfbnew.xml", "xml/hdfbnew.xml"}) {
         for (const Row& stage : table(rel)) {
             SCOPED_TRACE(std::string(rel) + " " + field(stage, "zhang_id") + "-" +
                          field(stage, "jie_id") + "-" + field(stage, "xiaoguan_id"));
-            std::vector<int> ids = idList(field(stage, "monster"));
-            EXPECT_GE(ids.size(), 3u);
-            for (int id : ids) EXPECT_TRUE(monsters.count(id)) << "monster " << id;
-            std::vector<int> pool = idList(field(stage, "reward_pool"));
-            EXPECT_LE(pool.size(), 5u);  // the preparation screen has five prize places
-            for (int id : pool) EXPECT_TRUE(cards.count(id)) << "card " << id;
-            for (int id : idList(field(stage, "reward_pool_item")))
-                EXPECT_TRUE(props.count(id)) << "prop " << id;
-            for (int id : idList(field(stage, "reward_pool_material")))
-                EXPECT_TRUE(materials.count(id)) << "material " << id;
+            EXPECT_GE(idList(field(stage, "monster")).size(), 3u);
+            // The preparation screen has five prize places.
+            EXPECT_LE(idList(field(stage, "reward_pool")).size(), 5u);
             emptyItemPools += field(stage, "reward_pool_item") == "0";
             emptyMaterialPools += field(stage, "reward_pool_material") == "0";
             EXPECT_LE(num(stage, "money_min"), num(stage, "money_max"));
@@ -469,49 +450,20 @@ TEST(ContentStages, RoadLayoutsObeyTheStageMapRules) {
     }
 }
 
-TEST(ContentGuide, EveryGuideStepHasTalkEndingOnItsHint) {
-    // Steps that lay an overlay; the others are only notification names.
-    const int steps[] = {1,  2,  6,  7,  8,  10, 11, 12, 13, 14, 17,
-                         18, 20, 22, 23, 24, 26, 27, 28, 30, 32};
-    std::map<int, std::vector<const Row*>> byStep;
-    for (const Row& row : table("xinshouyindao/xinshouyindao.xml"))
-        byStep[num(row, "index")].push_back(&row);
-    for (int step : steps) {
-        SCOPED_TRACE(step);
-        const std::vector<const Row*>& rows = byStep[step];
-        ASSERT_FALSE(rows.empty());
-        for (const Row* row : rows)
-            EXPECT_FALSE(field(*row, "shifu") == "-1" && field(*row, "tishi") == "-1");
-        if (step == 32) {
-            // Dialogue only: its tap target is off screen, so every line must be the master's.
-            for (const Row* row : rows) EXPECT_NE(field(*row, "shifu"), "-1");
-        } else {
-            // Only a hint line shows the tap target; a step without one would never go on.
-            EXPECT_EQ(field(*rows.back(), "shifu"), "-1");
-            EXPECT_NE(field(*rows.back(), "tishi"), "-1");
-        }
-    }
-}
-
-TEST(ContentConversations, SpeakersExistAndStagesAreReal) {
+// That the speakers and stages exist is the checker's; here, the moments the stages talk.
+TEST(ContentConversations, SpeakersFitAndTheGuidesStageTalksAtEveryMoment) {
     std::set<std::string> signs;
     for (const Row& row : table("xml/xingming.xml")) {
         signs.insert(field(row, "sign"));
         EXPECT_LT(field(row, "name").size(), 20u);
     }
     EXPECT_TRUE(signs.count("%m"));
-    std::set<std::tuple<int, int, int>> stages;
-    for (const Row& stage : table("xml/ptfbnew.xml"))
-        stages.insert(std::make_tuple(num(stage, "zhang_id"), num(stage, "jie_id"),
-                                      num(stage, "xiaoguan_id")));
     std::set<int> guideTimings;
     for (const Row& line : table("xml/duihua.xml")) {
         SCOPED_TRACE(field(line, "content"));
-        EXPECT_TRUE(signs.count(field(line, "name"))) << field(line, "name");
         int timing = num(line, "timing");
         EXPECT_TRUE(timing == 1 || timing == 2 || timing == 4 || timing == 5);
         auto place = std::make_tuple(num(line, "zhang"), num(line, "jie"), num(line, "guan"));
-        EXPECT_TRUE(stages.count(place));
         if (place == std::make_tuple(1, 1, 1)) guideTimings.insert(timing);
     }
     // The stage the guide plays talks at every moment of the stage.
@@ -549,22 +501,12 @@ TEST(ContentTables, TextFieldsFitTheirRecords) {
         }
 }
 
-TEST(ContentShop, GiftPacksListExistingGoodsWithMatchingCounts) {
-    std::set<int> cards = column("xml/card_dt.xml", "id");
-    std::set<int> props = column("xml/items_dt.xml", "kit_id");
-    std::set<int> materials = column("xml/material_dt.xml", "id");
-    std::set<int> equips = column("xml/equip_dt.xml", "id");
-    const std::pair<const char*, const std::set<int>*> goods[] = {
-        {"card", &cards}, {"prop", &props}, {"material", &materials}, {"equip", &equips}};
+// That the goods exist, one count each, is the checker's; here, that each count gives some.
+TEST(ContentShop, GiftPacksGiveEveryGoodTheyList) {
     for (const Row& pack : table("xml/libao_dt.xml")) {
         SCOPED_TRACE(field(pack, "id"));
-        for (const auto& kind : goods) {
-            std::vector<int> ids = idList(field(pack, kind.first));
-            std::vector<int> counts = idList(field(pack, std::string(kind.first) + "_num"));
-            EXPECT_EQ(ids.size(), counts.size()) << kind.first;
-            for (int id : ids) EXPECT_TRUE(kind.second->count(id)) << kind.first << " " << id;
-            for (int count : counts) EXPECT_GT(count, 0);
-        }
+        for (const char* kind : {"card", "prop", "material", "equip"})
+            for (int count : idList(field(pack, std::string(kind) + "_num"))) EXPECT_GT(count, 0);
     }
 }
 
@@ -616,6 +558,36 @@ TEST(ContentRewards, SignInDrawAndLevelTablesAreComplete) {
     }
 }
 
+// In a copy of content/ with the first `from` (or every one, when `all`) replaced by `to` in
+// `file`, the checker finds `expected`, and (when `only`) nothing else; every finding is of that
+// file.
+void expectFinding(const std::string& file, const std::string& from, const std::string& to,
+                   const tova::ContentFinding& expected, bool only = false, bool all = false) {
+    SCOPED_TRACE(file + ": " + from + " -> " + to);
+    const std::string dir = tova::test::TestEnv::makeDir("content-case");
+    std::filesystem::copy(kContentDir, dir,
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    std::string text = tova::test::readFile(dir + file);
+    ASSERT_NE(text.find(from), std::string::npos);
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = all ? text.find(from, at + to.size()) : std::string::npos)
+        text.replace(at, from.size(), to);
+    tova::test::writeFile(dir + file, text);
+
+    const std::vector<tova::ContentFinding> findings = tova::checkContent(dir);
+    EXPECT_NE(std::find(findings.begin(), findings.end(), expected), findings.end())
+        << (findings.empty() ? std::string("no findings") : tova::describe(findings.front()));
+    if (only) {
+        EXPECT_EQ(findings.size(), 1u);
+        for (const tova::ContentFinding& finding : findings)
+            EXPECT_EQ(finding, expected) << tova::describe(finding);
+    }
+    for (const tova::ContentFinding& finding : findings)
+        EXPECT_EQ(finding.file, file) << tova::describe(finding);
+    std::filesystem::remove_all(dir);
+}
+
 // The checker over content/ as it stands: every screen's declaration (widgets, list rows and the
 // widgets in them, animations, texts) holds against the layouts and the text table.
 TEST(ContentScreens, TheCheckerFindsNothingInTheContent) {
@@ -651,24 +623,77 @@ TEST(ContentScreens, TheCheckerNamesWhatAChangedLayoutBreaks) {
          {"qiandao/qiandao.csb", "img_zhong/img_compent/panel_wupin/img_0/img_qiandao", "ImageView",
           "no widget \"img_qiandao\" in the row"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        const std::string dir = tova::test::TestEnv::makeDir("content-case");
-        std::filesystem::copy(kContentDir, dir,
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing);
-        std::string layout = tova::test::readFile(dir + c.file);
-        const size_t at = layout.find(c.from);
-        ASSERT_NE(at, std::string::npos);
-        layout.replace(at, std::strlen(c.from), c.to);
-        tova::test::writeFile(dir + c.file, layout);
+    for (const Case& c : cases) expectFinding(c.file, c.from, c.to, c.expected);
+}
 
-        const std::vector<tova::ContentFinding> findings = tova::checkContent(dir);
-        EXPECT_NE(std::find(findings.begin(), findings.end(), c.expected), findings.end())
-            << (findings.empty() ? std::string("no findings") : tova::describe(findings.front()));
-        for (const tova::ContentFinding& finding : findings) EXPECT_EQ(finding.file, c.file);
-        std::filesystem::remove_all(dir);
-    }
+// Each kind of broken reference between the tables, and a text the code looks up with the wrong
+// placeholder: named by file, row and field, and nothing else found.
+TEST(ContentScreens, TheCheckerNamesEveryBrokenReference) {
+    const struct {
+        const char* file;
+        const char* from;
+        const char* to;
+        tova::ContentFinding expected;
+        bool all = false;  // every place `from` occurs
+    } cases[] = {
+        {"xml/ptfbnew.xml",
+         "<monster>2001,2001,2002<",
+         "<monster>2001,2999,2002<",
+         {"xml/ptfbnew.xml", "row 1", "monster", "no monster 2999 in xml/monster_dt.xml"}},
+        {"xml/ptfbnew.xml",
+         "<reward_pool>1380,1390,",
+         "<reward_pool>1380,1391,",
+         {"xml/ptfbnew.xml", "row 1", "reward_pool", "no card 1391 in xml/card_dt.xml"}},
+        {"xml/ptfbnew.xml",
+         "<reward_pool_item>0<",
+         "<reward_pool_item>1999<",
+         {"xml/ptfbnew.xml", "row 1", "reward_pool_item", "no prop 1999 in xml/items_dt.xml"}},
+        {"xml/ptfbnew.xml",
+         "<reward_pool_material>0<",
+         "<reward_pool_material>3999<",
+         {"xml/ptfbnew.xml", "row 1", "reward_pool_material",
+          "no material 3999 in xml/material_dt.xml"}},
+        {"xml/card_dt.xml",
+         "<skill>800801<",
+         "<skill>800899<",
+         {"xml/card_dt.xml", "row 1", "skill",
+          "no type 99 in xml/skill_spc_card.xml for skill 800899"}},
+        {"xml/card_dt.xml",
+         "<skill>800801<",
+         "<skill>800701<",
+         {"xml/card_dt.xml", "row 1", "skill", "no skill family 8007 for skill 800701"}},
+        {"xml/jinjiegongshi.xml",
+         "<material1id>3001<",
+         "<material1id>3999<",
+         {"xml/jinjiegongshi.xml", "row 1", "material1id",
+          "no material 3999 in xml/material_dt.xml"}},
+        {"xml/libao_dt.xml",
+         "<card>1370,1400<",
+         "<card>1370,1409<",
+         {"xml/libao_dt.xml", "row 1", "card", "no card 1409 in xml/card_dt.xml"}},
+        {"xml/libao_dt.xml",
+         "<card_num>1,1<",
+         "<card_num>1<",
+         {"xml/libao_dt.xml", "row 1", "card_num", "not one count for each card"}},
+        {"xml/duihua.xml",
+         "<name>%n<",
+         "<name>%x<",
+         {"xml/duihua.xml", "row 1", "name", "no speaker \"%x\" in xml/xingming.xml"}},
+        {"xml/duihua.xml",
+         "<guan>1<",
+         "<guan>9<",
+         {"xml/duihua.xml", "row 1", "zhang", "no stage 1-1-9 in xml/ptfbnew.xml"}},
+        {"xinshouyindao/xinshouyindao.xml",
+         "<index>32<",
+         "<index>33<",
+         {"xinshouyindao/xinshouyindao.xml", "step 32", "index", "the step has no talk"},
+         true},
+        {"language/language.xml",
+         "（%dKB）",
+         "（KB）",
+         {"language/language.xml", "1003", "Chinese", "lacks the %d the code fills in"}},
+    };
+    for (const auto& c : cases) expectFinding(c.file, c.from, c.to, c.expected, true, c.all);
 }
 
 // A text id a screen shows, missing from the table, and a table that does not parse.

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -634,6 +635,34 @@ TEST(TovaPackTest, ContentPackEnciphersTheTablesAndCopiesTheRest) {
     const std::string emptyDst = tova::test::TestEnv::scratch() + "pack-empty/";
     ASSERT_EQ(pack({"content", tova::test::TestEnv::makeDir("pack-nothing"), emptyDst}).status, 0);
     EXPECT_EQ(tova::test::readFile(emptyDst + "ash/temp.xml"), kCleared);
+}
+
+// The designers' check: silent and 0 over the content as it stands; one line per fault and 1 over
+// a copy with a stage naming a monster that is not there; 1 with a message for no folder.
+TEST(TovaPackTest, CheckPrintsOneLinePerFaultAndFailsOnAny) {
+    const std::string content = std::string(TOVA_SOURCE_DIR) + "/content";
+    const PackRun good = pack({"check", content});
+    EXPECT_EQ(good.status, 0) << good.out << good.err;
+    EXPECT_EQ(good.out, "");
+    EXPECT_EQ(good.err, "");
+
+    const std::string copy = tova::test::TestEnv::makeDir("pack-check");
+    std::filesystem::copy(content, copy,
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    std::string stages = tova::test::readFile(copy + "xml/ptfbnew.xml");
+    const size_t at = stages.find("<monster>2001,");
+    ASSERT_NE(at, std::string::npos);
+    stages.replace(at, 14, "<monster>2999,");
+    tova::test::writeFile(copy + "xml/ptfbnew.xml", stages);
+    const PackRun bad = pack({"check", copy});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "xml/ptfbnew.xml: row 1: monster: no monster 2999 in xml/monster_dt.xml\n");
+
+    const PackRun none = pack({"check", copy + "nothing-here"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("does not exist"), std::string::npos) << none.err;
+    EXPECT_EQ(pack({"check"}).status, 2);
 }
 
 TEST(TovaPackTest, BadUsageAndBadInputFailWithAMessage) {

@@ -362,8 +362,10 @@ TEST_F(RendererTest, TheGuidesMaskDarkensAllButTheHoleOverItsButton) {
     // The first lines are the master's: everything is veiled, the button too.
     desktop::Canvas screen(640, 960);
     auto pixel = [&](float x, float y) { return screen.image().at(int(x), 959 - int(y)); };
+    // On grey: the veil is the guide's own dark picture, which would leave black as it is.
     auto paintScreen = [&] {
-        desktop::paint(renderer_.record(director()->getRunningScene(), 1), screen, 960, 1, kBlack);
+        desktop::paint(renderer_.record(director()->getRunningScene(), 1), screen, 960, 1,
+                       Rgba{128, 128, 128, 255});
     };
     overlay->setVisible(false);
     paintScreen();

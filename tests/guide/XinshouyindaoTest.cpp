@@ -40,8 +40,10 @@ public:
 class XinshouyindaoTest : public test::GuideFixture {
 protected:
     // Builds the owner and lays step `n` over its button.
-    Xinshouyindao* lay(int n, int zOrder = Xinshouyindao::kZOrder) {
+    Xinshouyindao* lay(int n, int zOrder = Xinshouyindao::kZOrder,
+                       engine::Vec2 at = engine::Vec2(200, 300)) {
         owner = OwnerLayer::create();
+        owner->button->setPosition(at);
         scene->addChild(owner);
         Xinshouyindao* overlay = Xinshouyindao::create(owner->button, nullptr, n);
         EXPECT_NE(overlay, nullptr);
@@ -354,6 +356,35 @@ TEST_F(XinshouyindaoTest, HintBoxMovesOutOfTheWayOfSomeTargets) {
         EXPECT_FLOAT_EQ(hint->getPositionY() - before, c.moved);
         advance(0.5f);  // once only
         EXPECT_FLOAT_EQ(hint->getPositionY() - before, c.moved);
+        TearDown();
+    }
+}
+
+TEST_F(XinshouyindaoTest, HintBoxNeverCoversTheTargetItNames) {
+    // The hint box sits at (320, 560), 560 x 120, in the layout.
+    struct Case {
+        int step;
+        float windowHeight;
+        float targetY;
+        bool moves;
+    } cases[] = {{5, 960, 560, true},  {5, 960, 520, true},  {5, 1136, 600, true},
+                 {18, 960, 360, true}, {5, 960, 300, false}, {23, 960, 610, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << c.step << ", target at y " << c.targetY);
+        SetUp();
+        runScene(640, c.windowHeight);
+        addTalk(c.step, "-1", "hint");
+        Xinshouyindao* overlay = lay(c.step, Xinshouyindao::kZOrder, engine::Vec2(320, c.targetY));
+        engine::Widget* hint = box(overlay, "Image_duihua_tishi");
+        advance(0.05f);  // the steps that move the box do so after their first frame
+        const engine::Rect r = hint->getBoundingBox();
+        EXPECT_FALSE(r.containsPoint(engine::Vec2(320, c.targetY)))
+            << "box " << r.getMinY() << ".." << r.getMaxY();
+        EXPECT_GE(r.getMinY(), 0);
+        EXPECT_LE(r.getMaxY(), c.windowHeight);
+        if (!c.moves) {
+            EXPECT_FLOAT_EQ(hint->getPositionY(), 560);
+        }
         TearDown();
     }
 }

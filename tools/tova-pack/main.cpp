@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,8 @@
 
 #include "data/Settings.h"
 #include "data/TovaDes.h"
+#include "scene/CompressedTexture.h"
+#include "shell/ContentCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +40,13 @@ const char kUsage[] =
     "                        *.xml under xml/, language/ and xinshouyindao/ is DES-enciphered,\n"
     "                        ash/temp.xml is written cleared, README.md files are left out and\n"
     "                        every other file is copied as it is\n"
+    "  content SRC DST ART   the same, then the drawn art ART over it: the compressed textures\n"
+    "                        (*.pvr.ccz) are sealed with the texture key and the card faces\n"
+    "                        under card/medium/ XXTEA-protected; the rest is copied\n"
+    "  check DIR             check the plain content folder DIR as the game will read it: every\n"
+    "                        id a table names exists, every layout holds the widgets its screen\n"
+    "                        uses, every text the code looks up is there; one line per fault\n"
+    "                        (file: row or widget: field: what is wrong), status 1 when any\n"
     "\n"
     "options:\n"
     "  --key K       the key to use (default: des_key or xxtea_key of the settings)\n"
@@ -196,6 +206,63 @@ bool isInside(const fs::path& path, const fs::path& folder) {
     return mismatch.first == f.end();
 }
 
+// The pictures the game loads through the protected-image loader.
+bool isProtectedPicture(const fs::path& relative) {
+    auto part = relative.begin();
+    return relative.extension() == ".png" && part != relative.end() && *part == "card" &&
+           ++part != relative.end() && *part == "medium";
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Copies the drawn art over the packed content, sealing and protecting what the game opens so.
+// Both keys are the settings' (--key names the tables' DES key here).
+int packArt(const std::string& art, const std::string& dst) {
+    std::error_code ec;
+    if (!fs::is_directory(art, ec)) return failure("art folder " + art + " does not exist");
+    tova::ResourcesDecode coder;
+    std::string error;
+    if (!makeXXTea(Options{}, coder, error)) return failure(error);
+    const std::array<uint32_t, 4>& textureKey = tova::Settings::get().textureKey;
+    int sealed = 0, protectedPictures = 0, copied = 0;
+    std::vector<fs::path> files;
+    for (fs::recursive_directory_iterator walk(art, ec), end; walk != end; walk.increment(ec)) {
+        if (ec) return failure("cannot read " + art + ": " + ec.message());
+        if (walk->is_regular_file(ec)) files.push_back(walk->path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+        const fs::path relative = file.lexically_relative(art);
+        if (relative.filename().string().front() == '.') continue;  // the build's stamp
+        const fs::path target = fs::path(dst) / relative;
+        if (!fs::create_directories(target.parent_path(), ec) && ec)
+            return failure("cannot create " + target.parent_path().string() + ": " + ec.message());
+        std::vector<unsigned char> bytes;
+        if (!readFile(file.string(), bytes, error)) return failure(error);
+        engine::Data out;
+        if (endsWith(relative.string(), ".pvr.ccz")) {
+            if (!engine::sealCompressedTexture(bytes, textureKey.data(), error))
+                return failure(file.string() + ": " + error);
+            out = engine::Data::fromBytes(bytes.data(), bytes.size());
+            ++sealed;
+        } else if (isProtectedPicture(relative)) {
+            out = coder.encodeData(bytes.data(), bytes.size());
+            if (out.isNull()) return failure(file.string() + " is too large for XXTEA");
+            ++protectedPictures;
+        } else {
+            out = engine::Data::fromBytes(bytes.data(), bytes.size());
+            ++copied;
+        }
+        if (!writeFile(target.string(), out, error)) return failure(error);
+    }
+    std::printf("tova-pack: art: %d textures sealed, %d pictures protected, %d files copied\n",
+                sealed, protectedPictures, copied);
+    return 0;
+}
+
 int packContent(const Options& options, const std::string& src, const std::string& dst) {
     std::error_code ec;
     if (!fs::is_directory(src, ec)) return failure("content folder " + src + " does not exist");
@@ -246,6 +313,19 @@ int packContent(const Options& options, const std::string& src, const std::strin
     return 0;
 }
 
+// The content checker of the library over a plain content folder: nothing printed for a good one.
+int checkFolder(const std::string& dir) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return failure("content folder " + dir + " does not exist");
+    // The engine's file look-up takes a relative search path from the resource folder, not from
+    // here.
+    const std::vector<tova::ContentFinding> findings =
+        tova::checkContent(fs::absolute(dir, ec).string());
+    for (const tova::ContentFinding& finding : findings)
+        std::printf("%s\n", tova::describe(finding).c_str());
+    return findings.empty() ? 0 : kFailed;
+}
+
 // Parses the options (anywhere on the line) and the operands; returns -1 to go on.
 int parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
@@ -288,6 +368,19 @@ int run(int argc, char** argv) {
                                       {"xxtea-wrap", xxteaWrap},
                                       {"xxtea-unwrap", xxteaUnwrap},
                                       {"content", packContent}};
+    if (command == "content" && options.args.size() == 4) {
+        if (const int failed = packContent(options, options.args[1], options.args[2]))
+            return failed;
+        if (isInside(options.args[2], options.args[3]) ||
+            isInside(options.args[3], options.args[1]))
+            return failure("the art folder " + options.args[3] +
+                           " must lie outside the content and resource folders");
+        return packArt(options.args[3], options.args[2]);
+    }
+    if (command == "check") {
+        if (options.args.size() != 2) return usageError("check takes one operand");
+        return checkFolder(options.args[1]);
+    }
     for (const Entry& entry : kCommands) {
         if (command != entry.name) continue;
         if (options.args.size() != 3) return usageError(command + " takes two operands");

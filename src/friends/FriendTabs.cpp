@@ -23,6 +23,12 @@ PlayerInfo* player() {
     return TovaData::getCData()->playerInfo;
 }
 
+// In every row.
+constexpr WidgetAt<engine::Button> kCard{"Button_card"};
+constexpr WidgetAt<engine::Label> kLevel{"Image_wenzidi/Label_lv"};
+constexpr WidgetAt<engine::Label> kName{"Image_wenzidi/Label_name"};
+constexpr WidgetAt<engine::Label> kLastSeen{"Label_denglu"};
+
 }  // namespace
 
 // --- the shared list
@@ -33,14 +39,13 @@ FriendListTab::~FriendListTab() {
 }
 
 void FriendListTab::bindList() {
-    list_ = bind<engine::ListView>(listPath_);
-    template_ = lookUp(templatePath_, WidgetKind::Layout);
-    if (list_ && template_) list_->setItemModel(template_);
+    list_ = bind(listAt_);
+    template_ = bind(modelAt_);
+    list_->setItemModel(template_);
 }
 
 void FriendListTab::insertRow(size_t index, const FriendInfo& who,
-                              const std::vector<const char*>& actions, int number) {
-    if (!list_ || !list_->getItemModel()) return;
+                              const std::vector<WidgetAt<engine::Button>>& actions, int number) {
     index = std::min(index, list_->getItems().size());
     list_->insertDefaultItem(index);
     engine::Widget* row = list_->getItem(index);
@@ -48,24 +53,20 @@ void FriendListTab::insertRow(size_t index, const FriendInfo& who,
     row->setVisible(true);
     row->setTag(who.fid);  // the player the row shows, which its actions act on
     bindRow(row);          // by the buttons' layout names, before they take the player's id
-    if (auto* card = row->getChildByName<engine::Button>("Button_card")) {
-        card->setName(std::to_string(who.fcid));
-        if (auto* drawn = dynamic_cast<TovaCardBtn*>(card)) drawn->initHeadUI(friendshipCard(who));
-        onAction(card, &FriendListTab::cardTouch);
-    }
-    for (const char* name : actions)
-        if (engine::Widget* button = row->getChildByName(name))
-            button->setName(std::to_string(who.fid));
+    engine::Button* card = bindIn(row, kCard);
+    card->setName(std::to_string(who.fcid));
+    if (auto* drawn = dynamic_cast<TovaCardBtn*>(card)) drawn->initHeadUI(friendshipCard(who));
+    onTouchEnded(card, &FriendListTab::cardTouch);
+    for (const WidgetAt<engine::Button>& action : actions)
+        bindIn(row, action)->setName(std::to_string(who.fid));
     char level[24];
     std::snprintf(level, sizeof level, "LV.%d", who.flv);
-    if (auto* label = row->getChildByName<engine::Label>("Label_lv")) label->setText(level);
-    if (auto* label = row->getChildByName<engine::Label>("Label_name")) label->setText(who.fname);
-    if (auto* label = row->getChildByName<engine::Label>("Label_denglu"))
-        label->setText(TovaData::getCData()->getTextByIdWithIntValue(1004, number));
+    bindIn(row, kLevel)->setText(level);
+    bindIn(row, kName)->setText(who.fname);
+    bindIn(row, kLastSeen)->setText(TovaData::getCData()->getTextByIdWithIntValue(1004, number));
 }
 
 engine::Widget* FriendListTab::rowOf(engine::Ref* widget) const {
-    if (!list_) return nullptr;
     for (auto* node = dynamic_cast<engine::Node*>(widget); node; node = node->getParent())
         if (node->getParent() == list_) return dynamic_cast<engine::Widget*>(node);
     return nullptr;
@@ -82,7 +83,7 @@ bool FriendListTab::rememberAction(engine::Ref* button) {
 }
 
 void FriendListTab::removeRememberedRow() {
-    if (row_ && list_) {
+    if (row_) {
         const long index = list_->getIndex(row_);
         if (index >= 0) list_->removeItem(static_cast<size_t>(index));
     }
@@ -97,7 +98,7 @@ void FriendListTab::forgetRow() {
 void FriendListTab::cardTouch(engine::Ref* sender) {
     const std::vector<FriendInfo>* list = players();
     engine::Widget* row = rowOf(sender);
-    const long index = row && list_ ? list_->getIndex(row) : -1;
+    const long index = row ? list_->getIndex(row) : -1;
     // Rows left from an earlier answer may outnumber the store's list; such a row shows nothing.
     if (!list || index < 0 || static_cast<size_t>(index) >= list->size()) return;
     CardDetail::show(friendshipCard((*list)[static_cast<size_t>(index)]));
@@ -106,29 +107,26 @@ void FriendListTab::cardTouch(engine::Ref* sender) {
 // --- friend list
 // ----------------------------------------------------------------------------------
 
+namespace {
+constexpr WidgetAt<engine::ListView> kFriendList{"img_zhong/ListView_haoyou"};
+constexpr WidgetAt<engine::Layout> kFriendRow{"img_zhong/Panel_muban"};
+constexpr WidgetAt<engine::Button> kEnd{"Button_jiechu"};  // in a row
+}  // namespace
+
 const ScreenUses Haoyouliebiao::kUses = {
     "Haoyouliebiao",
     "shejiao/haoyouliebiao.csb",
-    {
-        {"img_zhong/ListView_haoyou", WidgetKind::ListView},
-        {"img_zhong/Panel_muban", WidgetKind::Layout},
-    },
+    {kFriendList, kFriendRow},
     {1004},
     {},
-    {{"img_zhong/Panel_muban",
-      {{"Button_card", WidgetKind::Button},
-       {"Image_wenzidi/Label_lv", WidgetKind::Label},
-       {"Image_wenzidi/Label_name", WidgetKind::Label},
-       {"Label_denglu", WidgetKind::Label},
-       {"Button_jiechu", WidgetKind::Button}}}},
+    {{kFriendRow.path, {kCard, kLevel, kName, kLastSeen, kEnd}}},
 };
 
 Haoyouliebiao* Haoyouliebiao::create() {
     return engine::createAutoreleased<Haoyouliebiao>();
 }
 
-Haoyouliebiao::Haoyouliebiao()
-    : FriendListTab(kUses, "img_zhong/ListView_haoyou", "img_zhong/Panel_muban") {
+Haoyouliebiao::Haoyouliebiao() : FriendListTab(kUses, kFriendList, kFriendRow) {
     observe("MSG_GETFRIENDLIST_501", &Haoyouliebiao::receiveFriendList);
     observe("MSG_DELFRIEND_507", &Haoyouliebiao::receiveDelFriend);
 }
@@ -145,15 +143,14 @@ std::vector<FriendInfo>* Haoyouliebiao::players() const {
 }
 
 void Haoyouliebiao::bindRow(engine::Widget* row) {
-    onAction(row->getChildByName("Button_jiechu"), &Haoyouliebiao::jiechuTouch);
+    onTouchEnded(bindIn(row, kEnd), &Haoyouliebiao::jiechuTouch);
 }
 
 void Haoyouliebiao::receiveFriendList(engine::Ref*) {
     const std::vector<FriendInfo>* list = players();
     if (!list) return;
-    for (size_t i = 0; i < list->size(); ++i)
-        insertRow(i, (*list)[i], {"Button_jiechu"}, (*list)[i].fclv);
-    if (template_) template_->setVisible(false);
+    for (size_t i = 0; i < list->size(); ++i) insertRow(i, (*list)[i], {kEnd}, (*list)[i].fclv);
+    template_->setVisible(false);
 }
 
 void Haoyouliebiao::jiechuTouch(engine::Ref* sender) {
@@ -169,30 +166,28 @@ void Haoyouliebiao::receiveDelFriend(engine::Ref*) {
 // --- requests
 // -------------------------------------------------------------------------------------
 
+namespace {
+constexpr WidgetAt<engine::ListView> kRequestList{"img_zhong/ListView_qingqiu"};
+constexpr WidgetAt<engine::Layout> kRequestRow{"img_zhong/Panel_muban"};
+// In a row.
+constexpr WidgetAt<engine::Button> kAccept{"Button_jieshou"};
+constexpr WidgetAt<engine::Button> kRefuse{"Button_jujue"};
+}  // namespace
+
 const ScreenUses Haoyouqingqiu::kUses = {
     "Haoyouqingqiu",
     "shejiao/haoyouqingqiu.csb",
-    {
-        {"img_zhong/ListView_qingqiu", WidgetKind::ListView},
-        {"img_zhong/Panel_muban", WidgetKind::Layout},
-    },
+    {kRequestList, kRequestRow},
     {1004},
     {},
-    {{"img_zhong/Panel_muban",
-      {{"Button_card", WidgetKind::Button},
-       {"Image_wenzidi/Label_lv", WidgetKind::Label},
-       {"Image_wenzidi/Label_name", WidgetKind::Label},
-       {"Label_denglu", WidgetKind::Label},
-       {"Button_jieshou", WidgetKind::Button},
-       {"Button_jujue", WidgetKind::Button}}}},
+    {{kRequestRow.path, {kCard, kLevel, kName, kLastSeen, kAccept, kRefuse}}},
 };
 
 Haoyouqingqiu* Haoyouqingqiu::create() {
     return engine::createAutoreleased<Haoyouqingqiu>();
 }
 
-Haoyouqingqiu::Haoyouqingqiu()
-    : FriendListTab(kUses, "img_zhong/ListView_qingqiu", "img_zhong/Panel_muban") {
+Haoyouqingqiu::Haoyouqingqiu() : FriendListTab(kUses, kRequestList, kRequestRow) {
     observe("MSG_GETFRIENDREQ_508", &Haoyouqingqiu::receiveFriendReqs);
     observe("MSG_ACCEPTFRIENDREQ_503", &Haoyouqingqiu::receiveAccept);
     observe("MSG_REFUSEFRIENDREQ_504", &Haoyouqingqiu::receiveRefuse);
@@ -210,16 +205,16 @@ std::vector<FriendInfo>* Haoyouqingqiu::players() const {
 }
 
 void Haoyouqingqiu::bindRow(engine::Widget* row) {
-    onAction(row->getChildByName("Button_jieshou"), &Haoyouqingqiu::jieshouTouch);
-    onAction(row->getChildByName("Button_jujue"), &Haoyouqingqiu::jujueTouch);
+    onTouchEnded(bindIn(row, kAccept), &Haoyouqingqiu::jieshouTouch);
+    onTouchEnded(bindIn(row, kRefuse), &Haoyouqingqiu::jujueTouch);
 }
 
 void Haoyouqingqiu::receiveFriendReqs(engine::Ref*) {
     const std::vector<FriendInfo>* list = players();
     if (!list) return;
     for (size_t i = 0; i < list->size(); ++i)
-        insertRow(i, (*list)[i], {"Button_jieshou", "Button_jujue"}, (*list)[i].fclv);
-    if (template_) template_->setVisible(false);
+        insertRow(i, (*list)[i], {kAccept, kRefuse}, (*list)[i].fclv);
+    template_->setVisible(false);
 }
 
 void Haoyouqingqiu::jieshouTouch(engine::Ref* sender) {
@@ -248,36 +243,33 @@ void Haoyouqingqiu::delListItemAfterDeal(bool accepted) {
 // --- search
 // ---------------------------------------------------------------------------------------
 
+namespace {
+constexpr WidgetAt<engine::Layout> kInput{"img_zhong/Panel_shuru"};
+constexpr WidgetAt<engine::TextField> kTyped{"img_zhong/Panel_shuru/Image_shurubg/TextField_name"};
+constexpr WidgetAt<engine::Button> kSearch{"img_zhong/Panel_shuru/Button_sousuo"};
+constexpr WidgetAt<engine::Layout> kResults{"img_zhong/Panel_jieguo"};
+constexpr WidgetAt<engine::ListView> kResultList{"img_zhong/Panel_jieguo/ListView_jieguo"};
+constexpr WidgetAt<engine::Button> kSearchAgain{"img_zhong/Panel_jieguo/Button_chongxinsousuo"};
+constexpr WidgetAt<engine::Layout> kResultRow{"img_zhong/Panel_jieguo/Panel_muban"};
+// In a row.
+constexpr WidgetAt<engine::Button> kAsk{"Button_shenqing"};
+constexpr WidgetAt<engine::ImageView> kAskCaption{"Button_shenqing/Image_30"};
+}  // namespace
+
 const ScreenUses Haoyousousuo::kUses = {
     "Haoyousousuo",
     "shejiao/haoyousousuo.csb",
-    {
-        {"img_zhong/Panel_shuru", WidgetKind::Layout},
-        {"img_zhong/Panel_shuru/Image_shurubg/TextField_name", WidgetKind::TextField},
-        {"img_zhong/Panel_shuru/Button_sousuo", WidgetKind::Button},
-        {"img_zhong/Panel_jieguo", WidgetKind::Layout},
-        {"img_zhong/Panel_jieguo/ListView_jieguo", WidgetKind::ListView},
-        {"img_zhong/Panel_jieguo/Button_chongxinsousuo", WidgetKind::Button},
-        {"img_zhong/Panel_jieguo/Panel_muban", WidgetKind::Layout},
-    },
+    {kInput, kTyped, kSearch, kResults, kResultList, kSearchAgain, kResultRow},
     {1004, 1005},
     {},
-    {{"img_zhong/Panel_jieguo/Panel_muban",
-      {{"Button_card", WidgetKind::Button},
-       {"Image_wenzidi/Label_lv", WidgetKind::Label},
-       {"Image_wenzidi/Label_name", WidgetKind::Label},
-       {"Label_denglu", WidgetKind::Label},
-       {"Button_shenqing", WidgetKind::Button},
-       {"Button_shenqing/Image_30", WidgetKind::ImageView}}}},
+    {{kResultRow.path, {kCard, kLevel, kName, kLastSeen, kAsk, kAskCaption}}},
 };
 
 Haoyousousuo* Haoyousousuo::create() {
     return engine::createAutoreleased<Haoyousousuo>();
 }
 
-Haoyousousuo::Haoyousousuo()
-    : FriendListTab(kUses, "img_zhong/Panel_jieguo/ListView_jieguo",
-                    "img_zhong/Panel_jieguo/Panel_muban") {
+Haoyousousuo::Haoyousousuo() : FriendListTab(kUses, kResultList, kResultRow) {
     observe("MSG_SEARCHFRIEND_506", &Haoyousousuo::receiveSearch);
     observe("MSG_SENDFRIENDREQ_502", &Haoyousousuo::receiveFriendReq);
 }
@@ -285,14 +277,13 @@ Haoyousousuo::Haoyousousuo()
 bool Haoyousousuo::init() {
     if (!Screen::init() || !buildLayout()) return false;
     bindList();
-    input_ = bind<engine::Layout>("img_zhong/Panel_shuru");
-    results_ = bind<engine::Layout>("img_zhong/Panel_jieguo");
-    name_ = bind<engine::TextField>("img_zhong/Panel_shuru/Image_shurubg/TextField_name");
-    onTouchEnded("img_zhong/Panel_shuru/Button_sousuo", &Haoyousousuo::sousuoTouch);
-    onTouchEnded("img_zhong/Panel_jieguo/Button_chongxinsousuo",
-                 &Haoyousousuo::chongxinsousuoTouch);
-    if (input_) input_->setVisible(true);
-    if (results_) results_->setVisible(false);
+    input_ = bind(kInput);
+    results_ = bind(kResults);
+    name_ = bind(kTyped);
+    onTouchEnded(kSearch, &Haoyousousuo::sousuoTouch);
+    onTouchEnded(kSearchAgain, &Haoyousousuo::chongxinsousuoTouch);
+    input_->setVisible(true);
+    results_->setVisible(false);
     return true;
 }
 
@@ -301,11 +292,11 @@ std::vector<FriendInfo>* Haoyousousuo::players() const {
 }
 
 void Haoyousousuo::bindRow(engine::Widget* row) {
-    onAction(row->getChildByName("Button_shenqing"), &Haoyousousuo::shenqingTouch);
+    onTouchEnded(bindIn(row, kAsk), &Haoyousousuo::shenqingTouch);
 }
 
 void Haoyousousuo::sousuoTouch(engine::Ref*) {
-    const std::string typed = name_ ? name_->getText() : std::string();
+    const std::string typed = name_->getText();
     if (typed.empty()) {
         CustomPop::show(text(1005).c_str(), 0);
         return;
@@ -314,14 +305,14 @@ void Haoyousousuo::sousuoTouch(engine::Ref*) {
 }
 
 void Haoyousousuo::receiveSearch(engine::Ref*) {
-    if (input_) input_->setVisible(false);
-    if (results_) results_->setVisible(true);
+    input_->setVisible(false);
+    results_->setVisible(true);
     forgetRow();  // its row goes with the old results
-    if (list_) list_->removeAllItems();
+    list_->removeAllItems();
     const std::vector<FriendInfo>* list = players();
     if (!list) return;
-    for (size_t i = 0; i < list->size(); ++i) insertRow(i, (*list)[i], {"Button_shenqing"}, 1);
-    if (template_) template_->setVisible(false);
+    for (size_t i = 0; i < list->size(); ++i) insertRow(i, (*list)[i], {kAsk}, 1);
+    template_->setVisible(false);
 }
 
 void Haoyousousuo::shenqingTouch(engine::Ref* sender) {
@@ -330,19 +321,17 @@ void Haoyousousuo::shenqingTouch(engine::Ref* sender) {
 
 void Haoyousousuo::receiveFriendReq(engine::Ref*) {
     if (!row_) return;
-    if (auto* button = row_->getChildByName<engine::Button>(std::to_string(fid_))) {
-        button->loadTextures("anniu3.png", "", "", engine::TextureSource::Frame);
-        if (auto* mark = button->getChildByName<engine::ImageView>("Image_30"))
-            mark->loadTexture("yishenqing.png", engine::TextureSource::Frame);
-        button->setTouchEnabled(false);
-    }
+    engine::Button* button = bindIn(row_, kAsk);
+    button->loadTextures("anniu3.png", "", "", engine::TextureSource::Frame);
+    bindIn(row_, kAskCaption)->loadTexture("yishenqing.png", engine::TextureSource::Frame);
+    button->setTouchEnabled(false);
     forgetRow();
 }
 
 void Haoyousousuo::chongxinsousuoTouch(engine::Ref*) {
-    if (input_) input_->setVisible(true);
-    if (results_) results_->setVisible(false);
-    if (template_) template_->setVisible(true);
+    input_->setVisible(true);
+    results_->setVisible(false);
+    template_->setVisible(true);
     if (PlayerInfo* p = player()) p->searchResults.clear();
 }
 

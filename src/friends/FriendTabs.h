@@ -23,8 +23,9 @@ namespace tova {
 // gone since it was filled.
 class FriendListTab : public Screen<GlobeLayer> {
 protected:
-    FriendListTab(const ScreenUses& uses, const char* listPath, const char* templatePath)
-        : Screen(uses), listPath_(listPath), templatePath_(templatePath) {}
+    FriendListTab(const ScreenUses& uses, WidgetAt<engine::ListView> list,
+                  WidgetAt<engine::Layout> model)
+        : Screen(uses), listAt_(list), modelAt_(model) {}
     ~FriendListTab() override;
 
     // Binds the list view and makes the template its item model.
@@ -33,8 +34,8 @@ protected:
     virtual std::vector<FriendInfo>* players() const = 0;
     // Inserts a row for `player` at `index` with `actions` (the row's action buttons) and its
     // "Label_denglu" number.
-    void insertRow(size_t index, const FriendInfo& player, const std::vector<const char*>& actions,
-                   int number);
+    void insertRow(size_t index, const FriendInfo& player,
+                   const std::vector<WidgetAt<engine::Button>>& actions, int number);
     // The row holding a widget of it, or null.
     engine::Widget* rowOf(engine::Ref* widget) const;
     // Remembers the row and the player of an action button for its answer.
@@ -44,27 +45,17 @@ protected:
     void forgetRow();
 
     void cardTouch(engine::Ref* sender);
-    template <class T>
-    void onAction(engine::Widget* button, void (T::*handler)(engine::Ref*)) {
-        if (!button) return;
-        T* self = static_cast<T*>(this);
-        button->addTouchEventListener(
-            [self, handler](engine::Ref* sender, engine::TouchEventType type) {
-                if (type == engine::TouchEventType::Ended) (self->*handler)(sender);
-            });
-    }
-    // Gives the row's action buttons (found by their layout names) their handlers; called once
-    // per row by insertRow.
+    // Gives the row's action buttons their handlers; called once per row by insertRow.
     virtual void bindRow(engine::Widget* row) = 0;
 
     engine::ListView* list_ = nullptr;
-    engine::Widget* template_ = nullptr;
+    engine::Layout* template_ = nullptr;
     engine::Widget* row_ = nullptr;  // retained while an action waits for its answer
     int fid_ = -1;
 
 private:
-    const char* listPath_;
-    const char* templatePath_;
+    WidgetAt<engine::ListView> listAt_;
+    WidgetAt<engine::Layout> modelAt_;
 };
 
 // The friend list: asks for it on opening (501); a row's button ends that friendship (507).

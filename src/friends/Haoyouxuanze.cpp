@@ -12,6 +12,7 @@
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/Layout.h"
 #include "ui/ListView.h"
 #include "ui/Navigator.h"
 
@@ -20,43 +21,29 @@ namespace tova {
 namespace {
 
 const char* const kBackdrop = "mohubeijing/mohubeijing_gushi.csb";
-const char* const kList = "img_zhong/ListView_haoyou";
-const char* const kTemplate = "img_zhong/Panel_muban";
-const char* const kChallenge = "img_zhong/Button_tiaozhan";
-
-template <class T>
-void onEnded(engine::Widget* widget, T* self, void (T::*handler)(engine::Ref*)) {
-    if (!widget) return;
-    widget->addTouchEventListener(
-        [self, handler](engine::Ref* sender, engine::TouchEventType type) {
-            if (type == engine::TouchEventType::Ended) (self->*handler)(sender);
-        });
-}
+constexpr WidgetAt<engine::ListView> kList{"img_zhong/ListView_haoyou"};
+constexpr WidgetAt<engine::Layout> kRow{"img_zhong/Panel_muban"};
+constexpr WidgetAt<engine::Button> kBack{"img_zhong/Image_lanhengtiao/Button_fanhui"};
+constexpr WidgetAt<engine::Button> kChallenge{"img_zhong/Button_tiaozhan"};
+// In a row.
+constexpr WidgetAt<engine::Button> kCard{"Button_card"};
+constexpr WidgetAt<engine::Button> kJoin{"Button_canzhan"};
+constexpr WidgetAt<engine::ImageView> kJoinCaption{"Button_canzhan/Image_30"};
+constexpr WidgetAt<engine::ImageView> kBackground{"Image_di"};
+constexpr WidgetAt<engine::ImageView> kFriendMark{"Image_di/Image_haoyoubiaozhi"};
+constexpr WidgetAt<engine::Label> kLevel{"Image_wenzidi/Label_lv"};
+constexpr WidgetAt<engine::Label> kName{"Image_wenzidi/Label_name"};
+constexpr WidgetAt<engine::Label> kLastSeen{"Label_denglu"};
 
 }  // namespace
 
 const ScreenUses Haoyouxuanze::kUses = {
     "Haoyouxuanze",
     "shejiao/haoyouxuanze.csb",
-    {
-        {"img_zhong/ListView_haoyou", WidgetKind::ListView},
-        {"img_zhong/Panel_muban", WidgetKind::Layout},
-        {"img_zhong/Image_lanhengtiao/Button_fanhui", WidgetKind::Button},
-        {"img_zhong/Button_tiaozhan", WidgetKind::Button},
-    },
+    {kList, kRow, kBack, kChallenge},
     {1004},  // the friendship card's level
     {},
-    {{"img_zhong/Panel_muban",
-      {
-          {"Button_card", WidgetKind::Button},
-          {"Button_canzhan", WidgetKind::Button},
-          {"Button_canzhan/Image_30", WidgetKind::ImageView},
-          {"Image_di", WidgetKind::ImageView},
-          {"Image_di/Image_haoyoubiaozhi", WidgetKind::ImageView},
-          {"Image_wenzidi/Label_lv", WidgetKind::Label},
-          {"Image_wenzidi/Label_name", WidgetKind::Label},
-          {"Label_denglu", WidgetKind::Label},
-      }}},
+    {{kRow.path, {kCard, kJoin, kJoinCaption, kBackground, kFriendMark, kLevel, kName, kLastSeen}}},
 };
 
 Haoyouxuanze* Haoyouxuanze::create() {
@@ -74,18 +61,17 @@ Haoyouxuanze::~Haoyouxuanze() = default;
 bool Haoyouxuanze::init() {
     if (!Screen::init() || !buildLayout()) return false;
     addBackdrop(kBackdrop);
-    list_ = bind<engine::ListView>(kList);
-    template_ = bind<engine::Layout>(kTemplate);
-    if (list_ && template_) list_->setItemModel(template_);
+    list_ = bind(kList);
+    template_ = bind(kRow);
+    list_->setItemModel(template_);
     // The template is no row: until the list comes (if ever) the list is empty.
-    if (template_) template_->setVisible(false);
-    onTouchEnded("img_zhong/Image_lanhengtiao/Button_fanhui", &Haoyouxuanze::fanhuiTouch);
-    challenge_ = bind<engine::Button>(kChallenge);
-    onEnded(challenge_, this, &Haoyouxuanze::tiaozhanTouch);
+    template_->setVisible(false);
+    onTouchEnded(kBack, &Haoyouxuanze::fanhuiTouch);
+    challenge_ = onTouchEnded(kChallenge, &Haoyouxuanze::tiaozhanTouch);
 
     TovaRequests::send(TovaRequests::getRandomFriendList());
 
-    if (TovaData::getCData()->isXinshou && challenge_) {
+    if (TovaData::getCData()->isXinshou) {
         guide_ = Xinshouyindao::layOver(
             this, challenge_,
             [this](engine::Ref* sender, engine::TouchEventType type) {
@@ -102,7 +88,6 @@ void Haoyouxuanze::initFriendList(engine::Ref*) {
     marks_.assign(players_.size(), -1);
     chosenRow_ = -1;
     chosenFid_ = -1;
-    if (!list_ || !list_->getItemModel()) return;
     list_->removeAllItems();
     TovaData* data = TovaData::getCData();
     for (size_t i = 0; i < players_.size(); ++i) {
@@ -112,27 +97,21 @@ void Haoyouxuanze::initFriendList(engine::Ref*) {
         if (!row) continue;
         row->setVisible(true);
         const int tag = static_cast<int>(i);
-        if (auto* card = row->getChildByName<engine::Button>("Button_card")) {
-            card->setTag(tag);
-            card->setName(std::to_string(who.fcid));
-            if (auto* drawn = dynamic_cast<TovaCardBtn*>(card))
-                drawn->initHeadUI(friendshipCard(who));
-            onEnded(card, this, &Haoyouxuanze::cardTouch);
-        }
-        if (auto* join = row->getChildByName<engine::Button>("Button_canzhan")) {
-            join->setTag(tag);
-            join->setName(std::to_string(who.fid));
-            onEnded(join, this, &Haoyouxuanze::canzhanTouch);
-        }
+        engine::Button* card = bindIn(row, kCard);
+        card->setTag(tag);
+        card->setName(std::to_string(who.fcid));
+        if (auto* drawn = dynamic_cast<TovaCardBtn*>(card)) drawn->initHeadUI(friendshipCard(who));
+        onTouchEnded(card, &Haoyouxuanze::cardTouch);
+        engine::Button* join = bindIn(row, kJoin);
+        join->setTag(tag);
+        join->setName(std::to_string(who.fid));
+        onTouchEnded(join, &Haoyouxuanze::canzhanTouch);
         char level[24];
         std::snprintf(level, sizeof level, "LV.%d", who.flv);
-        if (auto* label = row->getChildByName<engine::Label>("Label_lv")) label->setText(level);
-        if (auto* label = row->getChildByName<engine::Label>("Label_name"))
-            label->setText(who.fname);
-        if (auto* label = row->getChildByName<engine::Label>("Label_denglu"))
-            label->setText(data->getTextByIdWithIntValue(1004, who.fclv));
-        if (auto* mark = row->getChildByName("Image_haoyoubiaozhi"))
-            mark->setVisible(who.isFriend == 1);
+        bindIn(row, kLevel)->setText(level);
+        bindIn(row, kName)->setText(who.fname);
+        bindIn(row, kLastSeen)->setText(data->getTextByIdWithIntValue(1004, who.fclv));
+        bindIn(row, kFriendMark)->setVisible(who.isFriend == 1);
     }
 }
 
@@ -148,19 +127,16 @@ void Haoyouxuanze::canzhanTouch(engine::Ref* sender) {
 }
 
 void Haoyouxuanze::updateFriendList(int chosen) {
-    if (!list_) return;
     for (size_t i = 0; i < players_.size(); ++i) {
         engine::Widget* row = list_->getItem(i);
         if (!row) continue;
         const bool selected = static_cast<int>(i) == chosen;
-        if (auto* background = row->getChildByName<engine::ImageView>("Image_di"))
-            background->loadTexture(selected ? "xuanzhong.png" : "xuanxiang2.png",
-                                    engine::TextureSource::Frame);
-        auto* button = row->getChildByName<engine::Button>(std::to_string(players_[i].fid));
-        if (!button) continue;
-        if (auto* caption = button->getChildByName<engine::ImageView>("Image_30"))
-            caption->loadTexture(selected ? "yixuanze.png" : "canzhan.png",
-                                 engine::TextureSource::Frame);
+        bindIn(row, kBackground)
+            ->loadTexture(selected ? "xuanzhong.png" : "xuanxiang2.png",
+                          engine::TextureSource::Frame);
+        bindIn(row, kJoinCaption)
+            ->loadTexture(selected ? "yixuanze.png" : "canzhan.png", engine::TextureSource::Frame);
+        engine::Button* button = bindIn(row, kJoin);
         button->loadTextures(selected ? "anniu3.png" : "anniu1.png", "", "",
                              engine::TextureSource::Frame);
         button->setTouchEnabled(!selected);

@@ -7,6 +7,7 @@
 
 namespace engine {
 class Button;
+class Layout;
 class ListView;
 }  // namespace engine
 
@@ -49,7 +50,7 @@ private:
     int chosenRow_ = -1;
     int chosenFid_ = -1;
     engine::ListView* list_ = nullptr;
-    engine::Widget* template_ = nullptr;
+    engine::Layout* template_ = nullptr;
     engine::Button* challenge_ = nullptr;
     engine::Layer* guide_ = nullptr;  // a child while shown
 };

@@ -24,27 +24,25 @@ namespace {
 const char* const kAnimations = "qiandao.csb";
 const char* const kStamp = "qd_qiandao.png";
 const char* const kLit = "jiangliditu.png";
+
+constexpr WidgetAt<engine::ImageView> kFrame{"img_zhong/img_compent"};
+constexpr WidgetAt<engine::Layout> kPrizePanel{"img_zhong/img_compent/panel_wupin"};
+constexpr WidgetAt<engine::Button> kClose{"img_zhong/img_compent/btn_guanbi"};
+// In a day's slot.
+constexpr WidgetAt<engine::ImageView> kLight{"img_guang"};
+constexpr WidgetAt<engine::ImageView> kStampMark{"img_qiandao"};
+constexpr WidgetAt<engine::Button> kPrize{"btn_prize"};
+constexpr WidgetAt<engine::Label> kDayNumber{"img_shuzi/lab_shuzi"};
 }  // namespace
 
 const ScreenUses Qiandao::kUses = {
     "Qiandao",
     "qiandao/qiandao.csb",
-    {
-        {"img_zhong/img_compent", WidgetKind::ImageView},
-        {"img_zhong/img_compent/panel_wupin", WidgetKind::Layout},
-        {"img_zhong/img_compent/btn_guanbi", WidgetKind::Button},
-    },
+    {kFrame, kPrizePanel, kClose},
     {},
     {"newscaleout"},
     // One slot per sign-in day.
-    {{"img_zhong/img_compent/panel_wupin/img_%d",
-      {
-          {"img_guang", WidgetKind::ImageView},
-          {"img_qiandao", WidgetKind::ImageView},
-          {"btn_prize", WidgetKind::Button},
-          {"img_shuzi/lab_shuzi", WidgetKind::Label},
-      },
-      7}},
+    {{"img_zhong/img_compent/panel_wupin/img_%d", {kLight, kStampMark, kPrize, kDayNumber}, 7}},
 };
 
 Qiandao* Qiandao::create() {
@@ -62,17 +60,15 @@ Qiandao::~Qiandao() = default;
 
 bool Qiandao::init() {
     if (!Screen::init() || !buildLayout()) return false;
-    frame_ = bind<engine::ImageView>("img_zhong/img_compent");
-    prizePanel_ = bind<engine::Layout>("img_zhong/img_compent/panel_wupin");
-    close_ = dynamic_cast<engine::Button*>(
-        onTouchEnded("img_zhong/img_compent/btn_guanbi", &Qiandao::guanbiTouch));
+    frame_ = bind(kFrame);
+    prizePanel_ = bind(kPrizePanel);
+    close_ = onTouchEnded(kClose, &Qiandao::guanbiTouch);
     initWupinList();
     zhangkaiAni();
     return true;
 }
 
 engine::ImageView* Qiandao::slot(int index) const {
-    if (!prizePanel_) return nullptr;
     char name[24];
     std::snprintf(name, sizeof name, "img_%d", index);
     return prizePanel_->getChildByName<engine::ImageView>(name);
@@ -89,34 +85,30 @@ void Qiandao::initWupinList() {
                    std::to_string(i + 1));
             continue;
         }
-        auto* light = day->getChildByName<engine::ImageView>("img_guang");
-        auto* stamp = day->getChildByName<engine::ImageView>("img_qiandao");
-        auto* prize = day->getChildByName<engine::Button>("btn_prize");
-        auto* number = day->getChildByName<engine::Label>("lab_shuzi");
+        engine::ImageView* light = bindIn(day, kLight);
+        engine::ImageView* stamp = bindIn(day, kStampMark);
+        engine::Button* prize = bindIn(day, kPrize);
         const int type = rowInt(rows->objectAtIndex(row), "prize_type");
         const char* picture = type == 3 ? "qd_money.png" : type == 4 ? "qd_diamond.png" : nullptr;
-        if (prize) {
-            prize->setOpacity(255);
-            if (picture)
-                prize->loadTextures(picture, picture, picture, engine::TextureSource::Frame);
-        }
-        if (light) light->setOpacity(255);
-        if (stamp) stamp->setOpacity(255);
+        prize->setOpacity(255);
+        if (picture) prize->loadTextures(picture, picture, picture, engine::TextureSource::Frame);
+        light->setOpacity(255);
+        stamp->setOpacity(255);
 
         const bool today = i == signDays_ - 1;
         if (i < signDays_ - 1 || (today && prizeTaken_ == 1)) {
-            if (light) light->loadTexture(kLit, engine::TextureSource::Frame);
-            if (stamp) stamp->loadTexture(kStamp, engine::TextureSource::Frame);
+            light->loadTexture(kLit, engine::TextureSource::Frame);
+            stamp->loadTexture(kStamp, engine::TextureSource::Frame);
         } else if (today) {
-            if (light) light->loadTexture(kLit, engine::TextureSource::Frame);
-            if (stamp) stamp->setVisible(false);
-            if (prize) prize->addTouchEventListener(this, &Qiandao::qiandaoTouch);
+            light->loadTexture(kLit, engine::TextureSource::Frame);
+            stamp->setVisible(false);
+            onTouchEnded(prize, &Qiandao::qiandaoTouch);
         } else {
-            if (light) light->setVisible(false);
-            if (stamp) stamp->setVisible(false);
-            if (prize) TovaData::changeWidgetColor(prize, 166, 166, 166);
+            light->setVisible(false);
+            stamp->setVisible(false);
+            TovaData::changeWidgetColor(prize, 166, 166, 166);
         }
-        if (number) number->setText(std::to_string(i + 1));
+        bindIn(day, kDayNumber)->setText(std::to_string(i + 1));
     }
 }
 
@@ -124,8 +116,7 @@ void Qiandao::zhangkaiAni() {
     engine::LayoutAnimationManager::getInstance()->playAnimation(kAnimations, "newscaleout");
 }
 
-void Qiandao::qiandaoTouch(engine::Ref*, engine::TouchEventType type) {
-    if (type != engine::TouchEventType::Ended) return;
+void Qiandao::qiandaoTouch(engine::Ref*) {
     if (TovaData::getCData()->loginPrizeTaken != 0) return;
     sendGetLoginPrize();
 }
@@ -135,19 +126,18 @@ void Qiandao::sendGetLoginPrize() {
 }
 
 void Qiandao::receiveGetLoginPrizeData(engine::Ref* object) {
-    if (prizePanel_) prizePanel_->setTouchEnabled(false);
+    prizePanel_->setTouchEnabled(false);
     engine::ImageView* today = slot(signDays_ - 1);
-    auto* stamp = today ? today->getChildByName<engine::ImageView>("img_qiandao") : nullptr;
-    if (!prizePanel_ || !today || !stamp) {
+    engine::ImageView* stamp = today ? bindIn(today, kStampMark) : nullptr;
+    // A stand-in runs no action: without the panel or the stamp the pop-up comes at once.
+    if (isStandIn(prizePanel_) || !today || isStandIn(stamp)) {
         showLoginPrize(object);
         return;
     }
-    // The prize panel's children are switched off too, so no slot takes a second tap while the
-    // stamp flies (the store's flag is set only when the pop-up shows).
-    for (engine::Node* child : prizePanel_->getChildren())
-        if (auto* day = dynamic_cast<engine::Widget*>(child))
-            if (auto* prize = day->getChildByName<engine::Button>("btn_prize"))
-                prize->setTouchEnabled(false);
+    // The slots' prizes are switched off too, so no slot takes a second tap while the stamp
+    // flies (the store's flag is set only when the pop-up shows).
+    for (int i = 0; engine::ImageView* day = slot(i); ++i)
+        bindIn(day, kPrize)->setTouchEnabled(false);
     stamp->loadTexture(kStamp, engine::TextureSource::Frame);
     stamp->setVisible(true);
     stamp->setOpacity(0);

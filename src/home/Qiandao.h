@@ -22,7 +22,7 @@ public:
 
     void initWupinList();
     void zhangkaiAni();
-    void qiandaoTouch(engine::Ref* sender, engine::TouchEventType type);
+    void qiandaoTouch(engine::Ref* sender);
     void sendGetLoginPrize();
     void receiveGetLoginPrizeData(engine::Ref* object);
     void showLoginPrize(engine::Ref* object);

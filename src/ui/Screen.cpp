@@ -22,6 +22,17 @@ namespace tova {
 
 namespace {
 
+// The first widget under `parent`, depth first, that the layout named `name`: a row's button the
+// screen renamed after the player it shows is still found by its declaration.
+engine::Widget* byLayoutName(const engine::Node* parent, const std::string& name) {
+    for (engine::Node* child : parent->getChildren()) {
+        auto* widget = dynamic_cast<engine::Widget*>(child);
+        if (widget && widget->getLayoutName() == name) return widget;
+        if (engine::Widget* found = byLayoutName(child, name)) return found;
+    }
+    return nullptr;
+}
+
 ScreenBase::EnterHook& enterHook() {
     static ScreenBase::EnterHook hook;
     return hook;
@@ -135,6 +146,7 @@ engine::Widget* ScreenBase::resolve(engine::Widget* root, const std::string& pat
         const std::string name =
             path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         engine::Widget* next = name.empty() ? nullptr : widget->getChildByName(name);
+        if (!next && !name.empty()) next = byLayoutName(widget, name);
         if (!next) {
             problem = "no widget \"" + name + "\"" +
                       (widget == root ? std::string(" in ") + rootName

@@ -167,8 +167,9 @@ public:
     bool isStandIn(const engine::Widget* widget) const;
 
     // The widget at `path` under `root` (names separated by "/", each searched depth first under
-    // the one before) if it is of `kind`; otherwise null and `problem` says why, calling `root`
-    // by `rootName` ("the layout", "the row").
+    // the one before, by its name or else by the name the layout gave it) if it is of `kind`;
+    // otherwise null and `problem` says why, calling `root` by `rootName` ("the layout", "the
+    // row").
     static engine::Widget* resolve(engine::Widget* root, const std::string& path, WidgetKind kind,
                                    std::string& problem, const char* rootName = "the layout");
     // The screen a layer is, or null.

@@ -15,6 +15,7 @@
 
 #include "base/Ref.h"
 #include "data/Settings.h"
+#include "data/TovaData.h"
 #include "platform/FileUtils.h"
 #include "platform/UserDefault.h"
 
@@ -55,6 +56,34 @@ inline std::string writeScratch(const std::string& name, const uint8_t* data, si
     const std::string path = scratch() + name;
     engine::FileUtils::getInstance()->writeFile(path, data, size);
     return path;
+}
+
+// A character with some gold, diamonds and friendship points, three deck cards of a bag of four,
+// nothing else, and the enhancement's main card and one material chosen.
+inline void resetPlayer(TovaData* store) {
+    PlayerInfo* p = store->playerInfo;
+    auto* base = new BaseInfo();
+    base->money = 1000;
+    base->diamond = 50;
+    base->friendcoin = 200;
+    for (int i = 0; i < 5; ++i) base->cardgroup[i] = i < 3 ? 10 + i : -1;
+    p->setBaseInfo(base);
+    p->cards.clear();
+    for (int seq = 10; seq < 14; ++seq) {
+        CardInfo card = store->addCardAnotherPropertiesById(1000 + seq);
+        card.seq = seq;
+        card.id = 1000 + seq;
+        card.lv = 1;
+        card.nexp = 100;
+        p->cards.push_back(card);
+    }
+    p->props.clear();
+    p->equips.clear();
+    p->materials.clear();
+    p->transits.clear();
+    store->resetAllSelectedSeq();
+    store->qMaincardSeq = 10;
+    store->sucaiSeqs[0] = 11;
 }
 
 // Takes values from the front of the input; an exhausted input gives zeros and empty texts.

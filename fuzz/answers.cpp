@@ -16,32 +16,6 @@ const int kIds[] = {1,   2,   3,   999, 201, 211, 212,   213,   214,   215,   21
                     313, 315, 401, 402, 501, 502, 503,   504,   505,   506,   507,   508,  509,
                     0,   -1,  100, 221, 254, 316, -1001, -1005, -1009, -1010, -1999, -2000};
 
-void resetPlayer(TovaData* store) {
-    PlayerInfo* p = store->playerInfo;
-    auto* base = new BaseInfo();
-    base->money = 1000;
-    base->diamond = 50;
-    base->friendcoin = 200;
-    for (int i = 0; i < 5; ++i) base->cardgroup[i] = i < 3 ? 10 + i : -1;
-    p->setBaseInfo(base);
-    p->cards.clear();
-    for (int seq = 10; seq < 14; ++seq) {
-        CardInfo card = store->addCardAnotherPropertiesById(1000 + seq);
-        card.seq = seq;
-        card.id = 1000 + seq;
-        card.lv = 1;
-        card.nexp = 100;
-        p->cards.push_back(card);
-    }
-    p->props.clear();
-    p->equips.clear();
-    p->materials.clear();
-    p->transits.clear();
-    store->resetAllSelectedSeq();
-    store->qMaincardSeq = 10;
-    store->sucaiSeqs[0] = 11;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -52,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)loaded;
     TovaData* store = TovaData::getCData();
-    resetPlayer(store);
+    fuzz::resetPlayer(store);
 
     fuzz::Input in(data, size);
     // Entries: an id byte (the catalogue, or a raw id after 0xff), a two-byte length, the body.

@@ -30,6 +30,7 @@ struct Options {
     std::vector<std::string> scripts;
     std::string events;
     std::string summary;  // a file the figures of the run are appended to
+    std::string answers;  // a folder the game server's answers are kept in
     std::string channelToken = "headless-player";
     std::map<std::string, std::string> values = {{"NICK", "旅行者"}};
 };
@@ -48,6 +49,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
             o.events = argv[++i];
         } else if (arg == "--summary" && hasValue) {
             o.summary = argv[++i];
+        } else if (arg == "--answers" && hasValue) {
+            o.answers = argv[++i];
         } else if (arg == "--channel-token" && hasValue) {
             o.channelToken = argv[++i];
         } else if (arg == "--set" && hasValue) {
@@ -81,7 +84,8 @@ int main(int argc, char** argv) {
     if (!parseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: tova-headless [--quiet] [--offline] [--script NAME|PATH]...\n"
-                     "                     [--events FILE] [--summary FILE] [--channel-token T]\n"
+                     "                     [--events FILE] [--summary FILE] [--answers DIR]\n"
+                     "                     [--channel-token T]\n"
                      "                     [--set KEY=VALUE]...\n");
         return 2;
     }
@@ -133,6 +137,7 @@ int main(int argc, char** argv) {
             player::Player journey(
                 [](const std::string& line) { std::printf("  %s\n", line.c_str()); },
                 options.events);
+            if (!options.answers.empty()) journey.keepAnswersIn(options.answers);
             if (fitting)
                 played = journey.runFitting(scripts);
             else

@@ -27,6 +27,7 @@
 #include "net/SocketProtocolManager.h"
 #include "net/TovaRequests.h"
 #include "platform/Audio.h"
+#include "platform/FileUtils.h"
 #include "platform/NotificationCenter.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
@@ -267,17 +268,19 @@ Player::Player(Printer print, const std::string& eventsPath) : print_(std::move(
         if (id != heartbeatId()) ++sent_;
         event("request", std::to_string(id), format("\"id\":%d", id));
     });
-    tova::SocketProtocolManager::setAnswerObserver([this](int id, int result) {
-        if (outstanding_ > 0) --outstanding_;
-        if (id != heartbeatId()) {
-            ++answers_;
-            // A local connection error (a negative id) is no refusal of the server.
-            if (id > 0 && result <= 0) ++refusals_;
-            lastAnswer_ = format("the answer to %d (result %d)", id, result);
-            lastAnswerAt_ = virtualSeconds_;
-        }
-        event("answer", std::to_string(id), format("\"id\":%d,\"result\":%d", id, result));
-    });
+    tova::SocketProtocolManager::setAnswerObserver(
+        [this](int id, int result, const std::string& body) {
+            if (outstanding_ > 0) --outstanding_;
+            if (!answersDir_.empty() && id > 0 && id != heartbeatId()) keepAnswer(id, body);
+            if (id != heartbeatId()) {
+                ++answers_;
+                // A local connection error (a negative id) is no refusal of the server.
+                if (id > 0 && result <= 0) ++refusals_;
+                lastAnswer_ = format("the answer to %d (result %d)", id, result);
+                lastAnswerAt_ = virtualSeconds_;
+            }
+            event("answer", std::to_string(id), format("\"id\":%d,\"result\":%d", id, result));
+        });
     tova::HttpManager::setAnswerObserver([this](const std::string& action, int result) {
         ++answers_;
         // Negative is refused; 7 and 52 are an unreachable service and an empty reply.
@@ -299,6 +302,17 @@ Player::~Player() {
     tova::SocketManager::getInstance()->setSendObserver({});
     tova::SocketProtocolManager::setAnswerObserver({});
     tova::HttpManager::setAnswerObserver({});
+}
+
+// An answer kept as a seed of the screens' fuzz target: "ID\nBODY" in a file named by the id and
+// the body's hash, so that a body the journeys see again is kept once.
+void Player::keepAnswer(int id, const std::string& body) {
+    const std::string name =
+        format("%s/%d-%016zx", answersDir_.c_str(), id, std::hash<std::string>()(body));
+    if (engine::FileUtils::getInstance()->isFileExist(name)) return;
+    const std::string seed = std::to_string(id) + "\n" + body;
+    if (!engine::FileUtils::getInstance()->writeFile(name, seed.data(), seed.size()))
+        say("cannot write the answer " + name);
 }
 
 void Player::say(const std::string& line) const {

@@ -49,6 +49,9 @@ public:
     // Called by a "shot NAME" step (the desktop host writes a picture); false fails the step.
     using ShotHook = std::function<bool(const std::string& name)>;
     void setShotHook(ShotHook hook) { shotHook_ = std::move(hook); }
+    // Every answer of the game server (but the keep-alive's) is kept in `dir` as a seed of the
+    // screens' fuzz target, each distinct body once.
+    void keepAnswersIn(const std::string& dir) { answersDir_ = dir; }
     // Wall-clock limit of one wait for the server while the clock stands still.
     void setServerWait(std::chrono::milliseconds limit) { serverWait_ = limit; }
 
@@ -91,6 +94,7 @@ private:
     bool waitFor(const Step& step, const std::function<bool()>& reached, const std::string& what);
     bool fail(const Step& step, const std::string& why);
     void say(const std::string& line) const;
+    void keepAnswer(int id, const std::string& body);
     void event(const std::string& kind, const std::string& name, const std::string& extra = "");
     void watch();
     bool fight(const Step& step);
@@ -117,6 +121,7 @@ private:
     std::string lastAnswer_;  // "the answer to 201 (result 0)", for messages
     double lastAnswerAt_ = 0;
     const Step* expecting_ = nullptr;  // the expectation the next action must meet
+    std::string answersDir_;
     std::chrono::milliseconds serverWait_{std::chrono::seconds(30)};
     std::string lastLayer_;
     std::string lastNotification_;

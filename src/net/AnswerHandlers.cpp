@@ -583,13 +583,13 @@ void SocketProtocolManager::setAnswerObserver(AnswerObserver observer) {
 
 bool SocketProtocolManager::handleEntry(int id, const std::string& body) {
     if (id >= -1999 && id <= -1001) {
-        if (answerObserver()) answerObserver()(id, 0);
+        if (answerObserver()) answerObserver()(id, 0, std::string());
         showPopUp("", id);
         return false;
     }
     Json::Value answer;
     const bool parsed = json::parseObject(body, answer);
-    if (answerObserver()) answerObserver()(id, parsed ? json::intAt(answer, "result") : 0);
+    if (answerObserver()) answerObserver()(id, parsed ? json::intAt(answer, "result") : 0, body);
     if (!parsed) return false;
     if (json::intAt(answer, "result") <= 0) {
         showPopUp(json::textAt(answer, "message").c_str(), 0);

@@ -30,9 +30,10 @@ public:
     static bool handleEntry(int id, const std::string& body);
     // The commands that have a handler, each with the notification it posts, in table order.
     static std::vector<std::pair<int, std::string>> answerNotifications();
-    // Told every mailbox entry handled: its command id and the answer's "result" (0 for a local
-    // error or a body that is not a JSON object). The headless player's events.
-    using AnswerObserver = std::function<void(int id, int result)>;
+    // Told every mailbox entry handled: its command id, the answer's "result" (0 for a local
+    // error or a body that is not a JSON object) and the body as it came (empty for a local
+    // error). The headless player's events and its record of answers.
+    using AnswerObserver = std::function<void(int id, int result, const std::string& body)>;
     static void setAnswerObserver(AnswerObserver observer);
 
     // Shows the message pop-up: `text` for a refusal (code 0), or the connection error `code`

@@ -3,7 +3,9 @@
 // player who leaves in the middle of the guide and comes back.
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "e2e/PlayerRuns.h"
 
@@ -39,7 +41,19 @@ const std::vector<int> kReturningEntry = {999, 218, 212, 217, 213, 214,
 // no character yet, the returning one's where there is, each entry as such a player sends it.
 TEST_F(PlayEventsTest, WithNoScriptTheDeviceWithoutACharacterIsNewAndThenReturns) {
     ASSERT_EQ(play(""), 0) << output("");
-    ASSERT_EQ(play(""), 0) << output("");
+    // The second run also keeps the server's answers, each body once, as the screens' fuzz target
+    // reads them: the id on the first line, the body after it.
+    const std::string answers = dir + "answers/";
+    std::filesystem::create_directories(answers);
+    ASSERT_EQ(play("", "A", {"--answers", answers}), 0) << output("");
+    std::set<int> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(answers)) {
+        const std::string seed = tova::test::readFile(entry.path().string());
+        const int id = std::atoi(seed.c_str());
+        kept.insert(id);
+        EXPECT_EQ(seed.substr(0, seed.find('\n') + 2), std::to_string(id) + "\n{") << seed;
+    }
+    EXPECT_EQ(kept, std::set<int>(kReturningEntry.begin(), kReturningEntry.end()));
     const std::vector<Event> all = readEvents(eventsPath());
     // Told as both until the first link answers, then as the one that fits.
     EXPECT_EQ(names(all, "script"),

@@ -80,27 +80,39 @@ const char* backgroundFor(int32_t jie) {
     }
 }
 
+constexpr WidgetAt<engine::ImageView> kImgBg{"Img_bg"};
+constexpr WidgetAt<engine::ImageView> kImageXiadiBg{"Image_xiadi_bg"};
+constexpr WidgetAt<engine::LoadingBar> kPrgTime{"Image_xiadi_bg/Prg_time"};
+constexpr WidgetAt<engine::LoadingBar> kPrgHp{"Image_xiadi_bg/Prg_hp"};
+constexpr WidgetAt<engine::Layout> kPanelCard1{"Image_xiadi_bg/Panel_card_1"};
+constexpr WidgetAt<engine::ImageView> kImageFriend{"Image_friend"};
+constexpr WidgetAt<engine::ImageView> kImageFriendGuang{"Image_friend/Image_friend_guang"};
+constexpr WidgetAt<engine::ImageView> kImageNon{"Image_friend/Image_non"};
+constexpr WidgetAt<engine::ImageView> kImageChilun{"Image_friend/Image_chilun"};
+constexpr WidgetAt<engine::ImageView> kImageFriendBg{"Image_friend/Image_friend_bg"};
+constexpr WidgetAt<engine::Label> kLabelHuihe{"Image_friend/Label_huihe"};
+constexpr WidgetAt<engine::Button> kButtonFriend{"Image_friend/Button_friend"};
 }  // namespace
 
 const ScreenUses Zhandou::kUses = {
     "Zhandou",
     "zhandou/zhandou.csb",
     {
-        {"Img_bg", WidgetKind::ImageView},
-        {"Image_xiadi_bg", WidgetKind::ImageView},
-        {"Image_xiadi_bg/Prg_time", WidgetKind::LoadingBar},
-        {"Image_xiadi_bg/Prg_hp", WidgetKind::LoadingBar},
-        {"Image_xiadi_bg/Panel_card_1", WidgetKind::Layout},
+        kImgBg,
+        kImageXiadiBg,
+        kPrgTime,
+        kPrgHp,
+        kPanelCard1,
         TOVA_ANCHORS("Image_xiadi_bg/Panel_card_1/Point_"),
         TOVA_ANCHORS("Image_xiadi_bg/Panel_card_1/Point_up"),
         TOVA_ANCHORS("Image_xiadi_bg/Panel_card_1/Point_crowd"),
-        {"Image_friend", WidgetKind::ImageView},
-        {"Image_friend/Image_friend_guang", WidgetKind::ImageView},
-        {"Image_friend/Image_non", WidgetKind::ImageView},
-        {"Image_friend/Image_chilun", WidgetKind::ImageView},
-        {"Image_friend/Image_friend_bg", WidgetKind::ImageView},
-        {"Image_friend/Label_huihe", WidgetKind::Label},
-        {"Image_friend/Button_friend", WidgetKind::Button},
+        kImageFriend,
+        kImageFriendGuang,
+        kImageNon,
+        kImageChilun,
+        kImageFriendBg,
+        kLabelHuihe,
+        kButtonFriend,
         TOVA_ENEMY(0),
         TOVA_ENEMY(1),
         TOVA_ENEMY(2),
@@ -152,7 +164,7 @@ bool Zhandou::init() {
 
     if (!buildLayout()) return false;
     bindWidgets();
-    if (background_) background_->loadTexture(backgroundFor(TovaData::getCData()->curJieId));
+    background_->loadTexture(backgroundFor(TovaData::getCData()->curJieId));
     if (engine::Widget* root = layoutRoot()) {
         player_ = engine::Layout::create();
         player_->setName("Player_0");
@@ -164,18 +176,14 @@ bool Zhandou::init() {
         rangeMarker_->setScaleY(2);
         root->addChild(rangeMarker_, kHiddenRangeZ);
     }
-    if (fan_) fan_->setRotation(-180);
-    if (friendPanel_) {
-        friendHome_ = friendPanel_->getPosition();
-        friendPanel_->setPositionX(friendHome_.x + 400);
-    }
-    if (friendButton_)
-        friendButton_->addTouchEventListener(
-            [this](engine::Ref* sender, engine::TouchEventType type) {
-                if (type == engine::TouchEventType::Ended) friendTouch(sender);
-            });
+    fan_->setRotation(-180);
+    friendHome_ = friendPanel_->getPosition();
+    friendPanel_->setPositionX(friendHome_.x + 400);
+    friendButton_->addTouchEventListener([this](engine::Ref* sender, engine::TouchEventType type) {
+        if (type == engine::TouchEventType::Ended) friendTouch(sender);
+    });
     if (core_.friendPresent()) {
-        if (friendCover_) friendCover_->setVisible(false);
+        friendCover_->setVisible(false);
         engine::LayoutAnimationManager::getInstance()->playAnimation(kAnimationSet, "daiji");
     }
     readAnchors();
@@ -187,18 +195,18 @@ bool Zhandou::init() {
 }
 
 void Zhandou::bindWidgets() {
-    background_ = bind<engine::ImageView>("Img_bg");
-    bottomPanel_ = bind<engine::ImageView>("Image_xiadi_bg");
-    timeBar_ = bind<engine::LoadingBar>("Image_xiadi_bg/Prg_time");
-    hpBar_ = bind<engine::LoadingBar>("Image_xiadi_bg/Prg_hp");
-    fan_ = bind<engine::Layout>("Image_xiadi_bg/Panel_card_1");
-    friendPanel_ = bind<engine::ImageView>("Image_friend");
-    bind<engine::ImageView>("Image_friend/Image_friend_guang");
-    friendCover_ = bind<engine::ImageView>("Image_friend/Image_non");
-    bind<engine::ImageView>("Image_friend/Image_chilun");
-    bind<engine::ImageView>("Image_friend/Image_friend_bg");
-    cooldownLabel_ = bind<engine::Label>("Image_friend/Label_huihe");
-    friendButton_ = bind<engine::Button>("Image_friend/Button_friend");
+    background_ = bind(kImgBg);
+    bottomPanel_ = bind(kImageXiadiBg);
+    timeBar_ = bind(kPrgTime);
+    hpBar_ = bind(kPrgHp);
+    fan_ = bind(kPanelCard1);
+    friendPanel_ = bind(kImageFriend);
+    bind(kImageFriendGuang);
+    friendCover_ = bind(kImageNon);
+    bind(kImageChilun);
+    bind(kImageFriendBg);
+    cooldownLabel_ = bind(kLabelHuihe);
+    friendButton_ = bind(kButtonFriend);
     for (int m = 0; m < BattleCore::kMonsterCount; ++m) {
         const std::string enemy = "Enemy_" + std::to_string(m);
         const size_t i = static_cast<size_t>(m);
@@ -292,7 +300,6 @@ void Zhandou::shengchengCard() {
     for (const Card& card : placed_) card.button->removeFromParentAndCleanup(true);
     placed_.clear();
     core_.shengchengCard();
-    if (!fan_) return;
     const BattleCore::Board& board = core_.board();
     int count = 0;
     for (const auto& card : board) count += card ? 1 : 0;
@@ -399,7 +406,7 @@ void Zhandou::monsterAttackStart() {
 
 void Zhandou::reduceJishitiao(float dt) {
     const BattleCore::TimerTick tick = core_.reduceJishitiao(dt);
-    if (timeBar_) timeBar_->setPercent(tick.shownPercent);
+    timeBar_->setPercent(tick.shownPercent);
     if (!tick.expired) return;
     unschedule(&Zhandou::reduceJishitiao);
     if (dragSlot_ != -1) {
@@ -418,7 +425,7 @@ void Zhandou::reduceFriendCardRound() {
     const BattleCore::FriendRound round = core_.reduceFriendCardRound();
     if (round.ready) {
         engine::LayoutAnimationManager::getInstance()->playAnimation(kAnimationSet, "friendok");
-        if (cooldownLabel_) cooldownLabel_->setVisible(false);
+        cooldownLabel_->setVisible(false);
     } else if (cooldownLabel_) {
         cooldownLabel_->setText(std::to_string(round.remaining));
         cooldownLabel_->setVisible(true);
@@ -446,10 +453,8 @@ void Zhandou::friendCardTouchover() {
         engine::log("Zhandou: the friend card could not fire");
         return;
     }
-    if (cooldownLabel_) {
-        cooldownLabel_->setText(std::to_string(core_.friendCooldown()));
-        cooldownLabel_->setVisible(true);
-    }
+    cooldownLabel_->setText(std::to_string(core_.friendCooldown()));
+    cooldownLabel_->setVisible(true);
     removeHintArrows();
     removeAimMarks();
     groupAttack();
@@ -479,16 +484,14 @@ void Zhandou::startOpening(engine::Ref* /*object*/) {
     if (opened_) return;
     opened_ = true;
     auto swingIn = [this] {
-        if (fan_)
-            fan_->runAction(engine::Sequence::create(
-                engine::EaseExponentialOut::create(engine::RotateTo::create(1.0f, -360)),
-                call([this] {
-                    moveCardsTo(kFanTable, 0.15f, true, [this] {
-                        madeZuheByRand();
-                        backgroundWalk([this] { monstersEnter(); });
-                    });
-                })));
-        if (friendPanel_) friendPanel_->runAction(engine::MoveTo::create(0.4f, friendHome_));
+        fan_->runAction(engine::Sequence::create(
+            engine::EaseExponentialOut::create(engine::RotateTo::create(1.0f, -360)), call([this] {
+                moveCardsTo(kFanTable, 0.15f, true, [this] {
+                    madeZuheByRand();
+                    backgroundWalk([this] { monstersEnter(); });
+                });
+            })));
+        friendPanel_->runAction(engine::MoveTo::create(0.4f, friendHome_));
     };
     if (!bottomPanel_) {
         swingIn();
@@ -546,14 +549,13 @@ void Zhandou::bannerEnded(int kind) {
         post("88998899", core_.turn() == 1 ? 13 : 14);
     reduceFriendCardRound();
     core_.startTurnTimer();
-    if (timeBar_) timeBar_->setPercent(100);
+    timeBar_->setPercent(100);
     schedule(&Zhandou::reduceJishitiao, 1.0f);
 }
 
 void Zhandou::nextPlayerTurn() {
     const bool played = cardsInHand().size() < placed_.size();
     moveCardsTo(kCrowdTable, 0.3f, played, [this] {
-        if (!fan_) return;
         fan_->runAction(engine::Sequence::create(
             engine::RotateBy::create(0.8f, -180), call([this] {
                 shengchengCard();
@@ -636,7 +638,7 @@ void Zhandou::btnTouchEvent(engine::Ref* sender, engine::TouchEventType type) {
             if (slot != dragSlot_) return;
             const engine::Vec2 point = button->getTouchMovePos();
             button->setRotation(0);
-            if (fan_) button->setPosition(fan_->convertToNodeSpace(point));
+            button->setPosition(fan_->convertToNodeSpace(point));
             if (aboveLine(point)) {
                 fadeEnemy(point);
                 showAimMarks();

@@ -43,33 +43,54 @@ void appendIds(engine::Dictionary* rewards, const char* key, std::vector<int32_t
         if (auto* number = dynamic_cast<engine::Integer*>(item)) ids.push_back(number->getValue());
 }
 
+constexpr WidgetAt<engine::ImageView> kImgJianglibg{"Img_jianglibg"};
+constexpr WidgetAt<engine::Layout> kPanelPoint{"Img_jianglibg/Panel_point"};
+constexpr WidgetAt<engine::Widget> kPoint1{"Img_jianglibg/Panel_point/Point_1"};
+constexpr WidgetAt<engine::Widget> kPoint2{"Img_jianglibg/Panel_point/Point_2"};
+constexpr WidgetAt<engine::Widget> kPoint3{"Img_jianglibg/Panel_point/Point_3"};
+constexpr WidgetAt<engine::Widget> kPoint4{"Img_jianglibg/Panel_point/Point_4"};
+constexpr WidgetAt<engine::Widget> kPoint5{"Img_jianglibg/Panel_point/Point_5"};
+constexpr WidgetAt<engine::Widget> kPoint6{"Img_jianglibg/Panel_point/Point_6"};
+constexpr WidgetAt<engine::Widget> kPoint7{"Img_jianglibg/Panel_point/Point_7"};
+constexpr WidgetAt<engine::Widget> kPoint8{"Img_jianglibg/Panel_point/Point_8"};
+constexpr WidgetAt<engine::Widget> kPoint9{"Img_jianglibg/Panel_point/Point_9"};
+constexpr WidgetAt<engine::Widget> kPoint10{"Img_jianglibg/Panel_point/Point_10"};
+constexpr WidgetAt<engine::Button> kBtnQueding{"Img_jianglibg/Btn_queding"};
+constexpr WidgetAt<engine::ImageView> kImgGuanghui{"Img_jianglibg/Img_guanghui"};
+constexpr WidgetAt<engine::ImageView> kImgShengli{"Img_jianglibg/Img_shengli"};
+constexpr WidgetAt<engine::ImageView> kImgXing{"Img_jianglibg/img_xing"};
+constexpr WidgetAt<engine::ImageView> kImgHuodedi{"Img_jianglibg/Img_huodedi"};
+constexpr WidgetAt<engine::ImageView> kImgHuode{"Img_jianglibg/Img_huodedi/Img_huode"};
+constexpr WidgetAt<engine::ImageView> kImgShibaibg{"Img_shibaibg"};
+constexpr WidgetAt<engine::Layout> kImgShibaibgPanelPoint{"Img_shibaibg/Panel_point"};
+constexpr WidgetAt<engine::Button> kImgShibaibgBtnQueding{"Img_shibaibg/Btn_queding"};
 }  // namespace
 
 const ScreenUses Zhandoujieguo::kUses = {
     "Zhandoujieguo",
     "zhandoujieguo/zhandoujieguo.csb",
     {
-        {"Img_jianglibg", WidgetKind::ImageView},
-        {"Img_jianglibg/Panel_point", WidgetKind::Layout},
-        {"Img_jianglibg/Panel_point/Point_1", WidgetKind::Widget},
-        {"Img_jianglibg/Panel_point/Point_2", WidgetKind::Widget},
-        {"Img_jianglibg/Panel_point/Point_3", WidgetKind::Widget},
-        {"Img_jianglibg/Panel_point/Point_4", WidgetKind::Widget},
-        {"Img_jianglibg/Panel_point/Point_5", WidgetKind::Widget},
-        {"Img_jianglibg/Panel_point/Point_6", WidgetKind::Widget},
-        {"Img_jianglibg/Panel_point/Point_7", WidgetKind::Widget},
-        {"Img_jianglibg/Panel_point/Point_8", WidgetKind::Widget},
-        {"Img_jianglibg/Panel_point/Point_9", WidgetKind::Widget},
-        {"Img_jianglibg/Panel_point/Point_10", WidgetKind::Widget},
-        {"Img_jianglibg/Btn_queding", WidgetKind::Button},
-        {"Img_jianglibg/Img_guanghui", WidgetKind::ImageView},
-        {"Img_jianglibg/Img_shengli", WidgetKind::ImageView},
-        {"Img_jianglibg/img_xing", WidgetKind::ImageView},
-        {"Img_jianglibg/Img_huodedi", WidgetKind::ImageView},
-        {"Img_jianglibg/Img_huodedi/Img_huode", WidgetKind::ImageView},
-        {"Img_shibaibg", WidgetKind::ImageView},
-        {"Img_shibaibg/Panel_point", WidgetKind::Layout},
-        {"Img_shibaibg/Btn_queding", WidgetKind::Button},
+        kImgJianglibg,
+        kPanelPoint,
+        kPoint1,
+        kPoint2,
+        kPoint3,
+        kPoint4,
+        kPoint5,
+        kPoint6,
+        kPoint7,
+        kPoint8,
+        kPoint9,
+        kPoint10,
+        kBtnQueding,
+        kImgGuanghui,
+        kImgShengli,
+        kImgXing,
+        kImgHuodedi,
+        kImgHuode,
+        kImgShibaibg,
+        kImgShibaibgPanelPoint,
+        kImgShibaibgBtnQueding,
     },
     {},
     {},
@@ -92,22 +113,22 @@ bool Zhandoujieguo::init() {
     win_ = TovaData::getCData()->battleWin;
 
     if (!buildLayout()) return false;
-    victory_ = bind<engine::ImageView>("Img_jianglibg");
-    prizePanel_ = bind<engine::Layout>("Img_jianglibg/Panel_point");
+    victory_ = bind(kImgJianglibg);
+    prizePanel_ = bind(kPanelPoint);
     for (int i = 1; i <= kAnchorCount; ++i) {
         const std::string path = "Img_jianglibg/Panel_point/Point_" + std::to_string(i);
         if (engine::Widget* point = lookUp(kUses.find(path)->path, WidgetKind::Widget))
             anchors_[static_cast<size_t>(i - 1)] = point->getPosition();
     }
-    victoryOk_ = bind<engine::Button>("Img_jianglibg/Btn_queding");
-    glow_ = bind<engine::ImageView>("Img_jianglibg/Img_guanghui");
-    title_ = bind<engine::ImageView>("Img_jianglibg/Img_shengli");
-    star_ = bind<engine::ImageView>("Img_jianglibg/img_xing");
-    lootBackdrop_ = bind<engine::ImageView>("Img_jianglibg/Img_huodedi");
-    lootTitle_ = bind<engine::ImageView>("Img_jianglibg/Img_huodedi/Img_huode");
-    defeat_ = bind<engine::ImageView>("Img_shibaibg");
-    bind<engine::Layout>("Img_shibaibg/Panel_point");
-    defeatOk_ = bind<engine::Button>("Img_shibaibg/Btn_queding");
+    victoryOk_ = bind(kBtnQueding);
+    glow_ = bind(kImgGuanghui);
+    title_ = bind(kImgShengli);
+    star_ = bind(kImgXing);
+    lootBackdrop_ = bind(kImgHuodedi);
+    lootTitle_ = bind(kImgHuode);
+    defeat_ = bind(kImgShibaibg);
+    bind(kImgShibaibgPanelPoint);
+    defeatOk_ = bind(kImgShibaibgBtnQueding);
     for (engine::Button* ok : {victoryOk_, defeatOk_}) {
         if (!ok) continue;
         ok->addTouchEventListener([this](engine::Ref* sender, engine::TouchEventType type) {
@@ -122,7 +143,7 @@ bool Zhandoujieguo::init() {
         shown->setZOrder(kPanelZOrder);
     }
     if (hidden) hidden->setVisible(false);
-    if (won() && victoryOk_) {
+    if (won()) {
         victoryOk_->setPositionX(0);
         victoryOk_->setTouchEnabled(false);
         victoryOk_->setVisible(false);
@@ -136,11 +157,11 @@ bool Zhandoujieguo::init() {
         schedule([this](float dt) { replyTimedOut(dt); }, "reply_timeout", kReplyTimeout);
     }
 
-    if (victory_) victory_->setScale(0);
+    victory_->setScale(0);
     for (engine::ImageView* image : {glow_, lootBackdrop_, lootTitle_, title_})
         if (image) image->setOpacity(0);
-    if (title_) title_->setScale(4);
-    if (star_) star_->setScale(0);
+    title_->setScale(4);
+    star_->setScale(0);
     return true;
 }
 
@@ -166,7 +187,7 @@ void Zhandoujieguo::replyTimedOut(float /*dt*/) {
     // than wait on an empty screen.
     engine::log("Zhandoujieguo: no answer to the battle result; the player may leave");
     replied_ = true;
-    if (victory_) victory_->setScale(1);
+    victory_->setScale(1);
     prizesShown();
 }
 
@@ -177,20 +198,17 @@ void Zhandoujieguo::playEntrance() {
     }
     victory_->runAction(engine::Sequence::create(
         engine::EaseBackInOut::create(engine::ScaleTo::create(0.5f, 1)), call([this] {
-            if (title_)
-                title_->runAction(engine::Spawn::create(engine::ScaleTo::create(0.7f, 1),
-                                                        engine::FadeIn::create(0.4f)));
+            title_->runAction(engine::Spawn::create(engine::ScaleTo::create(0.7f, 1),
+                                                    engine::FadeIn::create(0.4f)));
             auto afterStar = [this] {
-                if (glow_) {
-                    glow_->setPositionY(glow_->getPositionY() + 30);
-                    const float scale = glow_->getScale();
-                    glow_->runAction(engine::Sequence::create(
-                        engine::FadeIn::create(0.7f),
-                        engine::RepeatForever::create(
-                            engine::Sequence::create(engine::ScaleTo::create(1.5f, scale * 1.2f),
-                                                     engine::ScaleTo::create(1.5f, scale)))));
-                }
-                if (lootTitle_) lootTitle_->runAction(engine::FadeIn::create(0.5f));
+                glow_->setPositionY(glow_->getPositionY() + 30);
+                const float scale = glow_->getScale();
+                glow_->runAction(
+                    engine::Sequence::create(engine::FadeIn::create(0.7f),
+                                             engine::RepeatForever::create(engine::Sequence::create(
+                                                 engine::ScaleTo::create(1.5f, scale * 1.2f),
+                                                 engine::ScaleTo::create(1.5f, scale)))));
+                lootTitle_->runAction(engine::FadeIn::create(0.5f));
                 if (lootBackdrop_)
                     lootBackdrop_->runAction(engine::Sequence::create(
                         engine::FadeIn::create(0.5f), call([this] { playPrizeAni(); })));
@@ -251,11 +269,9 @@ void Zhandoujieguo::playPrizeAni() {
 }
 
 void Zhandoujieguo::prizesShown() {
-    if (victoryOk_) {
-        victoryOk_->setVisible(true);
-        victoryOk_->setTouchEnabled(true);
-    }
-    if (TovaData::getCData()->isXinshou && victoryOk_ && !getChildByTag(Xinshouyindao::kTag)) {
+    victoryOk_->setVisible(true);
+    victoryOk_->setTouchEnabled(true);
+    if (TovaData::getCData()->isXinshou && !getChildByTag(Xinshouyindao::kTag)) {
         Xinshouyindao::layOver(
             this, victoryOk_,
             [this](engine::Ref* s, engine::TouchEventType t) {

@@ -43,24 +43,33 @@ std::string stageName(const FbInfo& stage) {
            std::to_string(stage.xiaoguan_id);
 }
 
+constexpr WidgetAt<engine::Button> kBtnFanhui{"img_zhong/img_fanhuidi/btn_fanhui"};
+constexpr WidgetAt<engine::Button> kBtnJinru{"img_zhong/panel_shang/btn_jinru"};
+constexpr WidgetAt<engine::ImageView> kImgJinruzi{"img_zhong/panel_shang/btn_jinru/img_jinruzi"};
+constexpr WidgetAt<engine::ImageView> kImgBossicon{"img_zhong/panel_shang/img_bossicon"};
+constexpr WidgetAt<engine::LabelAtlas> kAtlasZhandouli{
+    "img_zhong/panel_di/img_zhandouli/atlas_zhandouli"};
+constexpr WidgetAt<engine::LabelAtlas> kAtlasShengming{
+    "img_zhong/panel_di/img_shengming/atlas_shengming"};
+constexpr WidgetAt<engine::Layout> kPanelPrize{"img_zhong/panel_prize"};
 }  // namespace
 
 const ScreenUses Zhunbei::kUses = {
     "Zhunbei",
     "zhunbei/zhunbei.csb",
     {
-        {"img_zhong/img_fanhuidi/btn_fanhui", WidgetKind::Button},
-        {"img_zhong/panel_shang/btn_jinru", WidgetKind::Button},
-        {"img_zhong/panel_shang/btn_jinru/img_jinruzi", WidgetKind::ImageView},
-        {"img_zhong/panel_shang/img_bossicon", WidgetKind::ImageView},
-        {"img_zhong/panel_di/img_zhandouli/atlas_zhandouli", WidgetKind::LabelAtlas},
-        {"img_zhong/panel_di/img_shengming/atlas_shengming", WidgetKind::LabelAtlas},
+        kBtnFanhui,
+        kBtnJinru,
+        kImgJinruzi,
+        kImgBossicon,
+        kAtlasZhandouli,
+        kAtlasShengming,
         {kSlots[0], WidgetKind::Button},
         {kSlots[1], WidgetKind::Button},
         {kSlots[2], WidgetKind::Button},
         {kSlots[3], WidgetKind::Button},
         {kSlots[4], WidgetKind::Button},
-        {"img_zhong/panel_prize", WidgetKind::Layout},
+        kPanelPrize,
         {kAnchors[0], WidgetKind::Widget},
         {kAnchors[1], WidgetKind::Widget},
         {kAnchors[2], WidgetKind::Widget},
@@ -97,10 +106,10 @@ bool Zhunbei::init() {
 
     if (!buildLayout()) return false;
     addBackdrop(kBackdrop);
-    onTouchEnded("img_zhong/img_fanhuidi/btn_fanhui", &Zhunbei::fanhuiTouch);
-    enter_ = bind<engine::Button>("img_zhong/panel_shang/btn_jinru");
-    if (enter_) enter_->addTouchEventListener(this, &Zhunbei::jinruTouch);
-    enterCaption_ = bind<engine::ImageView>("img_zhong/panel_shang/btn_jinru/img_jinruzi");
+    onTouchEnded(kBtnFanhui, &Zhunbei::fanhuiTouch);
+    enter_ = bind(kBtnJinru);
+    enter_->addTouchEventListener(this, &Zhunbei::jinruTouch);
+    enterCaption_ = bind(kImgJinruzi);
     for (engine::Node* blinking :
          {static_cast<engine::Node*>(enter_), static_cast<engine::Node*>(enterCaption_)}) {
         if (!blinking) continue;
@@ -109,7 +118,7 @@ bool Zhunbei::init() {
             engine::FadeOut::create(kBlink))));
     }
 
-    if (auto* boss = bind<engine::ImageView>("img_zhong/panel_shang/img_bossicon"))
+    if (auto* boss = bind(kImgBossicon))
         if (!stage_.monsterIds.empty())
             boss->loadTexture("monster/" + std::to_string(stage_.monsterIds.front()) + ".png");
 
@@ -121,11 +130,11 @@ bool Zhunbei::init() {
         if (slots_[i] && deck[static_cast<size_t>(i)].id != -1)
             showCard(slots_[i], deck[static_cast<size_t>(i)]);
     }
-    attack_ = bind<engine::LabelAtlas>("img_zhong/panel_di/img_zhandouli/atlas_zhandouli");
-    hp_ = bind<engine::LabelAtlas>("img_zhong/panel_di/img_shengming/atlas_shengming");
+    attack_ = bind(kAtlasZhandouli);
+    hp_ = bind(kAtlasShengming);
     showTotals();
 
-    prizePanel_ = bind<engine::Layout>("img_zhong/panel_prize");
+    prizePanel_ = bind(kPanelPrize);
     for (int i = 0; i < kPrizeAnchorCount; ++i)
         if (engine::Widget* anchor = bind<engine::Widget>(kAnchors[i]))
             prizeAnchors_[i] = anchor->getPosition();
@@ -133,7 +142,7 @@ bool Zhunbei::init() {
 
     engine::LayoutAnimationManager::getInstance()->playAnimation("zhunbei.csb", "fazhen");
 
-    if (data->isXinshou && enter_) {
+    if (data->isXinshou) {
         guide_ = Xinshouyindao::layOver(
             this, enter_,
             [this](engine::Ref* sender, engine::TouchEventType type) { jinruTouch(sender, type); },
@@ -150,8 +159,8 @@ void Zhunbei::showCard(TovaCardBtn* slot, const CardInfo& card) {
 
 void Zhunbei::showTotals() {
     const BaseInfo* base = TovaData::getCData()->playerInfo->baseInfo;
-    if (attack_) attack_->setText(std::to_string(base ? base->deckAttack : 0));
-    if (hp_) hp_->setText(std::to_string(base ? base->deckHp : 0));
+    attack_->setText(std::to_string(base ? base->deckAttack : 0));
+    hp_->setText(std::to_string(base ? base->deckHp : 0));
 }
 
 std::vector<int> Zhunbei::getPrizeAnchors(int count) {
@@ -169,7 +178,6 @@ std::vector<engine::Vec2> Zhunbei::getPrizePos(int count) const {
 }
 
 void Zhunbei::showPrizes() {
-    if (!prizePanel_) return;
     const std::vector<int32_t>& rewards = stage_.rewardCardIds;
     if (rewards.size() > 5)
         engine::log("Zhunbei: stage %s lists %zu reward cards; the first 5 are shown",

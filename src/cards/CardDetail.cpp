@@ -24,22 +24,37 @@ CardInfo friendshipCard(const FriendInfo& who) {
     return card;
 }
 
+namespace {
+constexpr WidgetAt<engine::ImageView> kImageBg{"Image_bg"};
+constexpr WidgetAt<engine::ImageView> kImageIcon{"Image_bg/Image_icon"};
+constexpr WidgetAt<engine::Label> kLabName1{"Image_bg/Lab_name1"};
+constexpr WidgetAt<engine::Label> kLabLv{"Image_bg/Lab_lv"};
+constexpr WidgetAt<engine::Label> kLabAttack{"Image_bg/Lab_attack"};
+constexpr WidgetAt<engine::Label> kLabHp{"Image_bg/Lab_hp"};
+constexpr WidgetAt<engine::Label> kLabStar{"Image_bg/Lab_star"};
+constexpr WidgetAt<engine::Label> kLabSkill{"Image_bg/Lab_skill"};
+constexpr WidgetAt<engine::Label> kLabGroup{"Image_bg/Lab_group"};
+constexpr WidgetAt<engine::Label> kLabCarddesc{"Image_bg/Lab_carddesc"};
+constexpr WidgetAt<engine::Label> kLabSkilldesc{"Image_bg/Lab_skilldesc"};
+constexpr WidgetAt<engine::Label> kLabClass{"Image_bg/Lab_class"};
+}  // namespace
+
 const ScreenUses CardDetail::kUses = {
     "CardDetail",
     "carddetail/carddetail.csb",
     {
-        {"Image_bg", WidgetKind::ImageView},
-        {"Image_bg/Image_icon", WidgetKind::ImageView},
-        {"Image_bg/Lab_name1", WidgetKind::Label},
-        {"Image_bg/Lab_lv", WidgetKind::Label},
-        {"Image_bg/Lab_attack", WidgetKind::Label},
-        {"Image_bg/Lab_hp", WidgetKind::Label},
-        {"Image_bg/Lab_star", WidgetKind::Label},
-        {"Image_bg/Lab_skill", WidgetKind::Label},
-        {"Image_bg/Lab_group", WidgetKind::Label},
-        {"Image_bg/Lab_carddesc", WidgetKind::Label},
-        {"Image_bg/Lab_skilldesc", WidgetKind::Label},
-        {"Image_bg/Lab_class", WidgetKind::Label},
+        kImageBg,
+        kImageIcon,
+        kLabName1,
+        kLabLv,
+        kLabAttack,
+        kLabHp,
+        kLabStar,
+        kLabSkill,
+        kLabGroup,
+        kLabCarddesc,
+        kLabSkilldesc,
+        kLabClass,
     },
     {1046, 1047, 1048, 1049, 1050, 1051, 1052},  // the group names
     {},
@@ -59,18 +74,18 @@ bool CardDetail::init() {
     if (!Screen::init()) return false;
     if (!buildLayout()) return false;
     layoutRoot()->addTouchEventListener(this, &CardDetail::rootTouch);
-    background_ = bind<engine::ImageView>("Image_bg");
-    icon_ = bind<engine::ImageView>("Image_bg/Image_icon");
-    name_ = bind<engine::Label>("Image_bg/Lab_name1");
-    level_ = bind<engine::Label>("Image_bg/Lab_lv");
-    attack_ = bind<engine::Label>("Image_bg/Lab_attack");
-    hp_ = bind<engine::Label>("Image_bg/Lab_hp");
-    star_ = bind<engine::Label>("Image_bg/Lab_star");
-    skill_ = bind<engine::Label>("Image_bg/Lab_skill");
-    group_ = bind<engine::Label>("Image_bg/Lab_group");
-    cardDesc_ = bind<engine::Label>("Image_bg/Lab_carddesc");
-    skillDesc_ = bind<engine::Label>("Image_bg/Lab_skilldesc");
-    cardClass_ = bind<engine::Label>("Image_bg/Lab_class");
+    background_ = bind(kImageBg);
+    icon_ = bind(kImageIcon);
+    name_ = bind(kLabName1);
+    level_ = bind(kLabLv);
+    attack_ = bind(kLabAttack);
+    hp_ = bind(kLabHp);
+    star_ = bind(kLabStar);
+    skill_ = bind(kLabSkill);
+    group_ = bind(kLabGroup);
+    cardDesc_ = bind(kLabCarddesc);
+    skillDesc_ = bind(kLabSkilldesc);
+    cardClass_ = bind(kLabClass);
     return true;
 }
 
@@ -91,10 +106,8 @@ void CardDetail::show(const CardInfo& card) {
 void CardDetail::updateUI(const CardInfo& card) {
     TovaData* data = TovaData::getCData();
     const auto number = [](int value) { return std::to_string(value); };
-    if (icon_) {
-        icon_->loadTexture("card/medium/" + number(tovaGetCardId(card.id)) + "_m.png");
-        TovaCardImg::drawMedium(icon_, card);
-    }
+    icon_->loadTexture("card/medium/" + number(tovaGetCardId(card.id)) + "_m.png");
+    TovaCardImg::drawMedium(icon_, card);
     const std::pair<engine::Label*, std::string> texts[] = {
         {name_, card.name},
         {level_, number(card.lv)},

@@ -10,17 +10,27 @@
 
 namespace tova {
 
+namespace {
+constexpr WidgetAt<engine::ImageView> kImgDi{"img_di"};
+constexpr WidgetAt<engine::Layout> kPanelTianjia{"img_di/Panel_tianjia"};
+constexpr WidgetAt<engine::Label> kLabWanjiaming{"img_di/Panel_tianjia/img_zidi/lab_wanjiaming"};
+constexpr WidgetAt<engine::Button> kBtnShenqing{"img_di/Panel_tianjia/btn_shenqing"};
+constexpr WidgetAt<engine::Button> kBtnJujue{"img_di/Panel_tianjia/btn_jujue"};
+constexpr WidgetAt<engine::Layout> kPanelFasong{"img_di/Panel_fasong"};
+constexpr WidgetAt<engine::Button> kBtnQueding{"img_di/Panel_fasong/btn_queding"};
+}  // namespace
+
 const ScreenUses Jiahaoyou::kUses = {
     "Jiahaoyou",
     "tianjiahaoyou/tianjiahaoyou.csb",
     {
-        {"img_di", WidgetKind::ImageView},
-        {"img_di/Panel_tianjia", WidgetKind::Layout},
-        {"img_di/Panel_tianjia/img_zidi/lab_wanjiaming", WidgetKind::Label},
-        {"img_di/Panel_tianjia/btn_shenqing", WidgetKind::Button},
-        {"img_di/Panel_tianjia/btn_jujue", WidgetKind::Button},
-        {"img_di/Panel_fasong", WidgetKind::Layout},
-        {"img_di/Panel_fasong/btn_queding", WidgetKind::Button},
+        kImgDi,
+        kPanelTianjia,
+        kLabWanjiaming,
+        kBtnShenqing,
+        kBtnJujue,
+        kPanelFasong,
+        kBtnQueding,
     },
     {},
     {},
@@ -38,18 +48,16 @@ bool Jiahaoyou::init() {
     if (!Screen::init()) return false;
     observe("MSG_SENDFRIENDREQ_502", &Jiahaoyou::receiveFriendReq);
     if (!buildLayout()) return false;
-    bind<engine::ImageView>("img_di");
-    askPanel_ = bind<engine::Layout>("img_di/Panel_tianjia");
-    sentPanel_ = bind<engine::Layout>("img_di/Panel_fasong");
-    if (auto* name = bind<engine::Label>("img_di/Panel_tianjia/img_zidi/lab_wanjiaming"))
+    bind(kImgDi);
+    askPanel_ = bind(kPanelTianjia);
+    sentPanel_ = bind(kPanelFasong);
+    if (auto* name = bind(kLabWanjiaming))
         name->setText(TovaData::getCData()->playerInfo->battleFriend.fname);
-    onTouchEnded("img_di/Panel_tianjia/btn_shenqing", &Jiahaoyou::shenqingTouch);
-    onTouchEnded("img_di/Panel_tianjia/btn_jujue", &Jiahaoyou::finishTouch);
-    onTouchEnded("img_di/Panel_fasong/btn_queding", &Jiahaoyou::finishTouch);
-    if (sentPanel_) {
-        sentPanel_->setVisible(false);
-        sentPanel_->setEnabled(false);
-    }
+    onTouchEnded(kBtnShenqing, &Jiahaoyou::shenqingTouch);
+    onTouchEnded(kBtnJujue, &Jiahaoyou::finishTouch);
+    onTouchEnded(kBtnQueding, &Jiahaoyou::finishTouch);
+    sentPanel_->setVisible(false);
+    sentPanel_->setEnabled(false);
     return true;
 }
 
@@ -61,14 +69,10 @@ void Jiahaoyou::shenqingTouch(engine::Ref* /*sender*/) {
 
 void Jiahaoyou::receiveFriendReq(engine::Ref* /*object*/) {
     if (!asked_) return;  // another screen's request
-    if (sentPanel_) {
-        sentPanel_->setVisible(true);
-        sentPanel_->setEnabled(true);
-    }
-    if (askPanel_) {
-        askPanel_->setVisible(false);
-        askPanel_->setEnabled(false);
-    }
+    sentPanel_->setVisible(true);
+    sentPanel_->setEnabled(true);
+    askPanel_->setVisible(false);
+    askPanel_->setEnabled(false);
 }
 
 void Jiahaoyou::finishTouch(engine::Ref* /*sender*/) {

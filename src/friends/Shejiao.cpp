@@ -16,18 +16,26 @@ const char* const kTabPaths[Shejiao::kTabCount] = {
     "img_zhong/Image_hengtiao/Button_shenqing",
     "img_zhong/Image_hengtiao/Button_sousuo",
 };
+
+constexpr WidgetAt<engine::ImageView> kImageBg{"img_zhong/Image_bg"};
+constexpr WidgetAt<engine::Button> kButtonHaoyou{"img_zhong/Image_hengtiao/Button_haoyou"};
+constexpr WidgetAt<engine::Button> kButtonShenqing{"img_zhong/Image_hengtiao/Button_shenqing"};
+constexpr WidgetAt<engine::Button> kButtonSousuo{"img_zhong/Image_hengtiao/Button_sousuo"};
+constexpr WidgetAt<engine::Button> kButtonFanhui{"img_zhong/Image_lanhengtiao/Button_fanhui"};
+constexpr WidgetAt<engine::Label> kLabelHaoyou{
+    "img_zhong/Image_hengtiao/Button_haoyou/Image_di/Label_haoyou"};
 }  // namespace
 
 const ScreenUses Shejiao::kUses = {
     "Shejiao",
     "shejiao/shejiao.csb",
     {
-        {"img_zhong/Image_bg", WidgetKind::ImageView},
-        {"img_zhong/Image_hengtiao/Button_haoyou", WidgetKind::Button},
-        {"img_zhong/Image_hengtiao/Button_shenqing", WidgetKind::Button},
-        {"img_zhong/Image_hengtiao/Button_sousuo", WidgetKind::Button},
-        {"img_zhong/Image_lanhengtiao/Button_fanhui", WidgetKind::Button},
-        {"img_zhong/Image_hengtiao/Button_haoyou/Image_di/Label_haoyou", WidgetKind::Label},
+        kImageBg,
+        kButtonHaoyou,
+        kButtonShenqing,
+        kButtonSousuo,
+        kButtonFanhui,
+        kLabelHaoyou,
     },
     {},
     {},
@@ -45,14 +53,14 @@ bool Shejiao::init() {
     if (!Screen::init()) return false;
     if (!buildLayout()) return false;
     addBackdrop("mohubeijing/mohubeijing.csb");
-    frame_ = bind<engine::ImageView>("img_zhong/Image_bg");
+    frame_ = bind(kImageBg);
     using Handler = void (Shejiao::*)(engine::Ref*);
     const Handler handlers[kTabCount] = {&Shejiao::haoyouTouch, &Shejiao::shenqingTouch,
                                          &Shejiao::sousuoTouch};
     for (int tab = 0; tab < kTabCount; ++tab)
         tabs_[tab] = dynamic_cast<engine::Button*>(onTouchEnded(kTabPaths[tab], handlers[tab]));
-    onTouchEnded("img_zhong/Image_lanhengtiao/Button_fanhui", &Shejiao::fanhuiTouch);
-    count_ = bind<engine::Label>("img_zhong/Image_hengtiao/Button_haoyou/Image_di/Label_haoyou");
+    onTouchEnded(kButtonFanhui, &Shejiao::fanhuiTouch);
+    count_ = bind(kLabelHaoyou);
     chooseTab(kFriends);
     refreshFriendCount(0);
     schedule(&Shejiao::refreshFriendCount, 0.2f);
@@ -79,10 +87,10 @@ void Shejiao::chooseTab(int tab) {
     if (tab == current_) return;
     engine::Layer* layer = nullptr;
     if (tab == kSearch) {
-        if (frame_) frame_->setVisible(false);
+        frame_->setVisible(false);
         layer = Haoyousousuo::create();
     } else {
-        if (frame_) frame_->setVisible(true);
+        frame_->setVisible(true);
         layer = tab == kFriends ? static_cast<engine::Layer*>(Haoyouliebiao::create())
                                 : static_cast<engine::Layer*>(Haoyouqingqiu::create());
     }
@@ -99,7 +107,7 @@ void Shejiao::refreshFriendCount(float) {
     std::snprintf(text, sizeof text, "%lu/20",
                   static_cast<unsigned long>(player ? player->friends.size() : 0));
     countText_ = text;
-    if (count_) count_->setText(countText_);
+    count_->setText(countText_);
 }
 
 void Shejiao::fanhuiTouch(engine::Ref*) {

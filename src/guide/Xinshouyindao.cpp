@@ -83,18 +83,26 @@ bool isBattleStep(int step) {
     return step == 13 || step == 14;
 }
 
+constexpr WidgetAt<engine::ImageView> kMasterBox{"Image_duihua_shifu"};
+constexpr WidgetAt<engine::Label> kMasterText{
+    "Image_duihua_shifu/Image_wenzi_wai/Image_wenzidi/Label_wenzi"};
+constexpr WidgetAt<engine::ImageView> kHintBox{"Image_duihua_tishi"};
+constexpr WidgetAt<engine::Label> kHintText{
+    "Image_duihua_tishi/Image_wenzi_wai/Image_wenzidi/Label_wenzi"};
+constexpr WidgetAt<engine::Button> kTarget{"Button_zhiyin"};
+constexpr WidgetAt<engine::Button> kContinue{"Button_big"};
 }  // namespace
 
 const ScreenUses Xinshouyindao::kUses = {
     "Xinshouyindao",
     "xinshouyindao/xinshouyindao.csb",
     {
-        {"Image_duihua_shifu", WidgetKind::ImageView},
-        {"Image_duihua_shifu/Image_wenzi_wai/Image_wenzidi/Label_wenzi", WidgetKind::Label},
-        {"Image_duihua_tishi", WidgetKind::ImageView},
-        {"Image_duihua_tishi/Image_wenzi_wai/Image_wenzidi/Label_wenzi", WidgetKind::Label},
-        {"Button_zhiyin", WidgetKind::Button},
-        {"Button_big", WidgetKind::Button},
+        kMasterBox,
+        kMasterText,
+        kHintBox,
+        kHintText,
+        kTarget,
+        kContinue,
     },
     {},
     {},
@@ -163,24 +171,21 @@ bool Xinshouyindao::init(engine::Widget* button, engine::TouchEventListener /*ha
     }
 
     if (!buildLayout()) return false;
-    masterBox_ = bind<engine::ImageView>("Image_duihua_shifu");
-    masterText_ =
-        bind<engine::Label>("Image_duihua_shifu/Image_wenzi_wai/Image_wenzidi/Label_wenzi");
-    hintBox_ = bind<engine::ImageView>("Image_duihua_tishi");
-    hintText_ = bind<engine::Label>("Image_duihua_tishi/Image_wenzi_wai/Image_wenzidi/Label_wenzi");
-    target_ = bind<engine::Button>("Button_zhiyin");
-    big_ = bind<engine::Button>("Button_big");
+    masterBox_ = bind(kMasterBox);
+    masterText_ = bind(kMasterText);
+    hintBox_ = bind(kHintBox);
+    hintText_ = bind(kHintText);
+    target_ = bind(kTarget);
+    big_ = bind(kContinue);
 
     // The panel and the continue button cover the window, whatever its height, so that no touch
     // reaches the screen below except through the hole.
     const engine::Size window = engine::Director::getInstance()->getWinSize();
     if (engine::Widget* root = layoutRoot()) root->setSize(window);
-    if (big_) {
-        big_->setName("btn_big");
-        big_->setSize(window);
-        big_->setPosition(window.width / 2, window.height / 2);
-        big_->addTouchEventListener(this, &Xinshouyindao::bigBtnTouch);
-    }
+    big_->setName("btn_big");
+    big_->setSize(window);
+    big_->setPosition(window.width / 2, window.height / 2);
+    big_->addTouchEventListener(this, &Xinshouyindao::bigBtnTouch);
 
     const engine::Vec2 world =
         button ? button->convertToWorldSpaceAR(engine::Vec2()) : engine::Vec2(-200, -200);
@@ -188,32 +193,30 @@ bool Xinshouyindao::init(engine::Widget* button, engine::TouchEventListener /*ha
     const Hole hole = holeFor(step, world, size, window.height);
     buildMask(hole.rect);
 
-    if (target_) {
-        target_->setName("myname");
-        target_->setSize(engine::Size(size.width * 1.1f, size.height * 1.1f));
-        target_->setPosition(hole.centre);
-        target_->addTouchEventListener(this, &Xinshouyindao::chuanruBtnTouch);
-        if (isBattleStep(step)) {
-            engine::Sprite* arrow = engine::Sprite::createWithSpriteFrameName("xs_jiantou.png");
-            arrow->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-            arrow->setPosition(0, 450);
-            target_->addChild(arrow);
-        }
+    target_->setName("myname");
+    target_->setSize(engine::Size(size.width * 1.1f, size.height * 1.1f));
+    target_->setPosition(hole.centre);
+    target_->addTouchEventListener(this, &Xinshouyindao::chuanruBtnTouch);
+    if (isBattleStep(step)) {
+        engine::Sprite* arrow = engine::Sprite::createWithSpriteFrameName("xs_jiantou.png");
+        arrow->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+        arrow->setPosition(0, 450);
+        target_->addChild(arrow);
     }
 
     // The hint box is set for the common case; these steps' targets sit where it would cover
     // them.
     float shift = 0;
-    if (hintBox_ && ((step == 23 || step == 27) && std::fabs(window.height - 960.0f) < 0.5f)) {
+    if (((step == 23 || step == 27) && std::fabs(window.height - 960.0f) < 0.5f)) {
         shift = 50;
         scheduleOnce([this](float) { hintBox_->setPositionY(hintBox_->getPositionY() + 50); },
                      0.01f, "raise_hint");
-    } else if (hintBox_ && step == 18) {
+    } else if (step == 18) {
         shift = -200;
         scheduleOnce([this](float) { hintBox_->setPositionY(hintBox_->getPositionY() - 200); },
                      0.01f, "lower_hint");
     }
-    if (hintBox_ && button) keepHintOffTarget(world, hole.rect, shift, window);
+    if (button) keepHintOffTarget(world, hole.rect, shift, window);
 
     observe("111111", &Xinshouyindao::closeOverlay);
     observe("222222", &Xinshouyindao::hideTarget);
@@ -261,16 +264,14 @@ void Xinshouyindao::buildMask(const engine::Rect& hole) {
 void Xinshouyindao::showLine(size_t index) {
     if (index >= masterLines_.size()) return;
     const bool master = masterLines_[index] != kNoLine;
-    if (masterBox_) masterBox_->setVisible(master);
-    if (masterText_ && master) masterText_->setText(masterLines_[index]);
+    masterBox_->setVisible(master);
+    if (master) masterText_->setText(masterLines_[index]);
     // An empty hint (a step without talk) shows no box.
-    if (hintBox_) hintBox_->setVisible(!master && !hintLines_[index].empty());
-    if (hintText_ && !master) hintText_->setText(hintLines_[index]);
+    hintBox_->setVisible(!master && !hintLines_[index].empty());
+    if (!master) hintText_->setText(hintLines_[index]);
     if (mask_ && mask_->getStencil()) mask_->getStencil()->setVisible(!master);
-    if (target_) {
-        target_->setVisible(!master);
-        target_->setTouchEnabled(!master);
-    }
+    target_->setVisible(!master);
+    target_->setTouchEnabled(!master);
     // In the battle the card under the hole is dragged itself: the overlay lets the touch
     // through while the hint shows.
     if (isBattleStep(step_) && touchGroup()) touchGroup()->setTouchEnabled(master);
@@ -288,7 +289,7 @@ void Xinshouyindao::bigBtnTouch(engine::Ref* /*sender*/, engine::TouchEventType 
         return;
     }
     line_ = masterLines_.size();
-    if (big_) big_->setTouchEnabled(false);
+    big_->setTouchEnabled(false);
     // The owner may remove this overlay while the notification is delivered: nothing follows.
     if (step_ == 32) postStep(32);
 }
@@ -312,14 +313,13 @@ void Xinshouyindao::closeOverlay(engine::Ref* /*object*/) {
 }
 
 void Xinshouyindao::hideTarget(engine::Ref* /*object*/) {
-    if (!target_) return;
     target_->setVisible(false);
     target_->setTouchEnabled(false);
 }
 
 void Xinshouyindao::resumeTouches(engine::Ref* /*object*/) {
-    if (big_) big_->setTouchEnabled(true);
-    if (target_) target_->setTouchEnabled(true);
+    big_->setTouchEnabled(true);
+    target_->setTouchEnabled(true);
 }
 
 }  // namespace tova

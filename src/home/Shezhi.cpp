@@ -11,15 +11,19 @@ namespace {
 void showMusic(engine::Button* button, bool on) {
     if (button) button->loadTextureNormal(on ? "on.png" : "off.png", engine::TextureSource::Frame);
 }
+
+constexpr WidgetAt<engine::Button> kBtnMusic{"Image_bg/Btn_music"};
+constexpr WidgetAt<engine::Button> kBtnClose{"Image_bg/btn_close"};
+constexpr WidgetAt<engine::Slider> kSldVol{"Image_bg/Sld_vol"};
 }  // namespace
 
 const ScreenUses Shezhi::kUses = {
     "Shezhi",
     "shezhi/shezhi.csb",
     {
-        {"Image_bg/Btn_music", WidgetKind::Button},
-        {"Image_bg/btn_close", WidgetKind::Button},
-        {"Image_bg/Sld_vol", WidgetKind::Slider},
+        kBtnMusic,
+        kBtnClose,
+        kSldVol,
     },
     {},
     {},
@@ -32,14 +36,12 @@ Shezhi* Shezhi::create() {
 bool Shezhi::init() {
     if (!Screen::init() || !buildLayout()) return false;
     const TovaData* data = TovaData::getCData();
-    music_ = dynamic_cast<engine::Button*>(onTouchEnded("Image_bg/Btn_music", &Shezhi::musicTouch));
+    music_ = onTouchEnded(kBtnMusic, &Shezhi::musicTouch);
     showMusic(music_, data->musicOn);
-    onTouchEnded("Image_bg/btn_close", &Shezhi::closeTouch);
-    volume_ = bind<engine::Slider>("Image_bg/Sld_vol");
-    if (volume_) {
-        volume_->setPercent(static_cast<int>(std::lround(data->musicVolume * 100)));
-        volume_->addEventListener(this, &Shezhi::sliderEvent);
-    }
+    onTouchEnded(kBtnClose, &Shezhi::closeTouch);
+    volume_ = bind(kSldVol);
+    volume_->setPercent(static_cast<int>(std::lround(data->musicVolume * 100)));
+    volume_->addEventListener(this, &Shezhi::sliderEvent);
     return true;
 }
 

@@ -23,22 +23,33 @@ const char* const kDeckPaths[5] = {
     "PanCard/Btn_card1", "PanCard/Btn_card2", "PanCard/Btn_card3",
     "PanCard/Btn_card4", "PanCard/Btn_card5",
 };
+
+constexpr WidgetAt<engine::Layout> kPanHuodong{"PanHuodong"};
+constexpr WidgetAt<engine::Layout> kPanCard{"PanCard"};
+constexpr WidgetAt<engine::Button> kBtnCard1{"PanCard/Btn_card1"};
+constexpr WidgetAt<engine::Button> kBtnCard2{"PanCard/Btn_card2"};
+constexpr WidgetAt<engine::Button> kBtnCard3{"PanCard/Btn_card3"};
+constexpr WidgetAt<engine::Button> kBtnCard4{"PanCard/Btn_card4"};
+constexpr WidgetAt<engine::Button> kBtnCard5{"PanCard/Btn_card5"};
+constexpr WidgetAt<engine::Button> kBtnHuodong{"Btn_huodong"};
+constexpr WidgetAt<engine::Button> kButtonZhongzhuanzhan{"Button_zhongzhuanzhan"};
+constexpr WidgetAt<engine::ImageView> kImageNew{"Button_zhongzhuanzhan/Image_new"};
 }  // namespace
 
 const ScreenUses Shouye::kUses = {
     "Shouye",
     "shouye/shouye.csb",
     {
-        {"PanHuodong", WidgetKind::Layout},
-        {"PanCard", WidgetKind::Layout},
-        {"PanCard/Btn_card1", WidgetKind::Button},
-        {"PanCard/Btn_card2", WidgetKind::Button},
-        {"PanCard/Btn_card3", WidgetKind::Button},
-        {"PanCard/Btn_card4", WidgetKind::Button},
-        {"PanCard/Btn_card5", WidgetKind::Button},
-        {"Btn_huodong", WidgetKind::Button},
-        {"Button_zhongzhuanzhan", WidgetKind::Button},
-        {"Button_zhongzhuanzhan/Image_new", WidgetKind::ImageView},
+        kPanHuodong,
+        kPanCard,
+        kBtnCard1,
+        kBtnCard2,
+        kBtnCard3,
+        kBtnCard4,
+        kBtnCard5,
+        kBtnHuodong,
+        kButtonZhongzhuanzhan,
+        kImageNew,
     },
     {},
     {},
@@ -61,12 +72,12 @@ bool Shouye::init() {
     deckButtons_ = engine::Array::create();
     deckButtons_->retain();
     if (!buildLayout()) return false;
-    bind<engine::Layout>("PanHuodong");
-    bind<engine::Layout>("PanCard");
-    if (auto* activities = bind<engine::Button>("Btn_huodong")) activities->setVisible(false);
-    transit_ = bind<engine::Button>("Button_zhongzhuanzhan");
-    if (transit_) transit_->addTouchEventListener(this, &Shouye::zzzTouch);
-    newMark_ = bind<engine::ImageView>("Button_zhongzhuanzhan/Image_new");
+    bind(kPanHuodong);
+    bind(kPanCard);
+    if (auto* activities = bind(kBtnHuodong)) activities->setVisible(false);
+    transit_ = bind(kButtonZhongzhuanzhan);
+    transit_->addTouchEventListener(this, &Shouye::zzzTouch);
+    newMark_ = bind(kImageNew);
 
     const std::array<CardInfo, 5> deck = TovaData::getCData()->getKazuFromCardBag();
     for (int slot = 0; slot < 5; ++slot) {
@@ -101,7 +112,6 @@ void Shouye::kazuTouch(engine::Ref*) {
 }
 
 void Shouye::zzzTouch(engine::Ref*, engine::TouchEventType type) {
-    if (!transit_) return;
     const float scale = type == engine::TouchEventType::Began ? 3.1f : 1.0f;
     if (type != engine::TouchEventType::Moved)
         for (engine::Node* child : transit_->getChildren()) child->setScale(scale);
@@ -111,7 +121,7 @@ void Shouye::zzzTouch(engine::Ref*, engine::TouchEventType type) {
 
 void Shouye::showNewZZZicon(float) {
     const PlayerInfo* player = TovaData::getCData()->playerInfo;
-    if (newMark_) newMark_->setVisible(player && !player->transits.empty());
+    newMark_->setVisible(player && !player->transits.empty());
 }
 
 void Shouye::wait4RefreshKazu(engine::Ref*) {

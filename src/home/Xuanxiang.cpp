@@ -7,18 +7,26 @@
 #include "home/Shezhi.h"
 #include "net/SocketManager.h"
 #include "platform/NotificationCenter.h"
+#include "ui/Button.h"
 #include "ui/MotaiDialog.h"
 
 namespace tova {
+
+namespace {
+constexpr WidgetAt<engine::Button> kButtonHaoyou{"Image_bg/Image_kuang_0/Button_haoyou"};
+constexpr WidgetAt<engine::Button> kButtonShezhi{"Image_bg/Image_kuang_1/Button_shezhi"};
+constexpr WidgetAt<engine::Button> kButtonTuichu{"Image_bg/Image_kuang_2/Button_tuichu"};
+constexpr WidgetAt<engine::Button> kButtonQiandao{"Image_bg/Image_kuang_3/Button_qiandao"};
+}  // namespace
 
 const ScreenUses Xuanxiang::kUses = {
     "Xuanxiang",
     "xuanxiang/xuanxiang.csb",
     {
-        {"Image_bg/Image_kuang_0/Button_haoyou", WidgetKind::Button},
-        {"Image_bg/Image_kuang_1/Button_shezhi", WidgetKind::Button},
-        {"Image_bg/Image_kuang_2/Button_tuichu", WidgetKind::Button},
-        {"Image_bg/Image_kuang_3/Button_qiandao", WidgetKind::Button},
+        kButtonHaoyou,
+        kButtonShezhi,
+        kButtonTuichu,
+        kButtonQiandao,
     },
     {1023},
     {},
@@ -30,10 +38,10 @@ Xuanxiang* Xuanxiang::create() {
 
 bool Xuanxiang::init() {
     if (!Screen::init() || !buildLayout()) return false;
-    onTouchEnded("Image_bg/Image_kuang_0/Button_haoyou", &Xuanxiang::haoyouTouch);
-    onTouchEnded("Image_bg/Image_kuang_1/Button_shezhi", &Xuanxiang::shezhiTouch);
-    onTouchEnded("Image_bg/Image_kuang_2/Button_tuichu", &Xuanxiang::tuichuTouch);
-    onTouchEnded("Image_bg/Image_kuang_3/Button_qiandao", &Xuanxiang::qiandaoTouch);
+    onTouchEnded(kButtonHaoyou, &Xuanxiang::haoyouTouch);
+    onTouchEnded(kButtonShezhi, &Xuanxiang::shezhiTouch);
+    onTouchEnded(kButtonTuichu, &Xuanxiang::tuichuTouch);
+    onTouchEnded(kButtonQiandao, &Xuanxiang::qiandaoTouch);
     return true;
 }
 

@@ -46,16 +46,20 @@ engine::Label* rowLabel(const std::string& text, const engine::Vec2& position, i
     return label;
 }
 
+constexpr WidgetAt<engine::Button> kButtonFanhui{"Image_bg/Button_fanhui"};
+constexpr WidgetAt<engine::Button> kButtonOnekey{"Image_bg/Button_onekey"};
+constexpr WidgetAt<engine::ListView> kListViewPrize{"Image_bg/ListView_prize"};
+constexpr WidgetAt<engine::Label> kLabelNum{"Image_bg/Image_heidi/Label_num"};
 }  // namespace
 
 const ScreenUses Zhongzhuanzhan::kUses = {
     "Zhongzhuanzhan",
     "zhongzhuanzhan/zhongzhuanzhan.csb",
     {
-        {"Image_bg/Button_fanhui", WidgetKind::Button},
-        {"Image_bg/Button_onekey", WidgetKind::Button},
-        {"Image_bg/ListView_prize", WidgetKind::ListView},
-        {"Image_bg/Image_heidi/Label_num", WidgetKind::Label},
+        kButtonFanhui,
+        kButtonOnekey,
+        kListViewPrize,
+        kLabelNum,
     },
     {},
     {},
@@ -75,21 +79,20 @@ bool Zhongzhuanzhan::init() {
     if (!Screen::init()) return false;
     if (!buildLayout()) return false;
     addBackdrop("mohubeijing/mohubeijing.csb");
-    onTouchEnded("Image_bg/Button_fanhui", &Zhongzhuanzhan::fanhuiTouch);
-    onTouchEnded("Image_bg/Button_onekey", &Zhongzhuanzhan::oneKeyTouch);
-    list_ = bind<engine::ListView>("Image_bg/ListView_prize");
-    count_ = bind<engine::Label>("Image_bg/Image_heidi/Label_num");
-    if (count_) count_->setText(countText(0));
+    onTouchEnded(kButtonFanhui, &Zhongzhuanzhan::fanhuiTouch);
+    onTouchEnded(kButtonOnekey, &Zhongzhuanzhan::oneKeyTouch);
+    list_ = bind(kListViewPrize);
+    count_ = bind(kLabelNum);
+    count_->setText(countText(0));
     initPrizeListView();
     return true;
 }
 
 void Zhongzhuanzhan::initPrizeListView() {
-    if (!list_) return;
     list_->removeAllItems();
     const std::vector<TransitInfo>* transits = items();
     if (!transits || transits->empty()) return;
-    if (count_) count_->setText(countText(transits->size()));
+    count_->setText(countText(transits->size()));
     for (size_t i = 0; i < transits->size(); ++i) {
         const TransitInfo& item = (*transits)[i];
         engine::Button* row = engine::Button::create();
@@ -116,7 +119,7 @@ void Zhongzhuanzhan::initPrizeListView() {
 
 void Zhongzhuanzhan::refreshLabNum() {
     const std::vector<TransitInfo>* transits = items();
-    if (count_) count_->setText(countText(transits ? transits->size() : 0));
+    count_->setText(countText(transits ? transits->size() : 0));
 }
 
 void Zhongzhuanzhan::touchEvent(engine::Ref* sender, engine::TouchEventType type) {
@@ -166,14 +169,13 @@ void Zhongzhuanzhan::showChargeResult(engine::Ref* object) {
                                        [id](const TransitInfo& item) { return item.id == id; }),
                         transits->end());
     } else if (chargeMode_ == 2 && transits) {
-        if (list_)
-            for (engine::Widget* row : list_->getItems()) {
-                if (!row->isVisible()) continue;
-                row->setTouchEnabled(false);
-                row->runAction(engine::FadeOut::create(kFade));
-                for (engine::Node* child : row->getChildren())
-                    child->runAction(engine::FadeOut::create(kFade));
-            }
+        for (engine::Widget* row : list_->getItems()) {
+            if (!row->isVisible()) continue;
+            row->setTouchEnabled(false);
+            row->runAction(engine::FadeOut::create(kFade));
+            for (engine::Node* child : row->getChildren())
+                child->runAction(engine::FadeOut::create(kFade));
+        }
         transits->clear();
     }
     refreshLabNum();
@@ -182,7 +184,6 @@ void Zhongzhuanzhan::showChargeResult(engine::Ref* object) {
 }
 
 void Zhongzhuanzhan::btnFadeOutCallBack() {
-    if (!list_) return;
     const std::vector<engine::Widget*>& rows = list_->getItems();
     for (size_t i = static_cast<size_t>(chargeRow_) + 1; i < rows.size(); ++i) {
         engine::Widget* row = rows[i];

@@ -7,6 +7,7 @@
 #include "scene/Transition.h"
 #include "shell/Gonggao.h"
 #include "shell/Login.h"
+#include "ui/Button.h"
 #include "ui/CustomPop.h"
 #include "ui/ImageView.h"
 #include "ui/TextField.h"
@@ -22,14 +23,21 @@ bool isValidCharacterName(const std::string& name) {
     return true;
 }
 
+namespace {
+constexpr WidgetAt<engine::TextField> kTextFieldJueseming{"img_zhong/TextField_jueseming"};
+constexpr WidgetAt<engine::Button> kBtnChuangjianjuese{"img_zhong/Btn_chuangjianjuese"};
+constexpr WidgetAt<engine::ImageView> kImgFazhen{"img_zhong/Img_fazhen"};
+constexpr WidgetAt<engine::ImageView> kImgJuese{"img_zhong/Img_juese"};
+}  // namespace
+
 const ScreenUses CreateChar::kUses = {
     "CreateChar",
     "tovaui/chuangjianjuese.csb",
     {
-        {"img_zhong/TextField_jueseming", WidgetKind::TextField},
-        {"img_zhong/Btn_chuangjianjuese", WidgetKind::Button},
-        {"img_zhong/Img_fazhen", WidgetKind::ImageView},
-        {"img_zhong/Img_juese", WidgetKind::ImageView},
+        kTextFieldJueseming,
+        kBtnChuangjianjuese,
+        kImgFazhen,
+        kImgJuese,
     },
     {1017, 1018, 1019},
     {},
@@ -45,16 +53,15 @@ CreateChar::CreateChar() : Screen(kUses) {
 
 bool CreateChar::init() {
     if (!Screen::init() || !buildLayout()) return false;
-    name_ = bind<engine::TextField>("img_zhong/TextField_jueseming");
-    onTouchEnded("img_zhong/Btn_chuangjianjuese", &CreateChar::createCharCallback);
-    engine::ImageView* circle = bind<engine::ImageView>("img_zhong/Img_fazhen");
-    engine::ImageView* character = bind<engine::ImageView>("img_zhong/Img_juese");
-    if (circle && character) {
+    name_ = bind(kTextFieldJueseming);
+    onTouchEnded(kBtnChuangjianjuese, &CreateChar::createCharCallback);
+    engine::ImageView* circle = bind(kImgFazhen);
+    engine::ImageView* character = bind(kImgJuese);
+    if (character) {
         const engine::Vec2 at = character->getPosition();
         circle->setPosition(engine::Vec2(at.x, at.y + 0.4f * character->getSize().height));
     }
-    if (circle)
-        circle->runAction(engine::RepeatForever::create(engine::RotateBy::create(1.2f, -15.0f)));
+    circle->runAction(engine::RepeatForever::create(engine::RotateBy::create(1.2f, -15.0f)));
     shiftWithKeyboard(this, name_, kKeyboardShift);
     return true;
 }

@@ -31,20 +31,28 @@ void nextLink(Gonggao* screen, int percent, Request (*next)()) {
     screen->sendNotificationPercent(percent);
 }
 
+constexpr WidgetAt<engine::Label> kLabelGonggao{"img_zhong/Label_gonggao"};
+constexpr WidgetAt<engine::Button> kBtnOk{"img_zhong/Btn_ok"};
+constexpr WidgetAt<engine::ImageView> kImageGonggaobg{"Image_gonggaobg"};
+constexpr WidgetAt<engine::Label> kLabelGonggaotitle{"Image_gonggaobg/Label_gonggaotitle"};
+constexpr WidgetAt<engine::ImageView> kImagePrgbg{"Image_prgbg"};
+constexpr WidgetAt<engine::ImageView> kImagePrg{"Image_prgbg/Image_prg"};
+constexpr WidgetAt<engine::ImageView> kImageBaidi{"Image_baidi"};
+constexpr WidgetAt<engine::Label> kLabelLoading{"Label_loading"};
 }  // namespace
 
 const ScreenUses Gonggao::kUses = {
     "Gonggao",
     "tovaui/gonggao.csb",
     {
-        {"img_zhong/Label_gonggao", WidgetKind::Label},
-        {"img_zhong/Btn_ok", WidgetKind::Button},
-        {"Image_gonggaobg", WidgetKind::ImageView},
-        {"Image_gonggaobg/Label_gonggaotitle", WidgetKind::Label},
-        {"Image_prgbg", WidgetKind::ImageView},
-        {"Image_prgbg/Image_prg", WidgetKind::ImageView},
-        {"Image_baidi", WidgetKind::ImageView},
-        {"Label_loading", WidgetKind::Label},
+        kLabelGonggao,
+        kBtnOk,
+        kImageGonggaobg,
+        kLabelGonggaotitle,
+        kImagePrgbg,
+        kImagePrg,
+        kImageBaidi,
+        kLabelLoading,
     },
     {},
     {},
@@ -90,15 +98,15 @@ bool Gonggao::init() {
     readAllXmls();
 
     if (!buildLayout()) return false;
-    announcement_ = bind<engine::Label>("img_zhong/Label_gonggao");
-    if (announcement_) announcement_->setText(transformStrWithPattern(data->gonggaoContent, '.'));
-    ok_ = static_cast<engine::Button*>(onTouchEnded("img_zhong/Btn_ok", &Gonggao::okCallback));
-    noticeBackground_ = bind<engine::ImageView>("Image_gonggaobg");
-    bind<engine::Label>("Image_gonggaobg/Label_gonggaotitle");
-    progressBackground_ = bind<engine::ImageView>("Image_prgbg");
-    progressBar_ = bind<engine::ImageView>("Image_prgbg/Image_prg");
-    base_ = bind<engine::ImageView>("Image_baidi");
-    loading_ = bind<engine::Label>("Label_loading");
+    announcement_ = bind(kLabelGonggao);
+    announcement_->setText(transformStrWithPattern(data->gonggaoContent, '.'));
+    ok_ = static_cast<engine::Button*>(onTouchEnded(kBtnOk, &Gonggao::okCallback));
+    noticeBackground_ = bind(kImageGonggaobg);
+    bind(kLabelGonggaotitle);
+    progressBackground_ = bind(kImagePrgbg);
+    progressBar_ = bind(kImagePrg);
+    base_ = bind(kImageBaidi);
+    loading_ = bind(kLabelLoading);
     return true;
 }
 
@@ -116,18 +124,17 @@ void Gonggao::okCallback(engine::Ref* /*sender*/) {
 }
 
 void Gonggao::showLoadingPanel() {
-    if (progressBackground_) progressBackground_->setVisible(true);
-    if (loading_) loading_->setVisible(true);
-    if (base_) base_->setScaleY(0.4f);
-    if (noticeBackground_) noticeBackground_->setVisible(false);
-    if (announcement_) announcement_->setVisible(false);
+    progressBackground_->setVisible(true);
+    loading_->setVisible(true);
+    base_->setScaleY(0.4f);
+    noticeBackground_->setVisible(false);
+    announcement_->setVisible(false);
     if (ok_) ok_->setEnabled(false);
 }
 
 void Gonggao::sendNotificationPercent(int percent) {
     progress_ = percent;
-    if (progressBar_)
-        progressBar_->runAction(engine::ScaleTo::create(0.2f, percent / 100.0f, 1.0f));
+    progressBar_->runAction(engine::ScaleTo::create(0.2f, percent / 100.0f, 1.0f));
     if (percent == 100) jumpIntoShouyeScene();
 }
 

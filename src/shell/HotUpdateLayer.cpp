@@ -23,16 +23,20 @@ std::unique_ptr<engine::AssetsManager>& updater() {
     return *kept;
 }
 
+constexpr WidgetAt<engine::Button> kBtnUpdate{"img_zhong/Btn_update"};
+constexpr WidgetAt<engine::Label> kLabelGonggao{"img_zhong/Label_gonggao"};
+constexpr WidgetAt<engine::LoadingBar> kPrgJindu{"img_zhong/Prg_jindu"};
+constexpr WidgetAt<engine::Label> kLabelJindu{"img_zhong/Label_jindu"};
 }  // namespace
 
 const ScreenUses HotUpdateLayer::kUses = {
     "HotUpdateLayer",
     "tovaui/gengxin.csb",
     {
-        {"img_zhong/Btn_update", WidgetKind::Button},
-        {"img_zhong/Label_gonggao", WidgetKind::Label},
-        {"img_zhong/Prg_jindu", WidgetKind::LoadingBar},
-        {"img_zhong/Label_jindu", WidgetKind::Label},
+        kBtnUpdate,
+        kLabelGonggao,
+        kPrgJindu,
+        kLabelJindu,
     },
     {1003},
     {},
@@ -56,18 +60,16 @@ bool HotUpdateLayer::init() {
     if (!Screen::init()) return false;
     createDownloadedDir();
     if (!buildLayout()) return false;
-    updateButton_ = bind<engine::Button>("img_zhong/Btn_update");
-    notice_ = bind<engine::Label>("img_zhong/Label_gonggao");
-    progress_ = bind<engine::LoadingBar>("img_zhong/Prg_jindu");
-    status_ = bind<engine::Label>("img_zhong/Label_jindu");
-    if (progress_) progress_->setVisible(false);
-    if (status_) status_->setText("");
-    if (notice_) {
-        text(1003);  // declared: the notice is that text filled with the size
-        notice_->setText(TovaData::getCData()->getTextByIdWithIntValue(
-            1003, TovaData::getCData()->updatePackageSize));
-    }
-    if (updateButton_) updateButton_->addTouchEventListener(this, &HotUpdateLayer::update);
+    updateButton_ = bind(kBtnUpdate);
+    notice_ = bind(kLabelGonggao);
+    progress_ = bind(kPrgJindu);
+    status_ = bind(kLabelJindu);
+    progress_->setVisible(false);
+    status_->setText("");
+    text(1003);  // declared: the notice is that text filled with the size
+    notice_->setText(TovaData::getCData()->getTextByIdWithIntValue(
+        1003, TovaData::getCData()->updatePackageSize));
+    updateButton_->addTouchEventListener(this, &HotUpdateLayer::update);
     return true;
 }
 
@@ -90,15 +92,11 @@ engine::AssetsManager* HotUpdateLayer::getAssetsManager() {
 
 void HotUpdateLayer::update(engine::Ref* /*sender*/, engine::TouchEventType type) {
     if (type != engine::TouchEventType::Ended || updating_) return;
-    if (status_) status_->setText("");
-    if (progress_) {
-        progress_->setPercent(0);
-        progress_->setVisible(true);
-    }
-    if (updateButton_) {
-        updateButton_->setEnabled(false);
-        updateButton_->setVisible(false);
-    }
+    status_->setText("");
+    progress_->setPercent(0);
+    progress_->setVisible(true);
+    updateButton_->setEnabled(false);
+    updateButton_->setVisible(false);
     updating_ = true;
     getAssetsManager()->update();
 }
@@ -106,18 +104,18 @@ void HotUpdateLayer::update(engine::Ref* /*sender*/, engine::TouchEventType type
 void HotUpdateLayer::onProgress(int percent) {
     char line[20];
     std::snprintf(line, sizeof line, "downloading %d%%", percent);
-    if (status_) status_->setText(line);
-    if (progress_) progress_->setPercent(percent);
+    status_->setText(line);
+    progress_->setPercent(percent);
 }
 
 void HotUpdateLayer::onSuccess() {
-    if (status_) status_->setText("download ok");
+    status_->setText("download ok");
     engine::Director::getInstance()->replaceScene(
         engine::TransitionFade::create(2.0f, Login::scene()));
 }
 
 void HotUpdateLayer::onError(int errorCode) {
-    if (errorCode == engine::AssetsManager::kNetwork && status_) status_->setText("network error");
+    if (errorCode == engine::AssetsManager::kNetwork) status_->setText("network error");
 }
 
 }  // namespace tova

@@ -42,16 +42,25 @@ void shiftWithKeyboard(engine::Layer* layer, engine::TextField* field, float dis
         });
 }
 
+namespace {
+constexpr WidgetAt<engine::TextField> kTextFieldUsername{"img_zhong/TextField_username"};
+constexpr WidgetAt<engine::TextField> kTextFieldPassword{"img_zhong/TextField_password"};
+constexpr WidgetAt<engine::Button> kBtnReg{"img_zhong/Btn_reg"};
+constexpr WidgetAt<engine::Button> kBtnLogin{"img_zhong/Btn_login"};
+constexpr WidgetAt<engine::Button> kBtnFastlogin{"img_zhong/Btn_fastlogin"};
+constexpr WidgetAt<engine::Label> kLabVer{"img_zhong/img_ver/Lab_ver"};
+}  // namespace
+
 const ScreenUses Login::kUses = {
     "Login",
     "tovaui/denglu.csb",
     {
-        {"img_zhong/TextField_username", WidgetKind::TextField},
-        {"img_zhong/TextField_password", WidgetKind::TextField},
-        {"img_zhong/Btn_reg", WidgetKind::Button},
-        {"img_zhong/Btn_login", WidgetKind::Button},
-        {"img_zhong/Btn_fastlogin", WidgetKind::Button},
-        {"img_zhong/img_ver/Lab_ver", WidgetKind::Label},
+        kTextFieldUsername,
+        kTextFieldPassword,
+        kBtnReg,
+        kBtnLogin,
+        kBtnFastlogin,
+        kLabVer,
     },
     {1037, 1040, 1041, 1042, 1043, 1044, 1045},
     {},
@@ -74,24 +83,22 @@ Login::Login() : Screen(kUses) {
 
 bool Login::init() {
     if (!Screen::init() || !buildLayout()) return false;
-    username_ = bind<engine::TextField>("img_zhong/TextField_username");
-    password_ = bind<engine::TextField>("img_zhong/TextField_password");
-    onTouchEnded("img_zhong/Btn_reg", &Login::jumpToRegCallback);
-    onTouchEnded("img_zhong/Btn_login", &Login::loginCallback);
-    onTouchEnded("img_zhong/Btn_fastlogin", &Login::fastloginCallback);
-    version_ = bind<engine::Label>("img_zhong/img_ver/Lab_ver");
-    if (version_) {
-        if (password_) version_->setFontSize(0.8f * password_->getFontSize());
-        version_->setText(text(1037, std::string("1.2.3")));
-    }
+    username_ = bind(kTextFieldUsername);
+    password_ = bind(kTextFieldPassword);
+    onTouchEnded(kBtnReg, &Login::jumpToRegCallback);
+    onTouchEnded(kBtnLogin, &Login::loginCallback);
+    onTouchEnded(kBtnFastlogin, &Login::fastloginCallback);
+    version_ = bind(kLabVer);
+    if (password_) version_->setFontSize(0.8f * password_->getFontSize());
+    version_->setText(text(1037, std::string("1.2.3")));
     shiftWithKeyboard(this, username_, kKeyboardShift);
     shiftWithKeyboard(this, password_, kKeyboardShift);
 
     const std::string name = RememberedAccount::name();
     const std::string password = RememberedAccount::password();
-    if (!name.empty() && username_) username_->setText(name);
+    if (!name.empty()) username_->setText(name);
     if (!password.empty()) {
-        if (password_) password_->setText(password);
+        password_->setText(password);
         if (!name.empty()) sendFirstStartLoginData();
     }
     return true;
@@ -126,12 +133,12 @@ void Login::refreshLoginInfo(engine::Ref* /*object*/) {
     const std::string name = data->regUsername;
     const std::string password = data->regPassword;
     if (name != "null") {
-        if (username_) username_->setText(name);
+        username_->setText(name);
         engine::UserDefault::getInstance()->setStringForKey("username", name);
         engine::UserDefault::getInstance()->flush();
     }
     if (password != "null") {
-        if (password_) password_->setText(password);
+        password_->setText(password);
         engine::ProtectedStorage::getInstance()->setString("password", password);
     }
 }

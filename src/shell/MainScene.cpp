@@ -60,35 +60,40 @@ std::string number(int value) {
     return std::to_string(value);
 }
 
+constexpr WidgetAt<engine::Button> kBtnShouye{"Img_xiadi/Btn_shouye"};
+constexpr WidgetAt<engine::Button> kBtnGushi{"Img_xiadi/Btn_gushi"};
+constexpr WidgetAt<engine::Button> kBtnQianghua{"Img_xiadi/Btn_qianghua"};
+constexpr WidgetAt<engine::Button> kBtnChouka{"Img_xiadi/Btn_chouka"};
+constexpr WidgetAt<engine::Button> kBtnShangcheng{"Img_xiadi/Btn_shangcheng"};
+constexpr WidgetAt<engine::Button> kBtnXuanxiang{"Img_xiadi/Btn_xuanxiang"};
+constexpr WidgetAt<engine::ImageView> kImageXuanzhong0{"Img_xiadi/Image_xuanzhong_0"};
+constexpr WidgetAt<engine::ImageView> kImageXuanzhong1{"Img_xiadi/Image_xuanzhong_1"};
+constexpr WidgetAt<engine::ImageView> kImageXuanzhong2{"Img_xiadi/Image_xuanzhong_2"};
+constexpr WidgetAt<engine::ImageView> kImageXuanzhong3{"Img_xiadi/Image_xuanzhong_3"};
+constexpr WidgetAt<engine::ImageView> kImageXuanzhong4{"Img_xiadi/Image_xuanzhong_4"};
+constexpr WidgetAt<engine::ImageView> kImageXuanzhong5{"Img_xiadi/Image_xuanzhong_5"};
+constexpr WidgetAt<engine::ImageView> kImgTitle{"Img_title"};
+constexpr WidgetAt<engine::Label> kLabName{"Img_title/Lab_name"};
+constexpr WidgetAt<engine::LabelAtlas> kAtlasZhandouli{"Img_title/atlas_zhandouli"};
+constexpr WidgetAt<engine::LabelAtlas> kAtlasShengming{"Img_title/atlas_shengming"};
+constexpr WidgetAt<engine::Label> kLabXingdongli{"Img_title/Lab_xingdongli"};
+constexpr WidgetAt<engine::ImageView> kImgXingdongli{"Img_title/Img_xingdongli"};
+constexpr WidgetAt<engine::Label> kLabShijian{"Img_title/Lab_shijian"};
+constexpr WidgetAt<engine::Label> kLabJinbi{"Img_title/Lab_jinbi"};
+constexpr WidgetAt<engine::Label> kLabZuanshi{"Img_title/Lab_zuanshi"};
+constexpr WidgetAt<engine::Label> kLabelLv{"Img_title/Image_lv/Label_lv"};
+constexpr WidgetAt<engine::ImageView> kImageExp{"Img_title/Image_exp"};
 }  // namespace
 
 const ScreenUses MainScene::kUses = {
     "MainScene",
     "gongyong/gongyong.csb",
     {
-        {"Img_xiadi/Btn_shouye", WidgetKind::Button},
-        {"Img_xiadi/Btn_gushi", WidgetKind::Button},
-        {"Img_xiadi/Btn_qianghua", WidgetKind::Button},
-        {"Img_xiadi/Btn_chouka", WidgetKind::Button},
-        {"Img_xiadi/Btn_shangcheng", WidgetKind::Button},
-        {"Img_xiadi/Btn_xuanxiang", WidgetKind::Button},
-        {"Img_xiadi/Image_xuanzhong_0", WidgetKind::ImageView},
-        {"Img_xiadi/Image_xuanzhong_1", WidgetKind::ImageView},
-        {"Img_xiadi/Image_xuanzhong_2", WidgetKind::ImageView},
-        {"Img_xiadi/Image_xuanzhong_3", WidgetKind::ImageView},
-        {"Img_xiadi/Image_xuanzhong_4", WidgetKind::ImageView},
-        {"Img_xiadi/Image_xuanzhong_5", WidgetKind::ImageView},
-        {"Img_title", WidgetKind::ImageView},
-        {"Img_title/Lab_name", WidgetKind::Label},
-        {"Img_title/atlas_zhandouli", WidgetKind::LabelAtlas},
-        {"Img_title/atlas_shengming", WidgetKind::LabelAtlas},
-        {"Img_title/Lab_xingdongli", WidgetKind::Label},
-        {"Img_title/Img_xingdongli", WidgetKind::ImageView},
-        {"Img_title/Lab_shijian", WidgetKind::Label},
-        {"Img_title/Lab_jinbi", WidgetKind::Label},
-        {"Img_title/Lab_zuanshi", WidgetKind::Label},
-        {"Img_title/Image_lv/Label_lv", WidgetKind::Label},
-        {"Img_title/Image_exp", WidgetKind::ImageView},
+        kBtnShouye,       kBtnGushi,        kBtnQianghua,     kBtnChouka,       kBtnShangcheng,
+        kBtnXuanxiang,    kImageXuanzhong0, kImageXuanzhong1, kImageXuanzhong2, kImageXuanzhong3,
+        kImageXuanzhong4, kImageXuanzhong5, kImgTitle,        kLabName,         kAtlasZhandouli,
+        kAtlasShengming,  kLabXingdongli,   kImgXingdongli,   kLabShijian,      kLabJinbi,
+        kLabZuanshi,      kLabelLv,         kImageExp,
     },
     {},
     {},
@@ -138,23 +143,23 @@ bool MainScene::init() {
         highlights_->addObject(highlight ? static_cast<engine::Ref*>(highlight)
                                          : engine::Integer::create(tab));
     }
-    engine::ImageView* title = bind<engine::ImageView>("Img_title");
-    name_ = bind<engine::Label>("Img_title/Lab_name");
-    attack_ = bind<engine::LabelAtlas>("Img_title/atlas_zhandouli");
-    hp_ = bind<engine::LabelAtlas>("Img_title/atlas_shengming");
-    actionPoints_ = bind<engine::Label>("Img_title/Lab_xingdongli");
-    actionBar_ = bind<engine::ImageView>("Img_title/Img_xingdongli");
-    timer_ = bind<engine::Label>("Img_title/Lab_shijian");
-    gold_ = bind<engine::Label>("Img_title/Lab_jinbi");
-    diamonds_ = bind<engine::Label>("Img_title/Lab_zuanshi");
-    level_ = bind<engine::Label>("Img_title/Image_lv/Label_lv");
+    engine::ImageView* title = bind(kImgTitle);
+    name_ = bind(kLabName);
+    attack_ = bind(kAtlasZhandouli);
+    hp_ = bind(kAtlasShengming);
+    actionPoints_ = bind(kLabXingdongli);
+    actionBar_ = bind(kImgXingdongli);
+    timer_ = bind(kLabShijian);
+    gold_ = bind(kLabJinbi);
+    diamonds_ = bind(kLabZuanshi);
+    level_ = bind(kLabelLv);
 
     // The experience indicator takes the place of the picture in the layout.
-    if (engine::ImageView* placeholder = bind<engine::ImageView>("Img_title/Image_exp")) {
+    if (engine::ImageView* placeholder = bind(kImageExp)) {
         placeholder->setVisible(false);
         experience_ =
             engine::ProgressTimer::create(engine::Sprite::createWithSpriteFrameName("tt_exp.png"));
-        if (experience_ && title) {
+        if (experience_) {
             experience_->setType(engine::ProgressTimer::Type::Radial);
             experience_->setReverseDirection(true);
             experience_->setPosition(placeholder->getPosition());
@@ -222,31 +227,29 @@ void MainScene::updateUIPerSec(float /*dt*/) {
     TovaData* data = TovaData::getCData();
     BaseInfo* b = data->playerInfo->baseInfo;
     if (!b) return;
-    if (name_) name_->setText(b->nick);
-    if (attack_) attack_->setText(number(b->deckAttack));
-    if (hp_) hp_->setText(number(b->deckHp));
-    if (actionPoints_) actionPoints_->setText(number(b->bction));
-    if (level_) level_->setText(number(b->playerLv));
+    name_->setText(b->nick);
+    attack_->setText(number(b->deckAttack));
+    hp_->setText(number(b->deckHp));
+    actionPoints_->setText(number(b->bction));
+    level_->setText(number(b->playerLv));
     if (experience_) {
         const float total = static_cast<float>(b->playerExp) + static_cast<float>(b->playerNeedExp);
         // No percentage can be formed without a total: the indicator stays empty.
         const float percent = total > 0 ? b->playerExp * 100.0f / total : 0.0f;
         experience_->runAction(engine::ProgressTo::create(0.1f, percent));
     }
-    if (actionBar_ && data->maxActionPoints > 0)
+    if (data->maxActionPoints > 0)
         actionBar_->setScaleX(static_cast<float>(b->bction) / data->maxActionPoints);
 
     const TovaData::ActionPointTimer clock = data->tickActionPoints();
-    if (timer_) {
-        timer_->setVisible(clock.shown);
-        if (clock.seconds >= 0) {
-            char text[16];
-            std::snprintf(text, sizeof text, "%02d:%02d", clock.seconds / 60, clock.seconds % 60);
-            timer_->setText(text);
-        }
+    timer_->setVisible(clock.shown);
+    if (clock.seconds >= 0) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d", clock.seconds / 60, clock.seconds % 60);
+        timer_->setText(text);
     }
-    if (diamonds_) diamonds_->setText(number(b->diamond));
-    if (gold_) gold_->setText(number(b->money));
+    diamonds_->setText(number(b->diamond));
+    gold_->setText(number(b->money));
 }
 
 void MainScene::addLoginPrizeLayer(float /*dt*/) {

@@ -6,21 +6,31 @@
 #include "net/HttpManager.h"
 #include "platform/NotificationCenter.h"
 #include "shell/Login.h"
+#include "ui/Button.h"
 #include "ui/CustomPop.h"
 #include "ui/TextField.h"
 #include "ui/WaitLayer.h"
 
 namespace tova {
 
+namespace {
+constexpr WidgetAt<engine::TextField> kTextFieldUsername{"img_zhong/TextField_username"};
+constexpr WidgetAt<engine::TextField> kTextFieldPassword{"img_zhong/TextField_password"};
+constexpr WidgetAt<engine::TextField> kTextFieldConfirmPassword{
+    "img_zhong/TextField_confirm_password"};
+constexpr WidgetAt<engine::Button> kBtnCancel{"img_zhong/Btn_cancel"};
+constexpr WidgetAt<engine::Button> kBtnReg{"img_zhong/Btn_reg"};
+}  // namespace
+
 const ScreenUses Register::kUses = {
     "Register",
     "tovaui/zhuce.csb",
     {
-        {"img_zhong/TextField_username", WidgetKind::TextField},
-        {"img_zhong/TextField_password", WidgetKind::TextField},
-        {"img_zhong/TextField_confirm_password", WidgetKind::TextField},
-        {"img_zhong/Btn_cancel", WidgetKind::Button},
-        {"img_zhong/Btn_reg", WidgetKind::Button},
+        kTextFieldUsername,
+        kTextFieldPassword,
+        kTextFieldConfirmPassword,
+        kBtnCancel,
+        kBtnReg,
     },
     {1028, 1029, 1030, 1031, 1032, 1033},
     {},
@@ -32,11 +42,11 @@ Register* Register::create() {
 
 bool Register::init() {
     if (!Screen::init() || !buildLayout()) return false;
-    username_ = bind<engine::TextField>("img_zhong/TextField_username");
-    password_ = bind<engine::TextField>("img_zhong/TextField_password");
-    confirm_ = bind<engine::TextField>("img_zhong/TextField_confirm_password");
-    onTouchEnded("img_zhong/Btn_cancel", &Register::cancelCallback);
-    onTouchEnded("img_zhong/Btn_reg", &Register::regCallback);
+    username_ = bind(kTextFieldUsername);
+    password_ = bind(kTextFieldPassword);
+    confirm_ = bind(kTextFieldConfirmPassword);
+    onTouchEnded(kBtnCancel, &Register::cancelCallback);
+    onTouchEnded(kBtnReg, &Register::regCallback);
     for (engine::TextField* field : {username_, password_, confirm_})
         shiftWithKeyboard(this, field, Login::kKeyboardShift);
     return true;

@@ -22,13 +22,19 @@
 
 namespace tova {
 
+namespace {
+constexpr WidgetAt<engine::Button> kButtonTap{"Button_tap"};
+constexpr WidgetAt<engine::ImageView> kImageBg{"Button_tap/Image_bg"};
+constexpr WidgetAt<engine::Label> kLabelTap{"Button_tap/Image_bg/Label_tap"};
+}  // namespace
+
 const ScreenUses StartScene::kUses = {
     "StartScene",
     "startscene/startscene.csb",
     {
-        {"Button_tap", WidgetKind::Button},
-        {"Button_tap/Image_bg", WidgetKind::ImageView},
-        {"Button_tap/Image_bg/Label_tap", WidgetKind::Label},
+        kButtonTap,
+        kImageBg,
+        kLabelTap,
     },
     {1001, 1002, 1040, 1041, 1043, 1044},
     {},
@@ -54,17 +60,13 @@ bool StartScene::init() {
     readXinshouyindaoXml();
 
     if (!buildLayout()) return false;
-    tapButton_ = bind<engine::Button>("Button_tap");
-    tapBackground_ = bind<engine::ImageView>("Button_tap/Image_bg");
-    tapLabel_ = bind<engine::Label>("Button_tap/Image_bg/Label_tap");
-    if (tapBackground_) {
-        tapBackground_->setZOrder(4);
-        tapBackground_->setOpacity(0);
-    }
-    if (tapLabel_) {
-        tapLabel_->setText(text(1001));
-        tapLabel_->setOpacity(0);
-    }
+    tapButton_ = bind(kButtonTap);
+    tapBackground_ = bind(kImageBg);
+    tapLabel_ = bind(kLabelTap);
+    tapBackground_->setZOrder(4);
+    tapBackground_->setOpacity(0);
+    tapLabel_->setText(text(1001));
+    tapLabel_->setOpacity(0);
 
     // The title animation, under the button.
     engine::ArmatureDataManager* armatures = engine::ArmatureDataManager::getInstance();

@@ -28,20 +28,29 @@ void setShown(engine::Widget* widget, bool shown) {
     widget->setEnabled(shown);
 }
 
+constexpr WidgetAt<engine::Button> kBtnXuanfu{"img_zhong/Btn_xuanfu"};
+constexpr WidgetAt<engine::Label> kLabServername{"img_zhong/Btn_xuanfu/Lab_servername"};
+constexpr WidgetAt<engine::Button> kBtnLianjie{"img_zhong/Btn_lianjie"};
+constexpr WidgetAt<engine::ImageView> kImgLogo{"img_zhong/Img_logo"};
+constexpr WidgetAt<engine::Layout> kPanelServerlist{"Panel_serverlist"};
+constexpr WidgetAt<engine::ListView> kListServer{"Panel_serverlist/List_server"};
+constexpr WidgetAt<engine::Button> kBtnTuijian{"Panel_serverlist/Btn_tuijian"};
+constexpr WidgetAt<engine::Label> kBtnTuijianLabServername{
+    "Panel_serverlist/Btn_tuijian/Lab_servername"};
 }  // namespace
 
 const ScreenUses Xuanfu::kUses = {
     "Xuanfu",
     "tovaui/xuanfu.csb",
     {
-        {"img_zhong/Btn_xuanfu", WidgetKind::Button},
-        {"img_zhong/Btn_xuanfu/Lab_servername", WidgetKind::Label},
-        {"img_zhong/Btn_lianjie", WidgetKind::Button},
-        {"img_zhong/Img_logo", WidgetKind::ImageView},
-        {"Panel_serverlist", WidgetKind::Layout},
-        {"Panel_serverlist/List_server", WidgetKind::ListView},
-        {"Panel_serverlist/Btn_tuijian", WidgetKind::Button},
-        {"Panel_serverlist/Btn_tuijian/Lab_servername", WidgetKind::Label},
+        kBtnXuanfu,
+        kLabServername,
+        kBtnLianjie,
+        kImgLogo,
+        kPanelServerlist,
+        kListServer,
+        kBtnTuijian,
+        kBtnTuijianLabServername,
     },
     {},
     {},
@@ -59,22 +68,20 @@ Xuanfu::Xuanfu() : Screen(kUses) {
 bool Xuanfu::init() {
     if (!Screen::init() || !buildLayout()) return false;
     TovaData* data = TovaData::getCData();
-    serverButton_ = static_cast<engine::Button*>(
-        onTouchEnded("img_zhong/Btn_xuanfu", &Xuanfu::selectServerlist));
-    serverName_ = bind<engine::Label>("img_zhong/Btn_xuanfu/Lab_servername");
-    connectButton_ = static_cast<engine::Button*>(
-        onTouchEnded("img_zhong/Btn_lianjie", &Xuanfu::jumpIntoGameCallback));
-    logo_ = bind<engine::ImageView>("img_zhong/Img_logo");
-    listPanel_ = bind<engine::Layout>("Panel_serverlist");
-    list_ = bind<engine::ListView>("Panel_serverlist/List_server");
-    onTouchEnded("Panel_serverlist/Btn_tuijian", &Xuanfu::tuijianSelect);
-    recommendedName_ = bind<engine::Label>("Panel_serverlist/Btn_tuijian/Lab_servername");
-    if (serverName_) serverName_->setText(data->curServer.name);
+    serverButton_ =
+        static_cast<engine::Button*>(onTouchEnded(kBtnXuanfu, &Xuanfu::selectServerlist));
+    serverName_ = bind(kLabServername);
+    connectButton_ =
+        static_cast<engine::Button*>(onTouchEnded(kBtnLianjie, &Xuanfu::jumpIntoGameCallback));
+    logo_ = bind(kImgLogo);
+    listPanel_ = bind(kPanelServerlist);
+    list_ = bind(kListServer);
+    onTouchEnded(kBtnTuijian, &Xuanfu::tuijianSelect);
+    recommendedName_ = bind(kBtnTuijianLabServername);
+    serverName_->setText(data->curServer.name);
     setShown(listPanel_, false);
-    if (list_) {
-        list_->setEnabled(false);
-        list_->setTouchEnabled(false);
-    }
+    list_->setEnabled(false);
+    list_->setTouchEnabled(false);
 
     servers_ = data->serverList;
     for (size_t i = 0; i < servers_.size() && list_; ++i) {
@@ -112,29 +119,25 @@ bool Xuanfu::init() {
 
 void Xuanfu::selectServerlist(engine::Ref* sender) {
     setShown(listPanel_, true);
-    if (list_) {
-        list_->setEnabled(true);
-        list_->setTouchEnabled(true);
-    }
+    list_->setEnabled(true);
+    list_->setTouchEnabled(true);
     if (auto* tapped = dynamic_cast<engine::Widget*>(sender)) {
         tapped->setVisible(false);
         tapped->setTouchEnabled(false);
     }
     setShown(connectButton_, false);
-    if (logo_) logo_->setVisible(false);
-    if (recommendedName_) recommendedName_->setText(TovaData::getCData()->curServer.name);
+    logo_->setVisible(false);
+    recommendedName_->setText(TovaData::getCData()->curServer.name);
 }
 
 void Xuanfu::showMainView() {
     setShown(serverButton_, true);
     if (serverButton_) serverButton_->setTouchEnabled(true);
     setShown(connectButton_, true);
-    if (logo_) logo_->setVisible(true);
+    logo_->setVisible(true);
     setShown(listPanel_, false);
-    if (list_) {
-        list_->setEnabled(false);
-        list_->setTouchEnabled(false);
-    }
+    list_->setEnabled(false);
+    list_->setTouchEnabled(false);
 }
 
 void Xuanfu::selectOver(engine::Ref* sender) {
@@ -144,7 +147,7 @@ void Xuanfu::selectOver(engine::Ref* sender) {
     const long index = std::strtol(entry->getName().c_str(), nullptr, 10);
     if (index < 0 || static_cast<size_t>(index) >= servers_.size()) return;
     TovaData::getCData()->curServer = servers_[static_cast<size_t>(index)];
-    if (serverName_) serverName_->setText(servers_[static_cast<size_t>(index)].name);
+    serverName_->setText(servers_[static_cast<size_t>(index)].name);
 }
 
 void Xuanfu::tuijianSelect(engine::Ref* /*sender*/) {

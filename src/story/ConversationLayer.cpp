@@ -15,8 +15,6 @@ namespace tova {
 
 namespace {
 
-const char* const kBox = "Img_di";
-
 std::string speakerName(const char* sign) {
     const char* name = TovaData::getCData()->getNameBySign(sign ? sign : "");
     return name ? name : "";
@@ -27,17 +25,22 @@ std::string playerName() {
     return base ? base->nick : "";
 }
 
+constexpr WidgetAt<engine::Label> kLabelContent{"Label_content"};
+constexpr WidgetAt<engine::ImageView> kImgDi{"Img_di"};
+constexpr WidgetAt<engine::ImageView> kImgLeftRole{"Img_left_role"};
+constexpr WidgetAt<engine::ImageView> kImgRightRole{"Img_right_role"};
+constexpr WidgetAt<engine::Label> kLabelName{"Img_di/Img_name_di/Label_name"};
 }  // namespace
 
 const ScreenUses ConversationLayer::kUses = {
     "ConversationLayer",
     "duihua/duihua.csb",
     {
-        {"Label_content", WidgetKind::Label},
-        {"Img_di", WidgetKind::ImageView},
-        {"Img_left_role", WidgetKind::ImageView},
-        {"Img_right_role", WidgetKind::ImageView},
-        {"Img_di/Img_name_di/Label_name", WidgetKind::Label},
+        kLabelContent,
+        kImgDi,
+        kImgLeftRole,
+        kImgRightRole,
+        kLabelName,
     },
     {},
     {},
@@ -80,12 +83,12 @@ bool ConversationLayer::init() {
     count_ = rows_->count();
 
     if (!buildLayout()) return false;
-    content_ = bind<engine::Label>("Label_content");
-    left_ = bind<engine::ImageView>("Img_left_role");
-    right_ = bind<engine::ImageView>("Img_right_role");
-    name_ = bind<engine::Label>("Img_di/Img_name_di/Label_name");
-    box_ = onTouchEnded(kBox, &ConversationLayer::diTouch);
-    if (box_) box_->setTouchEnabled(true);
+    content_ = bind(kLabelContent);
+    left_ = bind(kImgLeftRole);
+    right_ = bind(kImgRightRole);
+    name_ = bind(kLabelName);
+    box_ = onTouchEnded(kImgDi, &ConversationLayer::diTouch);
+    box_->setTouchEnabled(true);
     line_ = 0;
     showLine(0);
     return true;
@@ -111,8 +114,8 @@ void ConversationLayer::showLine(size_t index) {
             if (portrait) portrait->setVisible(false);
     }
     const std::string speaker = speakerName(rowText(row, "name"));
-    if (name_) name_->setText(speaker);
-    if (content_) content_->setText(fillContent(rowText(row, "content"), playerName(), speaker));
+    name_->setText(speaker);
+    content_->setText(fillContent(rowText(row, "content"), playerName(), speaker));
 }
 
 std::string ConversationLayer::shownName() const {

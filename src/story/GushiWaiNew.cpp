@@ -20,26 +20,33 @@ namespace tova {
 
 namespace {
 
-const char* const kList = "panel_zhongtu/Image_di/List_xiaojie";
-const char* const kTemplate = "Panel_muban";
-
+constexpr WidgetAt<engine::ListView> kListXiaojie{"panel_zhongtu/Image_di/List_xiaojie"};
+constexpr WidgetAt<engine::Button> kBtnPrev{"panel_tou/btn_prev"};
+constexpr WidgetAt<engine::Button> kBtnNext{"panel_tou/btn_next"};
+constexpr WidgetAt<engine::Label> kLabZhangjieming{"panel_tou/img_zhangjiedi/lab_zhangjieming"};
+constexpr WidgetAt<engine::PageView> kPageViewDitu{"panel_tou/PageView_ditu"};
+constexpr WidgetAt<engine::Layout> kPanelMuban{"Panel_muban"};
+constexpr WidgetAt<engine::Button> kBtnItembg{"Panel_muban/btn_itembg"};
+constexpr WidgetAt<engine::Label> kLabGuanqiaming{"Panel_muban/lab_guanqiaming"};
+constexpr WidgetAt<engine::ImageView> kImgStatus{"Panel_muban/img_status"};
+constexpr WidgetAt<engine::Label> kLabJindu{"Panel_muban/lab_jindu"};
 }  // namespace
 
 const ScreenUses GushiWaiNew::kUses = {
     "GushiWaiNew",
     "gushi0/gushi0.csb",
     {
-        {"panel_zhongtu/Image_di/List_xiaojie", WidgetKind::ListView},
-        {"panel_tou/btn_prev", WidgetKind::Button},
-        {"panel_tou/btn_next", WidgetKind::Button},
-        {"panel_tou/img_zhangjiedi/lab_zhangjieming", WidgetKind::Label},
-        {"panel_tou/PageView_ditu", WidgetKind::PageView},
-        {"Panel_muban", WidgetKind::Layout},
+        kListXiaojie,
+        kBtnPrev,
+        kBtnNext,
+        kLabZhangjieming,
+        kPageViewDitu,
+        kPanelMuban,
         // The row's parts, looked up again in each copy.
-        {"Panel_muban/btn_itembg", WidgetKind::Button},
-        {"Panel_muban/lab_guanqiaming", WidgetKind::Label},
-        {"Panel_muban/img_status", WidgetKind::ImageView},
-        {"Panel_muban/lab_jindu", WidgetKind::Label},
+        kBtnItembg,
+        kLabGuanqiaming,
+        kImgStatus,
+        kLabJindu,
     },
     {1006},  // the chapter title
     {},
@@ -59,44 +66,41 @@ bool GushiWaiNew::init() {
     observe("MSG_XSYD_9", &GushiWaiNew::guideStep9);
 
     if (!buildLayout()) return false;
-    list_ = bind<engine::ListView>(kList);
-    prev_ = bind<engine::Button>("panel_tou/btn_prev");
-    next_ = bind<engine::Button>("panel_tou/btn_next");
-    title_ = bind<engine::Label>("panel_tou/img_zhangjiedi/lab_zhangjieming");
-    pages_ = bind<engine::PageView>("panel_tou/PageView_ditu");
+    list_ = bind(kListXiaojie);
+    prev_ = bind(kBtnPrev);
+    next_ = bind(kBtnNext);
+    title_ = bind(kLabZhangjieming);
+    pages_ = bind(kPageViewDitu);
     // The template is the list's item model only; it is not drawn itself.
-    if (auto* model = bind<engine::Layout>(kTemplate)) {
+    if (auto* model = bind(kPanelMuban)) {
         for (const char* part : {"Panel_muban/btn_itembg", "Panel_muban/lab_guanqiaming",
                                  "Panel_muban/img_status", "Panel_muban/lab_jindu"})
             bind<engine::Widget>(part);
-        if (list_) list_->setItemModel(model);
+        list_->setItemModel(model);
         model->removeFromParentAndCleanup(false);
     }
 
-    if (pages_) {
-        for (int zhang = 1; zhang <= data->maxZhangId; ++zhang) {
-            engine::Layout* page = engine::Layout::create();
-            page->setSize(pages_->getSize());
-            engine::ImageView* map = engine::ImageView::create(
-                "map" + std::to_string(zhang) + ".png", engine::TextureSource::Frame);
-            map->setPosition(
-                engine::Vec2(pages_->getSize().width / 2, pages_->getSize().height / 2));
-            page->addChild(map);
-            pages_->addPage(page);
-        }
-        // The map opens on the chapter the list shows, so page and list agree from the start.
-        if (data->curZhangId >= 1 && data->curZhangId <= data->maxZhangId)
-            pages_->scrollToPage(static_cast<size_t>(data->curZhangId - 1));
-        lastPage_ = pages_->getCurPageIndex();
-        pages_->addEventListener(this, &GushiWaiNew::pageViewEvent);
+    for (int zhang = 1; zhang <= data->maxZhangId; ++zhang) {
+        engine::Layout* page = engine::Layout::create();
+        page->setSize(pages_->getSize());
+        engine::ImageView* map = engine::ImageView::create("map" + std::to_string(zhang) + ".png",
+                                                           engine::TextureSource::Frame);
+        map->setPosition(engine::Vec2(pages_->getSize().width / 2, pages_->getSize().height / 2));
+        page->addChild(map);
+        pages_->addPage(page);
     }
-    if (prev_) prev_->addTouchEventListener(this, &GushiWaiNew::prevTouch);
-    if (next_) next_->addTouchEventListener(this, &GushiWaiNew::nextTouch);
+    // The map opens on the chapter the list shows, so page and list agree from the start.
+    if (data->curZhangId >= 1 && data->curZhangId <= data->maxZhangId)
+        pages_->scrollToPage(static_cast<size_t>(data->curZhangId - 1));
+    lastPage_ = pages_->getCurPageIndex();
+    pages_->addEventListener(this, &GushiWaiNew::pageViewEvent);
+    prev_->addTouchEventListener(this, &GushiWaiNew::prevTouch);
+    next_->addTouchEventListener(this, &GushiWaiNew::nextTouch);
     applyArrowRule();
 
     initXiaojieList(data->curZhangId);
 
-    if (data->isXinshou && list_ && list_->getItem(0)) {
+    if (data->isXinshou && list_->getItem(0)) {
         engine::Widget* first = list_->getItem(0)->getChildByName("btn_itembg");
         guide_ = Xinshouyindao::layOver(
             this, first,
@@ -116,7 +120,6 @@ void GushiWaiNew::applyArrowRule() {
 }
 
 void GushiWaiNew::pageViewEvent(engine::Ref*, engine::PageViewEventType) {
-    if (!pages_) return;
     TovaData* data = TovaData::getCData();
     const size_t current = pages_->getCurPageIndex();
     // The chapter moves by one per event, whatever the distance between the pages.
@@ -128,8 +131,7 @@ void GushiWaiNew::pageViewEvent(engine::Ref*, engine::PageViewEventType) {
 
 void GushiWaiNew::initXiaojieList(int zhang) {
     TovaData* data = TovaData::getCData();
-    if (title_) title_->setText(data->getTextByIdWithIntValue(1006, zhang));
-    if (!list_) return;
+    title_->setText(data->getTextByIdWithIntValue(1006, zhang));
     list_->removeAllItems();
     if (!list_->getItemModel()) return;
     engine::Array* sections = data->getFbZhangJieInfoById(zhang, 0);

@@ -12,18 +12,25 @@ namespace tova {
 
 namespace {
 const char* const kAnimations = "motaidialog.csb";
+
+constexpr WidgetAt<engine::ImageView> kImgDi{"img_di"};
+constexpr WidgetAt<engine::Layout> kPanelDuihuakuang{"img_di/Panel_duihuakuang"};
+constexpr WidgetAt<engine::Button> kBtnQueding{"img_di/Panel_duihuakuang/btn_queding"};
+constexpr WidgetAt<engine::Button> kBtnQuxiao{"img_di/Panel_duihuakuang/btn_quxiao"};
+constexpr WidgetAt<engine::ImageView> kImgZidi{"img_di/Panel_duihuakuang/img_zidi"};
+constexpr WidgetAt<engine::Label> kLabZi{"img_di/Panel_duihuakuang/img_zidi/lab_zi"};
 }  // namespace
 
 const ScreenUses MotaiDialog::kUses = {
     "MotaiDialog",
     "motaidialog/motaidialog.csb",
     {
-        {"img_di", WidgetKind::ImageView},
-        {"img_di/Panel_duihuakuang", WidgetKind::Layout},
-        {"img_di/Panel_duihuakuang/btn_queding", WidgetKind::Button},
-        {"img_di/Panel_duihuakuang/btn_quxiao", WidgetKind::Button},
-        {"img_di/Panel_duihuakuang/img_zidi", WidgetKind::ImageView},
-        {"img_di/Panel_duihuakuang/img_zidi/lab_zi", WidgetKind::Label},
+        kImgDi,
+        kPanelDuihuakuang,
+        kBtnQueding,
+        kBtnQuxiao,
+        kImgZidi,
+        kLabZi,
     },
     {},
     {"dialogout", "dialogover"},
@@ -35,12 +42,12 @@ MotaiDialog* MotaiDialog::create() {
 
 bool MotaiDialog::init() {
     if (!Screen::init() || !buildLayout()) return false;
-    frame_ = bind<engine::ImageView>("img_di");
-    panel_ = bind<engine::Layout>("img_di/Panel_duihuakuang");
-    confirm_ = bind<engine::Button>("img_di/Panel_duihuakuang/btn_queding");
-    cancel_ = bind<engine::Button>("img_di/Panel_duihuakuang/btn_quxiao");
-    textBackground_ = bind<engine::ImageView>("img_di/Panel_duihuakuang/img_zidi");
-    text_ = bind<engine::Label>("img_di/Panel_duihuakuang/img_zidi/lab_zi");
+    frame_ = bind(kImgDi);
+    panel_ = bind(kPanelDuihuakuang);
+    confirm_ = bind(kBtnQueding);
+    cancel_ = bind(kBtnQuxiao);
+    textBackground_ = bind(kImgZidi);
+    text_ = bind(kLabZi);
     for (engine::Button* button : {confirm_, cancel_})
         if (button) button->addTouchEventListener(this, &MotaiDialog::buttonTouchEvent);
     engine::LayoutAnimationManager::getInstance()->playAnimation(kAnimations, "dialogout");
@@ -50,7 +57,7 @@ bool MotaiDialog::init() {
 MotaiDialog::~MotaiDialog() = default;
 
 void MotaiDialog::setContentText(const char* text) {
-    if (text_) text_->setText(text ? text : "");
+    text_->setText(text ? text : "");
 }
 
 void MotaiDialog::buttonTouchEvent(engine::Ref* sender, engine::TouchEventType type) {

@@ -4,7 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 #include "platform/CurlTransfer.h"
@@ -12,6 +15,8 @@
 #include "platform/Log.h"
 #include "platform/UserDefault.h"
 #include "platform/ZipReader.h"
+#include "scene/Director.h"
+#include "scene/Scheduler.h"
 
 namespace engine {
 
@@ -42,22 +47,6 @@ size_t writeToFile(char* data, size_t size, size_t count, void* target) {
     return fwrite(data, size, count, static_cast<FILE*>(target)) * size;
 }
 
-struct ProgressState {
-    AssetsManagerDelegate* delegate;
-    int lastPercent;
-};
-
-int reportProgress(void* target, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-    auto* state = static_cast<ProgressState*>(target);
-    if (total <= 0) return 0;
-    const int percent = static_cast<int>(now * 100 / total);
-    if (percent != state->lastPercent) {
-        state->lastPercent = percent;
-        if (state->delegate) state->delegate->onProgress(percent);
-    }
-    return 0;
-}
-
 std::string trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};
@@ -75,6 +64,192 @@ FILE* createFile(const std::string& path) {
     return file;
 }
 
+// What a version check found: an error code, or the new version and the package's size.
+struct VersionCheck {
+    int error = -1;
+    std::string version;
+    int64_t packageSize = 0;
+};
+
+VersionCheck checkVersion(const std::string& versionFileUrl, const std::string& packageUrl,
+                          unsigned connectionTimeout, const std::string& installed) {
+    VersionCheck check;
+    Transfer fetch;
+    if (!fetch.curl) {
+        check.error = AssetsManager::kNetwork;
+        return check;
+    }
+    std::string text;
+    fetch.setUp(versionFileUrl, connectionTimeout);
+    curl_easy_setopt(fetch.curl, CURLOPT_WRITEFUNCTION, &appendLimited);
+    curl_easy_setopt(fetch.curl, CURLOPT_WRITEDATA, &text);
+    const CURLcode fetched = curl_easy_perform(fetch.curl);
+    long status = 0;
+    curl_easy_getinfo(fetch.curl, CURLINFO_RESPONSE_CODE, &status);
+    if (fetched == CURLE_HTTP_RETURNED_ERROR && status == 404) {
+        // A server that offers no update has no version file: nothing newer, not a failure.
+        check.error = AssetsManager::kNoNewVersion;
+        return check;
+    }
+    if (fetched != CURLE_OK) {
+        check.error = AssetsManager::kNetwork;
+        return check;
+    }
+    const std::string version = trimmed(text);
+    if (version.empty() || version == installed) {
+        check.error = AssetsManager::kNoNewVersion;
+        return check;
+    }
+    check.version = version;
+
+    // The package's size, as its server announces it.
+    Transfer head;
+    head.setUp(packageUrl, connectionTimeout);
+    curl_easy_setopt(head.curl, CURLOPT_NOBODY, 1L);
+    curl_off_t length = -1;
+    if (curl_easy_perform(head.curl) == CURLE_OK &&
+        curl_easy_getinfo(head.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length > 0)
+        check.packageSize = length;
+    return check;
+}
+
+}  // namespace
+
+// One download, shared by the updater (main thread) and its download thread. The fields above
+// the mutex are written before the thread starts and only read afterwards.
+struct AssetsManager::Job {
+    std::string packageUrl;
+    std::string versionFileUrl;
+    std::string storagePath;
+    std::string installedVersion;
+    unsigned connectionTimeout = 0;
+    // Wakes the updater on the main thread; made by update().
+    std::function<void()> wake;
+    std::atomic<bool> cancelled{false};
+
+    std::mutex mutex;     // guards the rest, written by the download thread
+    int percent = -1;     // the latest percentage
+    bool waking = false;  // a wake is waiting for the next frame
+    bool done = false;
+    VersionCheck check;  // the version; the updater's own when it had checked already
+
+    int toldPercent = -1;  // main thread: the last percentage the delegate heard
+
+    // Download thread: hands the news over to the main thread, once a frame at most.
+    void tell() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (waking) return;
+            waking = true;
+        }
+        Director::getInstance()->getScheduler()->performFunctionInMainThread(wake);
+    }
+    void finish(int error) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            check.error = error;
+            done = true;
+            waking = false;  // the outcome always gets a wake of its own
+        }
+        tell();
+    }
+};
+
+namespace {
+
+int reportProgress(void* target, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    auto* job = static_cast<AssetsManager::Job*>(target);
+    if (job->cancelled.load()) return 1;  // aborts the transfer
+    if (total <= 0) return 0;
+    const int percent = static_cast<int>(now * 100 / total);
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        changed = percent != job->percent;
+        job->percent = percent;
+    }
+    if (changed) job->tell();
+    return 0;
+}
+
+// Download thread. Unpacks the package into the storage path; -1 when it all went in.
+int unpack(const AssetsManager::Job& job, const std::string& packagePath) {
+    ZipReader zip;
+    if (!zip.open(packagePath)) return AssetsManager::kUncompress;
+    // Every name is checked before anything is written: a package with one bad entry fails whole.
+    for (const ZipReader::Entry& entry : zip.entries()) {
+        if (!AssetsManager::isSafeEntryName(entry.name)) {
+            log("AssetsManager: package entry refused: %s", entry.name.c_str());
+            return AssetsManager::kUncompress;
+        }
+    }
+    FileUtils* files = FileUtils::getInstance();
+    for (const ZipReader::Entry& entry : zip.entries()) {
+        if (job.cancelled.load()) return AssetsManager::kUncompress;
+        const std::string path = job.storagePath + entry.name;
+        if (entry.isDirectory()) {
+            if (!files->createDirectory(path)) return AssetsManager::kCreateFile;
+            continue;
+        }
+        const size_t slash = path.rfind('/');
+        FILE* file = nullptr;
+        if (!files->createDirectory(path.substr(0, slash)) || !(file = createFile(path)))
+            return AssetsManager::kCreateFile;
+        const bool ok = zip.extract(
+            entry, [file](const char* bytes, size_t n) { return fwrite(bytes, 1, n, file) == n; });
+        if (fclose(file) != 0 || !ok) {
+            unlink(path.c_str());
+            return AssetsManager::kUncompress;
+        }
+    }
+    return -1;
+}
+
+// Download thread: the check when none was made, the download, the unpacking.
+void download(AssetsManager::Job& job) {
+    if (job.check.version.empty()) {
+        VersionCheck check = checkVersion(job.versionFileUrl, job.packageUrl, job.connectionTimeout,
+                                          job.installedVersion);
+        {
+            std::lock_guard<std::mutex> lock(job.mutex);
+            job.check = check;
+        }
+        if (check.error >= 0) return job.finish(check.error);
+    }
+    if (job.storagePath.empty() || !FileUtils::getInstance()->createDirectory(job.storagePath))
+        return job.finish(AssetsManager::kCreateFile);
+    const std::string packagePath = job.storagePath + ".package.zip.part";
+    FILE* out = createFile(packagePath);
+    if (!out) return job.finish(AssetsManager::kCreateFile);
+    Transfer transfer;
+    if (!transfer.curl) {
+        fclose(out);
+        unlink(packagePath.c_str());
+        return job.finish(AssetsManager::kNetwork);
+    }
+    transfer.setUp(job.packageUrl, job.connectionTimeout);
+    curl_easy_setopt(transfer.curl, CURLOPT_WRITEFUNCTION, &writeToFile);
+    curl_easy_setopt(transfer.curl, CURLOPT_WRITEDATA, out);
+    curl_easy_setopt(transfer.curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(transfer.curl, CURLOPT_XFERINFOFUNCTION, &reportProgress);
+    curl_easy_setopt(transfer.curl, CURLOPT_XFERINFODATA, &job);
+    const CURLcode code = curl_easy_perform(transfer.curl);
+    const bool written = fclose(out) == 0;
+    if (job.cancelled.load()) {
+        unlink(packagePath.c_str());
+        return;  // nobody listens any more
+    }
+    if (code != CURLE_OK || !written) {
+        unlink(packagePath.c_str());
+        return job.finish(code == CURLE_WRITE_ERROR || !written ? AssetsManager::kCreateFile
+                                                                : AssetsManager::kNetwork);
+    }
+    const int unpacked = unpack(job, packagePath);
+    unlink(packagePath.c_str());
+    job.finish(unpacked);
+}
+
 }  // namespace
 
 AssetsManager::AssetsManager(const std::string& packageUrl, const std::string& versionFileUrl,
@@ -82,6 +257,10 @@ AssetsManager::AssetsManager(const std::string& packageUrl, const std::string& v
     : packageUrl_(packageUrl), versionFileUrl_(versionFileUrl), storagePath_(storagePath) {
     if (!storagePath_.empty() && storagePath_.back() != '/') storagePath_ += '/';
     curl_global_init(CURL_GLOBAL_DEFAULT);
+}
+
+AssetsManager::~AssetsManager() {
+    cancel();
 }
 
 std::string AssetsManager::getVersion() {
@@ -110,124 +289,75 @@ bool AssetsManager::isSafeEntryName(const std::string& name) {
 }
 
 bool AssetsManager::checkUpdate() {
-    newVersion_.clear();
-    packageSize_ = 0;
-    Transfer fetch;
-    if (!fetch.curl) {
-        fail(kNetwork);
+    const VersionCheck check =
+        checkVersion(versionFileUrl_, packageUrl_, connectionTimeout_, getVersion());
+    newVersion_ = check.version;
+    packageSize_ = check.packageSize;
+    if (check.error >= 0) {
+        fail(check.error);
         return false;
     }
-    std::string text;
-    fetch.setUp(versionFileUrl_, connectionTimeout_);
-    curl_easy_setopt(fetch.curl, CURLOPT_WRITEFUNCTION, &appendLimited);
-    curl_easy_setopt(fetch.curl, CURLOPT_WRITEDATA, &text);
-    const CURLcode fetched = curl_easy_perform(fetch.curl);
-    long status = 0;
-    curl_easy_getinfo(fetch.curl, CURLINFO_RESPONSE_CODE, &status);
-    if (fetched == CURLE_HTTP_RETURNED_ERROR && status == 404) {
-        // A server that offers no update has no version file: nothing newer, not a failure.
-        fail(kNoNewVersion);
-        return false;
-    }
-    if (fetched != CURLE_OK) {
-        fail(kNetwork);
-        return false;
-    }
-    const std::string version = trimmed(text);
-    if (version.empty() || version == getVersion()) {
-        fail(kNoNewVersion);
-        return false;
-    }
-    newVersion_ = version;
-
-    // The package's size, as its server announces it.
-    Transfer head;
-    head.setUp(packageUrl_, connectionTimeout_);
-    curl_easy_setopt(head.curl, CURLOPT_NOBODY, 1L);
-    curl_off_t length = -1;
-    if (curl_easy_perform(head.curl) == CURLE_OK &&
-        curl_easy_getinfo(head.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-        length > 0)
-        packageSize_ = length;
     return true;
 }
 
 void AssetsManager::update() {
-    if (newVersion_.empty() && !checkUpdate()) return;
-    FileUtils* files = FileUtils::getInstance();
-    if (storagePath_.empty() || !files->createDirectory(storagePath_)) {
-        fail(kCreateFile);
+    if (job_) return;
+    auto job = std::make_shared<Job>();
+    job->packageUrl = packageUrl_;
+    job->versionFileUrl = versionFileUrl_;
+    job->storagePath = storagePath_;
+    job->installedVersion = getVersion();
+    job->connectionTimeout = connectionTimeout_;
+    job->check.version = newVersion_;
+    job->check.packageSize = packageSize_;
+    // Run on the main thread; the weak hold lets a wake that comes after a cancel do nothing.
+    std::weak_ptr<Job> weak = job;
+    job->wake = [this, weak] {
+        const std::shared_ptr<Job> woken = weak.lock();
+        if (woken && woken == job_) deliver(woken);
+    };
+    job_ = job;
+    thread_ = std::thread([job] { download(*job); });
+}
+
+void AssetsManager::cancel() {
+    if (!job_) return;
+    job_->cancelled.store(true);
+    if (thread_.joinable()) thread_.join();
+    job_.reset();
+}
+
+void AssetsManager::deliver(const std::shared_ptr<Job>& job) {
+    int percent = -1;
+    bool done = false;
+    {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        job->waking = false;
+        percent = job->percent;
+        done = job->done;
+    }
+    if (percent >= 0 && percent != job->toldPercent) {
+        job->toldPercent = percent;
+        if (delegate_) delegate_->onProgress(percent);
+        // The delegate may have cancelled or started afresh.
+        if (job != job_) return;
+    }
+    if (done) finish();
+}
+
+void AssetsManager::finish() {
+    if (thread_.joinable()) thread_.join();
+    const std::shared_ptr<Job> job = std::move(job_);
+    packageSize_ = job->check.packageSize;
+    if (job->check.error >= 0) {
+        newVersion_ = job->check.error == kNoNewVersion ? std::string() : job->check.version;
+        fail(job->check.error);
         return;
     }
-    const std::string packagePath = storagePath_ + ".package.zip.part";
-    FILE* out = createFile(packagePath);
-    if (!out) {
-        fail(kCreateFile);
-        return;
-    }
-    Transfer download;
-    ProgressState progress{delegate_, -1};
-    download.setUp(packageUrl_, connectionTimeout_);
-    curl_easy_setopt(download.curl, CURLOPT_WRITEFUNCTION, &writeToFile);
-    curl_easy_setopt(download.curl, CURLOPT_WRITEDATA, out);
-    curl_easy_setopt(download.curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(download.curl, CURLOPT_XFERINFOFUNCTION, &reportProgress);
-    curl_easy_setopt(download.curl, CURLOPT_XFERINFODATA, &progress);
-    const CURLcode code = curl_easy_perform(download.curl);
-    const bool written = fclose(out) == 0;
-    if (code != CURLE_OK || !written) {
-        unlink(packagePath.c_str());
-        fail(code == CURLE_WRITE_ERROR || !written ? kCreateFile : kNetwork);
-        return;
-    }
-    const bool unpacked = unpack(packagePath);
-    unlink(packagePath.c_str());
-    if (!unpacked) return;
-    UserDefault::getInstance()->setStringForKey(kVersionKey, newVersion_);
+    UserDefault::getInstance()->setStringForKey(kVersionKey, job->check.version);
     UserDefault::getInstance()->flush();
     newVersion_.clear();
     if (delegate_) delegate_->onSuccess();
-}
-
-bool AssetsManager::unpack(const std::string& packagePath) {
-    ZipReader zip;
-    if (!zip.open(packagePath)) {
-        fail(kUncompress);
-        return false;
-    }
-    // Every name is checked before anything is written: a package with one bad entry fails whole.
-    for (const ZipReader::Entry& entry : zip.entries()) {
-        if (!isSafeEntryName(entry.name)) {
-            log("AssetsManager: package entry refused: %s", entry.name.c_str());
-            fail(kUncompress);
-            return false;
-        }
-    }
-    FileUtils* files = FileUtils::getInstance();
-    for (const ZipReader::Entry& entry : zip.entries()) {
-        const std::string path = storagePath_ + entry.name;
-        if (entry.isDirectory()) {
-            if (!files->createDirectory(path)) {
-                fail(kCreateFile);
-                return false;
-            }
-            continue;
-        }
-        const size_t slash = path.rfind('/');
-        FILE* file = nullptr;
-        if (!files->createDirectory(path.substr(0, slash)) || !(file = createFile(path))) {
-            fail(kCreateFile);
-            return false;
-        }
-        const bool ok = zip.extract(
-            entry, [file](const char* bytes, size_t n) { return fwrite(bytes, 1, n, file) == n; });
-        if (fclose(file) != 0 || !ok) {
-            unlink(path.c_str());
-            fail(kUncompress);
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace engine

@@ -39,6 +39,7 @@ struct Options {
     std::string layout;  // preview one layout file instead of playing
     std::string font;
     std::string channelToken = "desktop-player";  // what the stand-in channel SDK logs in with
+    tova::ChannelSdkStandIn::PaymentMode payment = tova::ChannelSdkStandIn::PaymentMode::Pay;
     float width = 640, height = 960;
     int frames = 120;  // game frames before the screenshot of a run without a script
     bool quiet = false;
@@ -51,7 +52,8 @@ struct Options {
 const char kUsage[] =
     "usage: tova-desktop [--script NAME|PATH]... [--set KEY=VALUE]... [--events FILE]\n"
     "                    [--speed X] [--size WxH] [--font FILE] [--layout FILE]\n"
-    "                    [--channel-token T] [--screenshot DIR [--frames N]] [--quiet]\n"
+    "                    [--channel-token T] [--payment MODE] [--screenshot DIR [--frames N]]\n"
+    "                    [--quiet]\n"
     "                    [--close-when-done]\n"
     "  --script NAME     play journeys/NAME.txt (or a path) in the window, then go on live\n"
     "  --close-when-done close the window once the scripts are played\n"
@@ -62,6 +64,8 @@ const char kUsage[] =
     "  --font FILE       the font for texts (default: a CJK font Debian ships)\n"
     "  --layout FILE     show one layout file (e.g. custompop/custompop.csb)\n"
     "  --channel-token T the token the channel SDK logs in with (default desktop-player)\n"
+    "  --payment MODE    what the channel SDK does with a payment: pay (default), cancel,\n"
+    "                    fail, late (reported 5 s of game time later) or twice\n"
     "  --screenshot DIR  no window: write DIR/<Screen>.png of every screen that shows\n"
     "                    while the scripts play (without one, in N game frames: --frames,\n"
     "                    default 120)\n"
@@ -111,6 +115,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
             o.values[pair.substr(0, eq)] = pair.substr(eq + 1);
         } else if (arg == "--channel-token") {
             o.channelToken = value;
+        } else if (arg == "--payment") {
+            if (!tova::ChannelSdkStandIn::paymentModeNamed(value, o.payment)) return false;
         } else if (arg == "--font") {
             o.font = value;
         } else if (arg == "--layout") {
@@ -243,6 +249,7 @@ int main(int argc, char** argv) {
         });
         // A desktop has no phone SDK: the start scene's login tap is answered in-process.
         tova::ChannelSdkStandIn::install(options.channelToken);
+        tova::ChannelSdkStandIn::setPaymentMode(options.payment);
         tova::GameApp app;
         app.applicationDidFinishLaunching();
         director->stepFrames(1);  // the first scene is applied at the start of the next frame

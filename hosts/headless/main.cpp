@@ -32,6 +32,7 @@ struct Options {
     std::string summary;  // a file the figures of the run are appended to
     std::string answers;  // a folder the game server's answers are kept in
     std::string channelToken = "headless-player";
+    tova::ChannelSdkStandIn::PaymentMode payment = tova::ChannelSdkStandIn::PaymentMode::Pay;
     std::map<std::string, std::string> values = {{"NICK", "旅行者"}};
 };
 
@@ -53,6 +54,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
             o.answers = argv[++i];
         } else if (arg == "--channel-token" && hasValue) {
             o.channelToken = argv[++i];
+        } else if (arg == "--payment" && hasValue) {
+            if (!tova::ChannelSdkStandIn::paymentModeNamed(argv[++i], o.payment)) return false;
         } else if (arg == "--set" && hasValue) {
             const std::string pair = argv[++i];
             const size_t eq = pair.find('=');
@@ -82,11 +85,12 @@ long peakKilobytes() {
 int main(int argc, char** argv) {
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: tova-headless [--quiet] [--offline] [--script NAME|PATH]...\n"
-                     "                     [--events FILE] [--summary FILE] [--answers DIR]\n"
-                     "                     [--channel-token T]\n"
-                     "                     [--set KEY=VALUE]...\n");
+        std::fprintf(
+            stderr,
+            "usage: tova-headless [--quiet] [--offline] [--script NAME|PATH]...\n"
+            "                     [--events FILE] [--summary FILE] [--answers DIR]\n"
+            "                     [--channel-token T] [--payment pay|cancel|fail|late|twice]\n"
+            "                     [--set KEY=VALUE]...\n");
         return 2;
     }
     if (options.quiet) engine::setLogSink([](const std::string&) {});
@@ -111,6 +115,7 @@ int main(int argc, char** argv) {
 
     // No Java side here: the channel SDK's stand-in answers the start scene's login.
     tova::ChannelSdkStandIn::install(options.channelToken);
+    tova::ChannelSdkStandIn::setPaymentMode(options.payment);
     tova::GameApp app;
     app.applicationDidFinishLaunching();
     engine::Director* director = engine::Director::getInstance();

@@ -711,6 +711,12 @@ bool Player::act(const Step& step) {
         case Kind::Say:
             say(step.text);
             return true;
+        case Kind::Payment: {
+            tova::ChannelSdkStandIn::PaymentMode mode = tova::ChannelSdkStandIn::PaymentMode::Pay;
+            tova::ChannelSdkStandIn::paymentModeNamed(step.target, mode);  // checked by the parse
+            tova::ChannelSdkStandIn::setPaymentMode(mode);
+            return true;
+        }
         case Kind::Shot:
             // A host without pictures only tells where one would be taken.
             if (!shotHook_) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "ChannelSdkStandIn.h"
 #include "platform/FileUtils.h"
 
 namespace player {
@@ -238,6 +239,13 @@ bool parseSteps(const std::string& name, const std::string& text,
             } else {
                 return fail("expect needs \"popup TEXT\" or \"refusal\"");
             }
+        } else if (verb == "payment") {
+            const std::vector<std::string> w = split(line, 3);
+            tova::ChannelSdkStandIn::PaymentMode mode;
+            if (w.size() != 2 || !tova::ChannelSdkStandIn::paymentModeNamed(w[1], mode))
+                return fail("payment needs pay, cancel, fail, late or twice");
+            step.kind = Step::Kind::Payment;
+            step.target = w[1];
         } else if (verb == "say") {
             const std::vector<std::string> w = split(line, 1);
             step.kind = Step::Kind::Say;

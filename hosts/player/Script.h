@@ -42,6 +42,7 @@ struct Step {
         Battle,            // battle [LIMIT] (the battle screen played in the player's stead)
         Talk,              // talk [LIMIT] (the shown conversation tapped through)
         Look,              // look PATH (what the widget and its named children show)
+        Payment,           // payment pay|cancel|fail|late|twice (the channel SDK stand-in's)
     };
     Kind kind = Kind::Say;
     std::string target;  // the name, path or step number

@@ -1,5 +1,6 @@
 #include "cards/Xuanka.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/Value.h"
@@ -91,14 +92,6 @@ bool Xuanka::init() {
     if (all_) all_->addTouchEventListener(this, &Xuanka::allTouch);
     if (dan_) dan_->addTouchEventListener(this, &Xuanka::danTouch);
 
-    if (scroll_) {
-        const engine::Size view = scroll_->getSize();
-        const float inner =
-            static_cast<float>(candidates_.size() / kCardsPerScreen + 1) * view.height;
-        scroll_->setInnerContainerSize(engine::Size(view.width, inner));
-        x0_ = scroll_->getPosition().x + 20;
-        y0_ = inner - 55;
-    }
     if (chosen_) chosen_->setText(std::to_string(kMaxMaterials - capacity_));
     if (cost_) cost_->setText("-");
     initCardList();
@@ -125,14 +118,32 @@ void Xuanka::initCardList() {
         // the drawn head card, so that the grid and its touches stay as on a device.
         if (button->getContentSize().height <= 0)
             button->setSize(engine::Size(kHeadCardSize, kHeadCardSize));
-        const float h = button->getContentSize().height;
-        const int column = static_cast<int>(i % 5);
-        const int row = static_cast<int>(i / 5);
-        positions_.emplace_back(x0_ + 1.3f * h * static_cast<float>(column),
-                                y0_ - 1.3f * h * static_cast<float>(row));
         button->retain();
         buttons_.push_back(button);
     }
+    layOutGrid();
+}
+
+void Xuanka::layOutGrid() {
+    if (!scroll_) return;
+    // Five columns, rows 1.3 card heights apart, the first card's centre 55 below the top. The
+    // area is a screen for every 30 cards, and at least as tall as the rows need, so that the
+    // last row can be scrolled to whatever the card's size.
+    const float h = buttons_.empty() ? kHeadCardSize : buttons_.front()->getContentSize().height;
+    const size_t rows = (buttons_.size() + 4) / 5;
+    const engine::Size view = scroll_->getSize();
+    const float screens =
+        static_cast<float>(candidates_.size() / kCardsPerScreen + 1) * view.height;
+    const float needed =
+        rows == 0 ? 0 : 55 + 1.3f * h * static_cast<float>(rows - 1) + std::max(55.0f, h / 2 + 5);
+    const float inner = std::max(screens, needed);
+    scroll_->setInnerContainerSize(engine::Size(view.width, inner));
+    x0_ = scroll_->getPosition().x + 20;
+    y0_ = inner - 55;
+    positions_.clear();
+    for (size_t i = 0; i < buttons_.size(); ++i)
+        positions_.emplace_back(x0_ + 1.3f * h * static_cast<float>(i % 5),
+                                y0_ - 1.3f * h * static_cast<float>(i / 5));
 }
 
 std::vector<TovaCardBtn*> Xuanka::shownButtons() const {

@@ -58,6 +58,8 @@ protected:
 
 private:
     void initCardList();
+    // Sizes the scrolled area to the cards' rows and places each card in the grid.
+    void layOutGrid();
     void showGroup(int group);
     void allTouch(engine::Ref* sender, engine::TouchEventType type);
     void danTouch(engine::Ref* sender, engine::TouchEventType type);

@@ -1,6 +1,7 @@
 // The player's local card, prop and material files: plain XML built in memory, saved into the
 // temporary file, enciphered into the target and the temporary file overwritten at once, so the
-// plaintext never stays on the device.
+// plaintext never stays on the device. Both files are the device's own, in its writable folder:
+// players who share a build (or a phone's read-only package) never write into its resources.
 #include "data/PlayerFiles.h"
 
 #include <tinyxml2.h>
@@ -22,14 +23,21 @@ namespace {
 
 const char* const kTempFile = "ash/temp.xml";
 
-// Where a player file goes: the file the lookup finds, or, on a device that has none yet, the same
-// name under the resource folder that holds the temporary file (which is writable by design).
-std::string playerFileTarget(const std::string& file, const std::string& tempFull) {
+const char* const kDeviceFiles[] = {kTempFile, "xml/playercard.xml", "xml/playerprop.xml",
+                                    "xml/playermaterial.xml"};
+
+bool insideWritableFolder(const std::string& path) {
+    const std::string& writable = engine::FileUtils::getInstance()->getWritablePath();
+    return !writable.empty() && path.compare(0, writable.size(), writable) == 0;
+}
+
+// Where a player file goes: the file the lookup finds when it is the device's own (an update's
+// copy, or the one written before), else the same name in the device's writable folder.
+std::string playerFileTarget(const std::string& file) {
     engine::FileUtils* files = engine::FileUtils::getInstance();
     const std::string found = files->fullPathForFilename(file);
-    if (!found.empty()) return found;
-    const std::string base = tempFull.substr(0, tempFull.size() - std::string(kTempFile).size());
-    const std::string target = base + file;
+    if (!found.empty() && insideWritableFolder(found)) return found;
+    const std::string target = files->getWritablePath() + file;
     files->createDirectory(target.substr(0, target.rfind('/')));
     return target;
 }
@@ -44,7 +52,13 @@ void writePlayerFile(const char* file, const char* rootName, FillRows fillRows) 
     engine::FileUtils* files = engine::FileUtils::getInstance();
     const std::string temp = files->fullPathForFilename(kTempFile);
     if (temp.empty()) return;
-    const std::string target = playerFileTarget(file, temp);
+    if (!insideWritableFolder(temp)) {
+        // The plaintext would pass through a file other players of this build read.
+        engine::log("player file %s: no temporary file of this device's own (%s is shared)", file,
+                    temp.c_str());
+        return;
+    }
+    const std::string target = playerFileTarget(file);
     TovaData::DelNode(temp, rootName);
 
     tinyxml2::XMLDocument doc;
@@ -72,6 +86,35 @@ void writePlayerFile(const char* file, const char* rootName, FillRows fillRows) 
 }
 
 }  // namespace
+
+int seedDeviceFiles() {
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const std::string& writable = files->getWritablePath();
+    if (writable.empty()) return 0;
+    int copied = 0;
+    for (const char* file : kDeviceFiles) {
+        const std::string own = writable + file;
+        if (files->isFileExist(own)) continue;
+        const std::string packaged = files->fullPathForFilename(file);
+        if (packaged.empty()) continue;
+        const engine::Data bytes = files->getFileData(packaged);
+        files->createDirectory(own.substr(0, own.rfind('/')));
+        std::FILE* out = std::fopen(own.c_str(), "wb");
+        bool written = out != nullptr;
+        if (out) {
+            written = std::fwrite(bytes.getBytes(), 1, bytes.getSize(), out) == bytes.getSize();
+            written = std::fclose(out) == 0 && written;
+            if (!written) std::remove(own.c_str());
+        }
+        if (!written) {
+            engine::log("player file %s: cannot make the device's copy: %s", own.c_str(),
+                        std::strerror(errno));
+            continue;
+        }
+        ++copied;
+    }
+    return copied;
+}
 
 void TovaData::createCardXMLFile(const std::vector<CardInfo>& cards) {
     writePlayerFile("xml/playercard.xml", "CardBag",

@@ -194,7 +194,11 @@ const Settings& Settings::reload() {
 void Settings::applyToEngine() const {
     engine::FileUtils* files = engine::FileUtils::getInstance();
     files->setWritablePath(writablePath);
-    files->setSearchPaths({resourceDir});
+    // The device's own files (its player files, the temporary file) come before the package's.
+    if (files->getWritablePath().empty())
+        files->setSearchPaths({resourceDir});
+    else
+        files->setSearchPaths({files->getWritablePath(), resourceDir});
 }
 
 }  // namespace tova

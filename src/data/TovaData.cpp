@@ -117,6 +117,7 @@ void TovaData::forgetPlayer() {
     loginTime.clear();
     loginSkey.clear();
     payOrderId.clear();
+    reportedPayOrderId.clear();
     diamondOrder = DiamondOrder();
     drawnCards.clear();
     prgParas.clear();

@@ -81,6 +81,9 @@ public:
     StoreList* storeList = nullptr;
     GameServer curServer;
     std::string payOrderId;
+    // The last order whose payment was reported to the game server: a platform that reports one
+    // payment twice gets one report out.
+    std::string reportedPayOrderId;
     char regUsername[100] = {};
     char regPassword[100] = {};
     int32_t channelId = 1;

@@ -135,7 +135,7 @@ void Qiandao::receiveGetLoginPrizeData(engine::Ref* object) {
         return;
     }
     // The slots' prizes are switched off too, so no slot takes a second tap while the stamp
-    // flies (the store's flag is set only when the pop-up shows).
+    // flies.
     for (int i = 0; engine::ImageView* day = slot(i); ++i)
         bindIn(day, kPrize)->setTouchEnabled(false);
     stamp->loadTexture(kStamp, engine::TextureSource::Frame);
@@ -167,7 +167,6 @@ void Qiandao::receiveGetLoginPrizeData(engine::Ref* object) {
 void Qiandao::showLoginPrize(engine::Ref* object) {
     auto* content = dynamic_cast<engine::String*>(object);
     CustomPop::show(content ? content->getCString() : "", 0);
-    TovaData::getCData()->loginPrizeTaken = 1;
 }
 
 void Qiandao::guanbiTouch(engine::Ref*) {

@@ -146,6 +146,14 @@ void Shangcheng::receiveSdkPaySuccess(engine::Ref* object) {
     auto* number = dynamic_cast<engine::Integer*>(object);
     const DiamondInfo* d = package(number ? number->getValue() : 0, "payment");
     if (!d) return;
+    TovaData* data = TovaData::getCData();
+    if (data->payOrderId.empty() || data->payOrderId == data->reportedPayOrderId) {
+        // Its credit is on the way or in: a second report would only be refused.
+        engine::log("Shangcheng: payment of order \"%s\" reported again: not sent",
+                    data->payOrderId.c_str());
+        return;
+    }
+    data->reportedPayOrderId = data->payOrderId;
     TovaRequests::send(TovaRequests::buyDiamondWithChannel(d->desc));
 }
 

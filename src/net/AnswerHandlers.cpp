@@ -13,6 +13,7 @@
 #include "data/TextUtils.h"
 #include "data/TovaData.h"
 #include "net/JsonRead.h"
+#include "net/SocketClient.h"
 #include "net/SocketProtocolManager.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -333,6 +334,8 @@ void handleDraw(const Json::Value& a, const char* name, bool multiple) {
 }
 
 void handleSignInPrize(const Json::Value& a, const char* name) {
+    // Taken as the server counts it, whatever becomes of the screen's stamp and pop-up.
+    store()->loginPrizeTaken = 1;
     if (BaseInfo* b = base()) {
         if (intAt(a, "money") > 0) addTo(b->money, intAt(a, "money"));
         if (intAt(a, "diamond") > 0) addTo(b->diamond, intAt(a, "diamond"));
@@ -372,7 +375,20 @@ void handleTransitCollection(const Json::Value& a, const char* name) {
 
 // --- the answers that need no function of their own above -------------------------------------
 
+void showPopUp(const char* text, long code);
+
+// Whether `value` is an integer as the server writes its numbers and flags.
+bool isWholeNumber(const Json::Value& value) {
+    return value.isInt() || value.isBool();
+}
+
 void handleFirstLink(const Json::Value& a, const char* name) {
+    // Whether the account has a character decides the way on: without a readable flag the
+    // answer cannot be acted on.
+    if (!isWholeNumber(member(a, "hadrole"))) {
+        showPopUp("", NetError::kBadAnswer);
+        return;
+    }
     store()->playerId = intAt(a, "playerId");
     engine::Dictionary* object = engine::Dictionary::create();
     object->setObject(engine::Integer::create(intAt(a, "hadrole")), "hadrole");
@@ -590,7 +606,10 @@ bool SocketProtocolManager::handleEntry(int id, const std::string& body) {
     Json::Value answer;
     const bool parsed = json::parseObject(body, answer);
     if (answerObserver()) answerObserver()(id, parsed ? json::intAt(answer, "result") : 0, body);
-    if (!parsed) return false;
+    if (!parsed || !isWholeNumber(json::member(answer, "result"))) {
+        showPopUp("", NetError::kBadAnswer);
+        return false;
+    }
     if (json::intAt(answer, "result") <= 0) {
         showPopUp(json::textAt(answer, "message").c_str(), 0);
         return false;

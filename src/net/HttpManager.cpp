@@ -171,7 +171,7 @@ int HttpManager::dealLogin(const char* reply) {
     Json::Value root;
     bool parsed = false;
     if (const int refusal = refusalOrParse(reply, root, parsed)) return refusal;
-    if (!parsed) return kAccepted;
+    if (!parsed) return kBadReply;
     TovaData* store = TovaData::getCData();
     std::vector<GameServer> servers;
     const Json::Value& list = root["serverList"];
@@ -183,6 +183,11 @@ int HttpManager::dealLogin(const char* reply) {
             copyText(server.ip, jsonText(entry, "ip"));
             server.httpPort = jsonInt(entry, "httpPort");
             server.socketPort = jsonInt(entry, "socketPort");
+            if (server.socketPort < 1 || server.socketPort > 65535) {
+                engine::log("HttpManager: server \"%s\" left out: game port %d", server.name,
+                            server.socketPort);
+                continue;
+            }
             server.state = jsonInt(entry, "state");
             if (jsonInt(entry, "recommend") == 1) store->curServer = server;
             servers.push_back(server);
@@ -200,7 +205,7 @@ int HttpManager::dealChannelReg(const char* reply) {
     Json::Value root;
     bool parsed = false;
     if (const int refusal = refusalOrParse(reply, root, parsed)) return refusal;
-    if (!parsed) return kAccepted;
+    if (!parsed) return kBadReply;
     TovaData* store = TovaData::getCData();
     auto* user = new ChannelUserInfo();
     user->channelId = store->channelId;
@@ -221,7 +226,7 @@ int HttpManager::dealGetOrderId(const char* reply) {
     Json::Value root;
     bool parsed = false;
     if (const int refusal = refusalOrParse(reply, root, parsed)) return refusal;
-    if (!parsed) return kAccepted;
+    if (!parsed) return kBadReply;
     TovaData::getCData()->payOrderId = jsonText(root, "wholeOrderId");
     return kAccepted;
 }

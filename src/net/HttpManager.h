@@ -25,6 +25,9 @@ public:
     static constexpr int kRefused4 = -4;  // "-4"
     static constexpr int kCannotConnect = 7;
     static constexpr int kEmptyReply = 52;
+    // An answer that is not the JSON object its action documents (garbage, cut at kReplyLimit,
+    // nested beyond the reader's depth): the service failed, whatever its status said.
+    static constexpr int kBadReply = 53;
 
     static HttpManager* getInstance();
 

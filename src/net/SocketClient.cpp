@@ -18,6 +18,7 @@
 #include "base/Dictionary.h"
 #include "data/Settings.h"
 #include "data/TovaData.h"
+#include "net/JsonRead.h"
 #include "platform/Log.h"
 
 namespace tova {
@@ -418,7 +419,30 @@ void SocketClient::clearReceivedLocked() {
     receivedQueue_.clear();
 }
 
+namespace {
+
+constexpr int kChannelPayment = 351;
+
+// Receive thread. Whether a channel payment's answer credits diamonds.
+bool creditsDiamonds(const Message* message) {
+    Json::Value answer;
+    return json::parseObject(message->body(), answer) && json::intAt(answer, "result") == 1 &&
+           json::intAt(answer, "diamond") > 0;
+}
+
+}  // namespace
+
 void SocketClient::deliverLocked(Message* message) {
+    // A refused payment report never replaces a credit the game has not taken yet: the balance
+    // it sets would be lost, and the refusal only repeats what the credit settled.
+    if (message->commandId() == kChannelPayment) {
+        const auto* waiting = dynamic_cast<const Message*>(mailbox_->objectForKey(kChannelPayment));
+        if (waiting && creditsDiamonds(waiting) && !creditsDiamonds(message)) {
+            engine::log("SocketClient: a refused payment answer after a credit dropped");
+            message->release();
+            return;
+        }
+    }
     // The queue keeps every handed-over Message alive until it is cleared. A Message that only
     // the queue still holds (taken by the dispatcher, or replaced in the mailbox) is let go here,
     // so a long session does not pile up every answer it ever received: at the front at each

@@ -41,7 +41,10 @@ constexpr int kIdleShort = -1006;     // idle watch, first level
 constexpr int kNoAnswer = -1007;      // a request covered by the wait layer got no answer in time
 constexpr int kClosed = -1008;        // the server closed the connection, or a read failed
 constexpr int kFrameTooLong = -1009;  // a frame longer than the receive buffer
-constexpr int kConnect = -1010;       // opening the connection failed
+// An answer that is not what its command needs ("result" or a field the game acts on missing or
+// of another type): the same pop-up as a frame that cannot be read.
+constexpr int kBadAnswer = kFrameTooLong;
+constexpr int kConnect = -1010;  // opening the connection failed
 }  // namespace NetError
 
 // Result of cutting frames out of the receive buffer.

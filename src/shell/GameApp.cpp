@@ -1,6 +1,7 @@
 #include "shell/GameApp.h"
 
 #include "cards/TovaCardWidgets.h"
+#include "data/PlayerFiles.h"
 #include "data/Settings.h"
 #include "data/TovaData.h"
 #include "data/TovaDes.h"
@@ -20,6 +21,7 @@ bool GameApp::applicationDidFinishLaunching() {
     // data store reads the user defaults and the start scene reads its tables.
     const Settings& settings = Settings::get();
     settings.applyToEngine();
+    seedDeviceFiles();
     installProtectedResourceDecoder();
     SocketManager::getInstance()->setWaitLayerHook(&WaitLayer::addToRunningScene);
     SocketProtocolManager::setPopUpHook(&CustomPop::show);

@@ -53,7 +53,13 @@ HotUpdateLayer* HotUpdateLayer::create() {
 }
 
 HotUpdateLayer::~HotUpdateLayer() {
-    if (updater() && updating_) updater()->setDelegate(nullptr);
+    if (updater() && updater()->getDelegate() == this) updater()->setDelegate(nullptr);
+}
+
+void HotUpdateLayer::onExit() {
+    // A download nobody watches any more would unpack under the next screens' feet.
+    if (updater() && updater()->getDelegate() == this) updater()->cancel();
+    Screen::onExit();
 }
 
 bool HotUpdateLayer::init() {

@@ -17,6 +17,8 @@ namespace tova {
 // The resource update: tells the player the size of the waiting package, downloads and unpacks
 // it into the writable "resources" folder on a tap, shows the progress, and moves on to the login
 // scene 2 s after success. A network error leaves its text and no way to retry on this screen.
+// The download runs on the updater's own thread while the screen goes on drawing; leaving the
+// screen cancels it.
 class HotUpdateLayer : public Screen<GlobeLayer>, public engine::AssetsManagerDelegate {
 public:
     static const ScreenUses kUses;
@@ -26,6 +28,7 @@ public:
     HotUpdateLayer() : Screen(kUses) {}
     ~HotUpdateLayer() override;
     bool init() override;
+    void onExit() override;
 
     void createDownloadedDir();
     // The screen's own updater, made on first use: the package and version file of the account

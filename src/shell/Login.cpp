@@ -62,7 +62,7 @@ const ScreenUses Login::kUses = {
         kBtnFastlogin,
         kLabVer,
     },
-    {1037, 1040, 1041, 1042, 1043, 1044, 1045},
+    {1037, 1040, 1041, 1042, 1043, 1044, 1045, 1075},
     {},
 };
 
@@ -174,17 +174,21 @@ void Login::sendFastLoginData() {
 }
 
 void Login::onLoginResult(int result, bool fast, bool quiet) {
-    if (result == HttpManager::kAccepted) {
+    if (result == HttpManager::kAccepted && !TovaData::getCData()->serverList.empty()) {
         showServerSelection();
         return;
     }
     if (quiet) return;
     int textId = 0;
     switch (result) {
+        case HttpManager::kAccepted:
+            textId = 1075;  // no server that can be entered
+            break;
         case HttpManager::kCannotConnect:
             textId = fast ? 1041 : 1044;
             break;
         case HttpManager::kEmptyReply:
+        case HttpManager::kBadReply:
             textId = 1041;
             break;
         case HttpManager::kRefused4:

@@ -146,6 +146,7 @@ void StartScene::sendChannelRegData(const std::string& token) {
             textId = 1044;
             break;
         case HttpManager::kEmptyReply:
+        case HttpManager::kBadReply:
             textId = 1041;
             break;
         case HttpManager::kRefused4:

@@ -14,6 +14,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/ScreenFixture.h"
+#include "ui/ScrollView.h"
 
 using namespace tova;
 
@@ -161,6 +162,38 @@ TEST_F(QianghuaTest, PickersListOnlyTheirCandidates) {
         EXPECT_EQ(Qianghua::JudgeJinjie(card), rule.evolves) << rule.star << "/" << rule.cardClass;
     }
     (void)screen;
+}
+
+// Every candidate can be scrolled to and picked, however many rows the five columns make.
+TEST_F(QianghuaTest, ThePickerScrollsToEveryCandidate) {
+    for (int count : {7, 50, 59, 120}) {
+        SCOPED_TRACE(count);
+        data->playerInfo->cards.clear();
+        for (int seq = 1; seq <= count; ++seq) addCard(seq, 1380, 1);
+        XuankacailiaoQH* picker = XuankacailiaoQH::create();
+        ASSERT_NE(picker, nullptr);
+        scene->addChild(picker);
+        step(1);
+        auto* scroll = find<engine::ScrollView>("img_zhong/panel_zhong/ScrollView_card");
+        ASSERT_NE(scroll, nullptr);
+        const std::vector<TovaCardBtn*>& cards = picker->cardButtons();
+        ASSERT_EQ(cards.size(), static_cast<size_t>(count));
+        // Each card lies whole inside the scrolled area.
+        const engine::Size inner = scroll->getInnerContainerSize();
+        for (TovaCardBtn* card : cards) {
+            const float h = card->getContentSize().height * card->getScaleY();
+            const float bottom = card->getPositionY() - card->getAnchorPoint().y * h;
+            EXPECT_GE(bottom, 0) << card->getName();
+            EXPECT_LE(bottom + h, inner.height) << card->getName();
+        }
+        // The last one, scrolled to, takes the tap.
+        scroll->jumpToBottom();
+        step(1);
+        ASSERT_TRUE(engine::TouchDispatcher::getInstance()->tapWidget(cards.back()));
+        EXPECT_TRUE(Xuanka::isMarked(cards.back()));
+        picker->removeFromParentAndCleanup(true);
+        step(1);
+    }
 }
 
 TEST_F(QianghuaTest, TheGroupButtonCyclesAndAnEmptyConfirmClearsTheSlot) {

@@ -24,10 +24,14 @@ class PlayerFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         data = TovaDataTestAccess::rebuild();
+        // The device's writable folder, first in the look-up as the launch sets it.
         dir = test::TestEnv::makeDir("player");
+        savedWritable = engine::FileUtils::getInstance()->getWritablePath();
+        engine::FileUtils::getInstance()->setWritablePath(dir);
         writeFile(dir + "ash/temp.xml", "placeholder");
         paths = std::make_unique<test::SearchPathScope>(std::vector<std::string>{dir});
     }
+    void TearDown() override { engine::FileUtils::getInstance()->setWritablePath(savedWritable); }
 
     // Deciphers a written player file and parses it.
     void readBack(const std::string& path, tinyxml2::XMLDocument& doc) {
@@ -40,6 +44,7 @@ protected:
 
     TovaData* data = nullptr;
     std::string dir;
+    std::string savedWritable;
     std::string plain;
     std::unique_ptr<test::SearchPathScope> paths;
 };
@@ -85,7 +90,7 @@ TEST_F(PlayerFilesTest, CardFileIsWrittenEncipheredWithOneRowPerCard) {
     data->createCardXMLFile({card(7, 1001, "甲<&>"), card(3, 1002, "乙"), card(12, 1003, "丙")});
     const long after = static_cast<long>(std::time(nullptr));
 
-    // No player file existed yet: it goes under the folder that holds the temporary file.
+    // No player file existed yet: it goes into the device's writable folder.
     const std::string target = dir + "xml/playercard.xml";
     EXPECT_EQ(readFile(target).find("CardBag"), std::string::npos);  // not in the clear
     tinyxml2::XMLDocument doc;
@@ -198,7 +203,7 @@ TEST_F(PlayerFilesTest, PropAndMaterialFilesNameTheirRowsAfterTheId) {
 }
 
 TEST_F(PlayerFilesTest, AnExistingPlayerFileIsReplacedWhereTheLookupFindsIt) {
-    const std::string update = test::TestEnv::makeDir("update");
+    const std::string update = dir + "resources/";  // the device's folder of updates
     writeFile(update + "xml/playercard.xml", "old");
     test::SearchPathScope both({update, dir});
     data->createCardXMLFile({card(1, 1001, "甲")});
@@ -207,6 +212,41 @@ TEST_F(PlayerFilesTest, AnExistingPlayerFileIsReplacedWhereTheLookupFindsIt) {
     EXPECT_EQ(childNames(doc.RootElement()), (std::vector<std::string>{"card1"}));
     // Nothing written beside the temporary file.
     EXPECT_FALSE(engine::FileUtils::getInstance()->isFileExist(dir + "xml/playercard.xml"));
+}
+
+// Two players of one build: each writes into its own folder, and the package they share is never
+// written, nor is the plaintext ever put in it.
+TEST_F(PlayerFilesTest, PlayersOfOneBuildKeepTheirFilesApart) {
+    const std::string package = test::TestEnv::makeDir("package");
+    writeFile(package + "ash/temp.xml", "packaged");
+    writeFile(package + "xml/playercard.xml", "packaged");
+    const std::string other = test::TestEnv::makeDir("other-player");
+    test::SearchPathScope shared({dir, package});
+    data->createCardXMLFile({card(1, 1001, "甲")});
+
+    engine::FileUtils::getInstance()->setWritablePath(other);
+    test::SearchPathScope second({other, package});
+    {
+        // This device has no temporary file of its own yet: nothing goes through the package's.
+        test::LogCapture log;
+        data->createCardXMLFile({card(2, 1002, "乙")});
+        EXPECT_EQ(log.count("no temporary file of this device's own"), 1);
+        EXPECT_EQ(readFile(package + "ash/temp.xml"), "packaged");
+        EXPECT_FALSE(engine::FileUtils::getInstance()->isFileExist(other + "xml/playercard.xml"));
+    }
+    EXPECT_EQ(seedDeviceFiles(), 2);  // the temporary file and the card file of the package
+    EXPECT_EQ(readFile(other + "xml/playercard.xml"), "packaged");
+    EXPECT_EQ(seedDeviceFiles(), 0);  // a device keeps the copies it has
+    data->createCardXMLFile({card(2, 1002, "乙")});
+
+    tinyxml2::XMLDocument mine, theirs;
+    readBack(dir + "xml/playercard.xml", mine);
+    readBack(other + "xml/playercard.xml", theirs);
+    EXPECT_EQ(childNames(mine.RootElement()), (std::vector<std::string>{"card1"}));
+    EXPECT_EQ(childNames(theirs.RootElement()), (std::vector<std::string>{"card2"}));
+    EXPECT_EQ(readFile(package + "xml/playercard.xml"), "packaged");
+    EXPECT_EQ(readFile(package + "ash/temp.xml"), "packaged");
+    EXPECT_EQ(readFile(other + "ash/temp.xml"), clearedContent());
 }
 
 TEST_F(PlayerFilesTest, NothingIsWrittenWithoutTheTemporaryFile) {

@@ -90,5 +90,27 @@ TEST_F(DayScriptTest, AReturningPlayersRoundIsToldByItsEventsAndKeptByTheServer)
     EXPECT_EQ(figure("money"), gold + 1500);
 }
 
+// The channel SDK's payment modes played through the shop: a cancelled or failed payment sends
+// no report, a payment reported twice sends one, a late one sends its report when it comes, and
+// the server credits each report it gets.
+TEST_F(DayScriptTest, PaymentsCancelledFailedTwiceAndLateAreEachCreditedAtMostOnce) {
+    ASSERT_EQ(play("newplayer"), 0) << output("newplayer");
+    const int64_t diamonds = figure("diamond");
+    ASSERT_EQ(play("payments", "A",
+                   {"--set", "DIAMONDS=" + std::to_string(diamonds), "--set",
+                    "ONCE=" + std::to_string(diamonds + 60), "--set",
+                    "TWICE=" + std::to_string(diamonds + 120)}),
+              0)
+        << output("payments");
+    const std::vector<Event> run = runOf(readEvents(eventsPath()), "payments");
+    const std::vector<int> asked = requests(run);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), 351), 2);
+    for (const Event& e : run)
+        if (e.kind == "answer" || e.kind == "account") {
+            EXPECT_EQ(e.result, 1) << e.kind << " " << e.name;
+        }
+    EXPECT_EQ(figure("diamond"), diamonds + 120);
+}
+
 }  // namespace
 }  // namespace e2e

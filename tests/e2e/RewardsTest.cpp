@@ -95,10 +95,16 @@ TEST_F(RewardsTest, ADiamondPurchaseIsCreditedOnceAndAnimated) {
     EXPECT_EQ(stored("diamond"), before + package.num);
     EXPECT_NE(main->getChildByTag(tova::MainScene::kPurchaseTag), nullptr);
 
-    // The platform reporting the same payment again credits nothing.
+    // The platform reporting the same payment again: no second report goes out, and nothing more
+    // is credited.
     engine::NotificationCenter::getInstance()->postNotification(
         "sdkPaySuccess", engine::Integer::create(package.id));
-    EXPECT_EQ(journey->await("MSG_BUYZUANSHI_302"), RequestJourney::Answer::Refused);
+    seconds(1);
+    const std::string log = server.log();
+    size_t reports = 0;
+    for (size_t at = log.find("cmd=351"); at != std::string::npos; at = log.find("cmd=351", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1u) << log;
     EXPECT_EQ(base()->diamond, before + package.num);
     EXPECT_EQ(stored("diamond"), before + package.num);
 }

@@ -10,6 +10,7 @@
 #include "home/Xuanxiang.h"
 #include "home/Zhongzhuanzhan.h"
 #include "net/AccountRequests.h"
+#include "net/SocketProtocolManager.h"
 #include "platform/Audio.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProtectedStorage.h"
@@ -222,6 +223,36 @@ TEST_F(ShopTest, APurchaseOrdersPaysAndAsksTheServerToCredit) {
 
     engine::NotificationCenter::getInstance()->postNotification("buy_diamond_error");
     EXPECT_EQ(popUp(), text(1027));
+}
+
+// A platform that reports one payment twice: one report goes out, and the refusal the server
+// would give a second one never takes back the credit of the first.
+TEST_F(ShopTest, APaymentReportedTwiceIsCreditedOnce) {
+    scene->addChild(SocketProtocolManager::create());
+    Shangcheng* shop = show<Shangcheng>();
+    ChannelSdkStandIn::setPaymentMode(ChannelSdkStandIn::PaymentMode::Twice);
+    answer("createPayOrder", R"(1{"wholeOrderId":"ORDER-2"})");
+    ASSERT_TRUE(buy(shop, 1));
+    step(2);
+    EXPECT_EQ(sent, std::vector<int>{351});
+    ASSERT_TRUE(nextOnWire(TovaRequests::buyDiamondWithChannel("超值钻石礼包售价30元")));
+    // The next order is reported again.
+    answer("createPayOrder", R"(1{"wholeOrderId":"ORDER-3"})");
+    ASSERT_TRUE(buy(shop, 1));
+    step(2);
+    EXPECT_EQ(sent, (std::vector<int>{351, 351}));
+
+    // Credit and refusal side by side, before the dispatcher's next look.
+    const int64_t before = data->playerInfo->baseInfo->diamond;
+    ASSERT_TRUE(peer.write(test::encodedFrame(351, R"({"result":1,"diamond":300})") +
+                           test::encodedFrame(351, R"({"result":0,"message":"已到账"})")));
+    EXPECT_TRUE(test::waitUntil([&] {
+        step(1);
+        return data->playerInfo->baseInfo->diamond != before;
+    }));
+    step(30);
+    EXPECT_EQ(data->playerInfo->baseInfo->diamond, before + 300);
+    EXPECT_EQ(popUp(), "none");
 }
 
 TEST_F(ShopTest, PriceRulesAndGuards) {

@@ -3,6 +3,7 @@
 #include "home/HomeFixture.h"
 #include "home/Qiandao.h"
 #include "home/Zhongzhuanzhan.h"
+#include "net/SocketProtocolManager.h"
 #include "platform/NotificationCenter.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -20,6 +21,18 @@ protected:
         ASSERT_NE(data->tables.loginPrize, nullptr);
         rows = static_cast<int>(data->tables.loginPrize->count());
         ASSERT_GE(rows, 5);
+    }
+    // The server's answer to the claim, through the dispatcher, up to the frame in which today's
+    // stamp starts to fly.
+    void answerSignIn(Qiandao* signIn) {
+        ASSERT_TRUE(nextOnWire(TovaRequests::getLoginPrize()));
+        ASSERT_TRUE(peer.write(test::encodedFrame(
+            401, R"({"result":1,"content":"10 diamonds","money":0,"diamond":10})")));
+        auto* stamp = signIn->slot(1)->getChildByName<engine::Widget>("img_qiandao");
+        ASSERT_TRUE(test::waitUntil([&] {
+            step(1);
+            return stamp->isVisible();
+        }));
     }
     // "stamped", "open" (today, waiting for its tap) or "grey", as the slot shows it.
     static std::string look(Qiandao* signIn, int day) {
@@ -78,14 +91,14 @@ TEST_F(SignInTest, SlotsFollowTheDayAndOnlyTodaysUntakenPrizeTakesATap) {
 }
 
 TEST_F(SignInTest, TheClaimStampsTodayShowsThePrizeAndASecondTapSendsNothing) {
+    scene->addChild(SocketProtocolManager::create());
     data->loginDays = 2;
     Qiandao* signIn = show<Qiandao>();
     ASSERT_NE(signIn, nullptr);
     engine::Widget* prize = signIn->slot(1)->getChildByName<engine::Widget>("btn_prize");
     tapWidget(prize);
     EXPECT_EQ(sent, std::vector<int>{401});
-    engine::NotificationCenter::getInstance()->postNotification(
-        "MSG_GETLOGINPRIZE_401", engine::String::create("10 diamonds"));
+    answerSignIn(signIn);
     tapWidget(prize);  // while the stamp flies
     seconds(0.5);
     EXPECT_EQ(popUp(), "10 diamonds");
@@ -101,6 +114,28 @@ TEST_F(SignInTest, TheClaimStampsTodayShowsThePrizeAndASecondTapSendsNothing) {
     step(1);
     EXPECT_EQ(signIn->getParent(), nullptr);
     signIn->release();
+}
+
+// The prize counts as taken once the server's answer is in: a player who closes the layer before
+// the stamp has landed finds the day stamped when the layer opens again.
+TEST_F(SignInTest, ClosingTheLayerWhileTheStampFliesKeepsTheDayTaken) {
+    scene->addChild(SocketProtocolManager::create());
+    data->loginDays = 2;
+    Qiandao* signIn = show<Qiandao>();
+    ASSERT_NE(signIn, nullptr);
+    ASSERT_TRUE(tapWidget(signIn->slot(1)->getChildByName<engine::Widget>("btn_prize")));
+    answerSignIn(signIn);
+    ASSERT_TRUE(tapUnder(signIn, "img_zhong/img_compent/btn_guanbi"));
+    seconds(1);
+    EXPECT_EQ(popUp(), "none");
+    EXPECT_EQ(data->loginPrizeTaken, 1);
+
+    sent.clear();
+    Qiandao* again = show<Qiandao>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(look(again, 1), "stamped");
+    tapWidget(again->slot(1)->getChildByName<engine::Widget>("btn_prize"));
+    EXPECT_EQ(sent, std::vector<int>{});
 }
 
 namespace {

@@ -111,8 +111,8 @@ TEST_F(DispatcherTest, AnswersWithoutDataPostTheirName) {
 }
 
 // Every command of the handler table, given an answer with no data: one handler per id, and it
-// posts the table's name (a channel payment that credits nothing posts its error instead), a name
-// of the store's vocabulary.
+// posts the table's name (a channel payment that credits nothing posts its error instead, a first
+// link without its flag nothing), a name of the store's vocabulary.
 TEST_F(DispatcherTest, EachHandledCommandPostsItsTableNameOnce) {
     const std::vector<std::string>& vocabulary = TovaData::notificationNames();
     std::set<int> seen;
@@ -121,6 +121,11 @@ TEST_F(DispatcherTest, EachHandledCommandPostsItsTableNameOnce) {
         EXPECT_NE(std::find(vocabulary.begin(), vocabulary.end(), name), vocabulary.end()) << name;
         recorder.clear();
         EXPECT_TRUE(SocketProtocolManager::handleEntry(id, "{\"result\":1}")) << id;
+        // A first link that does not say whether the account has a character posts nothing.
+        if (id == 999) {
+            EXPECT_TRUE(recorder.names().empty());
+            continue;
+        }
         const std::string expected = id == 351 ? "buy_diamond_error" : name;
         EXPECT_EQ(recorder.names(), std::vector<std::string>{expected}) << id;
     }

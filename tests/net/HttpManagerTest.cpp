@@ -75,10 +75,11 @@ TEST_F(HttpManagerTest, LoginPostsTheCompactBodyAndStoresTheAnswer) {
 TEST_F(HttpManagerTest, LoginWithoutRecommendedServerKeepsTheCurrentOne) {
     std::snprintf(store_->curServer.name, sizeof store_->curServer.name, "%s", "kept");
     store_->serverList.resize(3);
-    Server server(
-        always(text(R"(1{"skey":"s","serverList":[{"name":"A","ip":"1.2.3.4","recommend":0}]})")));
+    Server server(always(text(
+        R"(1{"skey":"s","serverList":[{"name":"A","ip":"1.2.3.4","socketPort":9001,"recommend":0},{"name":"B","ip":"1.2.3.5","socketPort":65536},{"name":"C","ip":"1.2.3.6"}]})")));
     EXPECT_EQ(send(server, "fastlogin", account("g", "g")), 1);
     EXPECT_STREQ(store_->curServer.name, "kept");
+    // A server whose game port no connection can open is left out.
     ASSERT_EQ(store_->serverList.size(), 1u);
     EXPECT_STREQ(store_->serverList[0].ip, "1.2.3.4");
 
@@ -95,10 +96,23 @@ TEST_F(HttpManagerTest, ResultCodes) {
         int result;
     };
     const std::vector<Case> cases = {
-        {"login", "0", -1},        {"login", "-3", -3},      {"login", "-4", -4},
-        {"fastlogin", "-4", -4},   {"reg", "0", -1},         {"reg", "abc", 1},
-        {"reg", "1", 1},           {"channelreg", "-3", -3}, {"createPayOrder", "0", -1},
-        {"login", "1not json", 1}, {"login", "1[1,2]", 1},   {"unknown", "0", 1},
+        {"login", "0", -1},
+        {"login", "-3", -3},
+        {"login", "-4", -4},
+        {"fastlogin", "-4", -4},
+        {"reg", "0", -1},
+        {"reg", "abc", 1},
+        {"reg", "1", 1},
+        {"channelreg", "-3", -3},
+        {"createPayOrder", "0", -1},
+        {"unknown", "0", 1},
+        // Not the documented object: the service failed, whatever it meant.
+        {"login", "1not json", 53},
+        {"login", "1[1,2]", 53},
+        {"fastlogin", "", 53},
+        {"login", "1" + std::string(30000, '[') + std::string(30000, ']'), 53},
+        {"channelreg", "1{\"qId\"", 53},
+        {"createPayOrder", "1garbage", 53},
     };
     for (const Case& c : cases) {
         store_->loginSkey = "before";
@@ -164,7 +178,7 @@ TEST_F(HttpManagerTest, ReplyLimitIs65536Bytes) {
     // One byte more stops the transfer; the cut reply does not parse and nothing is stored.
     store_->loginSkey = "before";
     Server over(always(text("1{\"skey\":\"" + skey + "a\"}")));
-    EXPECT_EQ(send(over, "login", account("u", "p")), 1);
+    EXPECT_EQ(send(over, "login", account("u", "p")), HttpManager::kBadReply);
     EXPECT_EQ(store_->loginSkey, "before");
 }
 

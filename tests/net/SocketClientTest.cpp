@@ -401,6 +401,9 @@ TEST_F(SocketClientTest, AResetDuringASendEndsInOneLocalError) {
     SocketClient client("127.0.0.1", peer.port());
     client.start();
     ASSERT_TRUE(peer.accept());
+    // The peer's accept can come before the client's connect has returned; a reset in between
+    // is a failed connect (-1010), which is not the case here.
+    ASSERT_TRUE(waitUntil([&] { return client.state() == SocketClient::kConnected; }));
     const std::string body(60000, 'r');
     for (int i = 0; i < 200; ++i)
         client.sendMessage_(SocketClient::constructMessage(body.c_str(), 214));

@@ -258,13 +258,20 @@ TEST(DevServerNetwork, AProcessLimitTooLowForThreadsLeavesTheServerServing) {
         ~Cleanup() { std::filesystem::remove_all(dir); }
     } cleanup{dir};
     ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    // The program too: the build folder may be one that only its owner can enter.
+    const std::string program = dir + "tova-devserver";
+    std::error_code copyError;
+    std::filesystem::copy_file(binaryPath(), program, copyError);
+    ASSERT_FALSE(copyError) << copyError.message();
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
     // A sanitizer build's leak check at exit needs a thread of its own: off for this child.
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     const std::string kept = sanitizer ? sanitizer : "";
     setenv("ASAN_OPTIONS", (kept + (kept.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
     DevServer server;
+    server.useBinary(program);
     server.beforeExec(noThreads);
-    const bool started = server.start(dir + "db.sqlite");
+    const bool started = server.start(dir + "db.sqlite", {"--hash-rounds", "1000"});
     if (sanitizer) {
         setenv("ASAN_OPTIONS", kept.c_str(), 1);
     } else {

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -5,6 +8,9 @@
 #include "base/Dictionary.h"
 #include "base/Value.h"
 #include "data/TextCopy.h"
+#include "net/SocketManager.h"
+#include "net/SocketProtocolManager.h"
+#include "platform/FileUtils.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProtectedStorage.h"
 #include "platform/UserDefault.h"
@@ -17,6 +23,7 @@
 #include "shell/Xuanfu.h"
 #include "support/NetFixtures.h"
 #include "ui/Button.h"
+#include "ui/CustomPop.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/ListView.h"
@@ -134,6 +141,54 @@ TEST_F(EntryScreensTest, UpdateScreenShowsSizeProgressSuccessAndNetworkError) {
     EXPECT_EQ(runningScreen(), "Login");
 }
 
+// The download runs while the screen goes on drawing its progress; leaving the screen in the
+// middle cuts it, and nothing of the package is unpacked or recorded.
+TEST_F(EntryScreensTest, UpdateScreenDrawsTheProgressAndLeavingItCancels) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool halfway = false;
+    bool letGo = false;
+    {
+        std::lock_guard<std::mutex> lock(accounts().mutex);
+        accounts().replies["/versionAndroid.txt"].body = "9";
+        test::HttpTestServer::Reply& package = accounts().replies["/ResourcesAndroid.zip"];
+        package.body = std::string(2 << 20, 'p');
+        package.halfway = [&] {
+            std::unique_lock<std::mutex> hold(mutex);
+            halfway = true;
+            changed.wait_for(hold, std::chrono::seconds(20), [&] { return letGo; });
+        };
+    }
+    HotUpdateLayer* update = show<HotUpdateLayer>();
+    ASSERT_NE(update, nullptr);
+    ASSERT_TRUE(tap("img_zhong/Btn_update"));
+    auto* bar = widget<engine::LoadingBar>("img_zhong/Prg_jindu");
+    auto* status = widget<engine::Label>("img_zhong/Label_jindu");
+    ASSERT_TRUE(bar && status);
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            step(1);
+            return bar->getPercent() >= 40;
+        },
+        std::chrono::seconds(30)));
+    EXPECT_LT(bar->getPercent(), 100);
+    EXPECT_EQ(status->getText(), "downloading " + std::to_string(bar->getPercent()) + "%");
+    EXPECT_TRUE(update->isUpdating());
+
+    engine::Director::getInstance()->replaceScene(engine::Scene::create());
+    step(2);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_TRUE(halfway);
+        letGo = true;
+        changed.notify_all();
+    }
+    step(5);
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    EXPECT_FALSE(files->isFileExist(files->getWritablePath() + "resources/.package.zip.part"));
+    EXPECT_EQ(engine::AssetsManager::getVersion(), "");
+}
+
 TEST_F(EntryScreensTest, LoginChecksItsFieldsAndNamesEachRefusal) {
     show<Login>();
     EXPECT_EQ(widget<engine::Label>("img_zhong/img_ver/Lab_ver")->getText(),
@@ -145,9 +200,17 @@ TEST_F(EntryScreensTest, LoginChecksItsFieldsAndNamesEachRefusal) {
         int textId;
         bool asked;
     } cases[] = {
-        {"", "abc", "", 1045, false},     {"ab_c", "abc", "", 1042, false},
-        {"abc", "p w", "", 1042, false},  {"abc", "abc", "-4", 1040, true},
-        {"abc", "abc", "-3", 1043, true}, {"abc", "abc", "0", 1040, true},
+        {"", "abc", "", 1045, false},
+        {"ab_c", "abc", "", 1042, false},
+        {"abc", "p w", "", 1042, false},
+        {"abc", "abc", "-4", 1040, true},
+        {"abc", "abc", "-3", 1043, true},
+        {"abc", "abc", "0", 1040, true},
+        // Not the documented answer, or no server that a connection could open.
+        {"abc", "abc", "1<html>busy</html>", 1041, true},
+        {"abc", "abc", "1{\"skey\":\"k\",\"serverList\":[]}", 1075, true},
+        {"abc", "abc", "1{\"skey\":\"k\",\"serverList\":[{\"name\":\"a\",\"socketPort\":0}]}", 1075,
+         true},
     };
     // Without a reply, or without the service.
     const struct {
@@ -162,6 +225,8 @@ TEST_F(EntryScreensTest, LoginChecksItsFieldsAndNamesEachRefusal) {
         ASSERT_TRUE(tap("img_zhong/Btn_login"));
         EXPECT_EQ(actions().size(), c.asked ? 1u : 0u);
         EXPECT_EQ(popUp(), text(c.textId));
+        // No server selection opened.
+        EXPECT_EQ(widget<engine::ListView>("Panel_serverlist/List_server"), nullptr);
         closePopUp();
         seconds(0.5);  // the keyboard shifts are over
     }
@@ -327,6 +392,47 @@ TEST_F(EntryScreensTest, FirstLinkLeadsAPlayerWithACharacterToTheAnnouncementAnd
         settle();
         EXPECT_EQ(runningScreen(), hadRole ? "Gonggao" : "NewGuide");
     }
+}
+
+// An answer the game cannot act on (no JSON, no "result", a first link without a readable
+// "hadrole") ends in the bad-data pop-up, and the player is not sent anywhere on a guess.
+TEST_F(EntryScreensTest, AnswersThatCannotBeActedOnEndInTheBadDataPopUp) {
+    const struct {
+        int id;
+        const char* body;
+    } cases[] = {
+        {999, R"({"result":1,"playerId":5})"},
+        {999, R"({"result":1,"playerId":5,"hadrole":"1"})"},
+        {999, R"({"result":1,"playerId":5,"hadrole":[1]})"},
+        {218, R"({"gonggao":"hello"})"},
+        {218, R"({"result":"1","gonggao":"hello"})"},
+        {218, "not json"},
+    };
+    SocketProtocolManager::setPopUpHook(&CustomPop::show);  // as the launch sets it
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        scene = engine::Scene::create();
+        engine::Director::getInstance()->replaceScene(scene);
+        step(1);
+        scene->addChild(SocketProtocolManager::create());
+        show<Xuanfu>();
+        test::TcpPeer peer;
+        SocketManager::getInstance()->startSocket("127.0.0.1", peer.port());
+        ASSERT_TRUE(peer.accept());
+        data->isXinshou = false;
+        ASSERT_TRUE(peer.write(test::encodedFrame(c.id, c.body)));
+        EXPECT_TRUE(test::waitUntil([&] {
+            step(1);
+            return popUp() != "none";
+        }));
+        EXPECT_EQ(popUp(), text(1013));
+        seconds(1);
+        EXPECT_EQ(runningScreen(), "Xuanfu");
+        EXPECT_FALSE(data->isXinshou);
+        closePopUp();
+        SocketManager::getInstance()->stopSocket();
+    }
+    SocketProtocolManager::setPopUpHook(nullptr);
 }
 
 TEST_F(EntryScreensTest, CharacterNameRules) {

@@ -233,7 +233,13 @@ void HttpTestServer::answer(int fd) {
                              "\r\nContent-Length: " + std::to_string(reply.body.size()) +
                              "\r\nConnection: close\r\n\r\n";
     writeAll(fd, head.data(), head.size());
-    if (request.method != "HEAD") writeAll(fd, reply.body.data(), reply.body.size());
+    if (request.method == "HEAD") return;
+    const size_t half = reply.halfway ? reply.body.size() / 2 : reply.body.size();
+    if (!writeAll(fd, reply.body.data(), half)) return;
+    if (reply.halfway) {
+        reply.halfway();
+        writeAll(fd, reply.body.data() + half, reply.body.size() - half);
+    }
 }
 
 }  // namespace test

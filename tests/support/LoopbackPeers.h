@@ -68,6 +68,9 @@ public:
         int status = 200;
         std::string body;
         bool closeWithoutReply = false;
+        // Called on the server's thread once half the body has gone out; the rest follows when
+        // it returns (a test holds a download in mid-transfer with it).
+        std::function<void()> halfway;
     };
     struct Request {
         std::string method;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "data/PlayerFiles.h"
 #include "data/Settings.h"
 #include "platform/FileUtils.h"
 #include "platform/UserDefault.h"
@@ -55,6 +56,7 @@ void TestEnv::initProcess() {
     if (error) throw std::runtime_error("cannot copy " + source + ": " + error.message());
     setenv("TOVA_RESOURCE_DIR", own.c_str(), 1);
     Settings::reload().applyToEngine();
+    seedDeviceFiles();  // as the launch does
     engine::UserDefault::getInstance()->setFilePath(g_scratch + "writable/UserDefault.xml");
 }
 

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/AssetsManager.h"
 #include "platform/FileUtils.h"
 #include "platform/ZipReader.h"
+#include "scene/Director.h"
 #include "support/LoopbackPeers.h"
 #include "support/TestEnv.h"
 
@@ -97,10 +102,55 @@ struct Recorder : engine::AssetsManagerDelegate {
     std::vector<int> errors;
     std::vector<int> progress;
     int successes = 0;
-    void onError(int code) override { errors.push_back(code); }
-    void onProgress(int percent) override { progress.push_back(percent); }
-    void onSuccess() override { ++successes; }
+    bool offMainThread = false;  // a call came on another thread than the test's
+    std::thread::id mainThread = std::this_thread::get_id();
+    void onError(int code) override {
+        note();
+        errors.push_back(code);
+    }
+    void onProgress(int percent) override {
+        note();
+        progress.push_back(percent);
+    }
+    void onSuccess() override {
+        note();
+        ++successes;
+    }
+    void note() { offMainThread |= std::this_thread::get_id() != mainThread; }
 };
+
+// Holds a reply in mid-transfer until the test lets it go (or 20 s pass).
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+    bool open = false;
+    void hold() {
+        std::unique_lock<std::mutex> lock(mutex);
+        reached = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(20), [this] { return open; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    bool wasReached() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return reached;
+    }
+};
+
+// Runs frames of the main loop until `done` holds or 30 s (wall clock) have passed.
+bool framesUntil(const std::function<bool()>& done) {
+    return tova::test::waitUntil(
+        [&] {
+            engine::Director::getInstance()->mainLoop(1.0f / 60);
+            return done();
+        },
+        std::chrono::seconds(30));
+}
 
 // Serves "/versionAndroid.txt" and "/ResourcesAndroid.zip" from the map; other paths get 404.
 Server::Handler files(const std::map<std::string, std::string>& content) {
@@ -122,12 +172,19 @@ protected:
         TestEnv::freshUserDefaults("assets");
         storage_ = TestEnv::makeDir("storage") + "resources";
     }
-    AssetsManager updater(const Server& server) {
-        AssetsManager am(server.baseUrl() + "/ResourcesAndroid.zip",
-                         server.baseUrl() + "/versionAndroid.txt", storage_);
-        am.setDelegate(&recorder_);
-        am.setConnectionTimeout(3);
+    std::unique_ptr<AssetsManager> updater(const Server& server) {
+        auto am =
+            std::make_unique<AssetsManager>(server.baseUrl() + "/ResourcesAndroid.zip",
+                                            server.baseUrl() + "/versionAndroid.txt", storage_);
+        am->setDelegate(&recorder_);
+        am->setConnectionTimeout(3);
         return am;
+    }
+    // Starts the download and runs frames until the delegate has heard its outcome.
+    void updateToTheEnd(AssetsManager& am) {
+        am.update();
+        EXPECT_TRUE(framesUntil([&] { return !am.isUpdating(); }));
+        EXPECT_FALSE(recorder_.offMainThread);
     }
     std::string storage_;
     Recorder recorder_;
@@ -142,10 +199,10 @@ TEST_F(AssetsManagerTest, ChecksTheVersionThenDownloadsAndUnpacks) {
                                          {"dir/b.txt", big, true},
                                          {"./c.txt", "gamma", true}});
     Server server(files({{"/versionAndroid.txt", "1.0.7\n"}, {"/ResourcesAndroid.zip", package}}));
-    AssetsManager am = updater(server);
-    ASSERT_TRUE(am.checkUpdate());
-    EXPECT_EQ(am.getPackageSize(), static_cast<int64_t>(package.size()));
-    am.update();
+    auto am = updater(server);
+    ASSERT_TRUE(am->checkUpdate());
+    EXPECT_EQ(am->getPackageSize(), static_cast<int64_t>(package.size()));
+    updateToTheEnd(*am);
     EXPECT_TRUE(recorder_.errors.empty());
     EXPECT_EQ(recorder_.successes, 1);
     ASSERT_FALSE(recorder_.progress.empty());
@@ -157,16 +214,71 @@ TEST_F(AssetsManagerTest, ChecksTheVersionThenDownloadsAndUnpacks) {
     EXPECT_EQ(AssetsManager::getVersion(), "1.0.7");
 
     // The same version again is no update.
-    AssetsManager again = updater(server);
-    EXPECT_FALSE(again.checkUpdate());
+    EXPECT_FALSE(updater(server)->checkUpdate());
     EXPECT_EQ(recorder_.errors, (std::vector<int>{AssetsManager::kNoNewVersion}));
 
     // A server that offers no update at all.
     recorder_ = Recorder();
     Server none(files({}));
-    AssetsManager nothing = updater(none);
-    EXPECT_FALSE(nothing.checkUpdate());
+    EXPECT_FALSE(updater(none)->checkUpdate());
     EXPECT_EQ(recorder_.errors, (std::vector<int>{AssetsManager::kNoNewVersion}));
+}
+
+// The download goes on while frames run; the delegate hears the progress on the main thread, at
+// most once a frame, and a cancel cuts the transfer and leaves nothing behind.
+TEST_F(AssetsManagerTest, DownloadsOnItsOwnThreadAndCancels) {
+    const std::string package = makeZip({{"big.bin", std::string(4 << 20, 'q')}});
+    for (bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "to the end");
+        recorder_ = Recorder();
+        auto gate = std::make_shared<Gate>();
+        Server server([&package, gate](const Server::Request& request) {
+            Server::Reply reply;
+            if (request.path == "/versionAndroid.txt") {
+                reply.body = "5";
+            } else {
+                reply.body = package;
+                if (request.method == "GET") reply.halfway = [gate] { gate->hold(); };
+            }
+            return reply;
+        });
+        auto am = updater(server);
+        am->update();
+        EXPECT_TRUE(am->isUpdating());
+        // Frames go on while the package stands still in mid-transfer, and show how far it got.
+        ASSERT_TRUE(framesUntil([&] {
+            return gate->wasReached() && !recorder_.progress.empty() &&
+                   recorder_.progress.back() >= 40;
+        }));
+        engine::Director::getInstance()->stepFrames(3);
+        EXPECT_LT(recorder_.progress.back(), 100);
+        EXPECT_TRUE(am->isUpdating());
+        EXPECT_EQ(recorder_.successes, 0);
+        if (cancelled) {
+            const size_t told = recorder_.progress.size();
+            am->cancel();  // while the transfer stands still
+            gate->release();
+            EXPECT_FALSE(am->isUpdating());
+            engine::Director::getInstance()->stepFrames(5);
+            EXPECT_EQ(recorder_.progress.size(), told);
+            EXPECT_TRUE(recorder_.errors.empty());
+            EXPECT_EQ(recorder_.successes, 0);
+            EXPECT_FALSE(engine::FileUtils::getInstance()->isFileExist(storage_ + "/big.bin"));
+            EXPECT_FALSE(
+                engine::FileUtils::getInstance()->isFileExist(storage_ + "/.package.zip.part"));
+            EXPECT_EQ(AssetsManager::getVersion(), "");
+        } else {
+            gate->release();
+            EXPECT_TRUE(framesUntil([&] { return !am->isUpdating(); }));
+            EXPECT_EQ(recorder_.successes, 1);
+            EXPECT_EQ(recorder_.progress.back(), 100);
+            // Each frame told one percentage at most: never the same one twice in a row.
+            for (size_t i = 1; i < recorder_.progress.size(); ++i)
+                EXPECT_LT(recorder_.progress[i - 1], recorder_.progress[i]);
+            EXPECT_EQ(AssetsManager::getVersion(), "5");
+        }
+        EXPECT_FALSE(recorder_.offMainThread);
+    }
 }
 
 TEST_F(AssetsManagerTest, EntryLeavingTheStorageFailsThePackageWhole) {
@@ -175,8 +287,8 @@ TEST_F(AssetsManagerTest, EntryLeavingTheStorageFailsThePackageWhole) {
         recorder_ = Recorder();
         const std::string package = makeZip({{"good.txt", "fine"}, {bad, "evil"}});
         Server server(files({{"/versionAndroid.txt", "2"}, {"/ResourcesAndroid.zip", package}}));
-        AssetsManager am = updater(server);
-        am.update();  // checks first on its own
+        auto am = updater(server);
+        updateToTheEnd(*am);  // checks first on its own
         EXPECT_EQ(recorder_.errors, (std::vector<int>{AssetsManager::kUncompress})) << bad;
         EXPECT_EQ(recorder_.successes, 0);
         EXPECT_FALSE(engine::FileUtils::getInstance()->isFileExist(storage_ + "/good.txt")) << bad;
@@ -199,10 +311,10 @@ TEST_F(AssetsManagerTest, NetworkAndPackageFailures) {
     // A version without a package: the download is a network error.
     recorder_ = Recorder();
     Server noPackage(files({{"/versionAndroid.txt", "3"}}));
-    AssetsManager missing = updater(noPackage);
-    EXPECT_TRUE(missing.checkUpdate());
-    EXPECT_EQ(missing.getPackageSize(), 0);
-    missing.update();
+    auto missing = updater(noPackage);
+    EXPECT_TRUE(missing->checkUpdate());
+    EXPECT_EQ(missing->getPackageSize(), 0);
+    updateToTheEnd(*missing);
     EXPECT_EQ(recorder_.errors, (std::vector<int>{AssetsManager::kNetwork}));
 
     // A damaged package (a wrong CRC, or no archive at all) fails to unpack.
@@ -210,8 +322,8 @@ TEST_F(AssetsManagerTest, NetworkAndPackageFailures) {
          {makeZip({{"a.txt", "alpha", true}}, true), std::string("not a zip at all")}) {
         recorder_ = Recorder();
         Server server(files({{"/versionAndroid.txt", "4"}, {"/ResourcesAndroid.zip", package}}));
-        AssetsManager am = updater(server);
-        am.update();
+        auto am = updater(server);
+        updateToTheEnd(*am);
         EXPECT_EQ(recorder_.errors, (std::vector<int>{AssetsManager::kUncompress}));
         EXPECT_FALSE(engine::FileUtils::getInstance()->isFileExist(storage_ + "/a.txt"));
     }

@@ -66,11 +66,16 @@ struct ContentFolder::Saved {
     engine::LogSink sink;
 };
 
-ContentFolder::ContentFolder(std::string dir) : dir_(std::move(dir)), saved_(new Saved) {
+ContentFolder::ContentFolder(std::string dir, std::string pictures)
+    : dir_(std::move(dir)), pictures_(std::move(pictures)), saved_(new Saved) {
     if (!dir_.empty() && dir_.back() != '/') dir_ += '/';
+    if (!pictures_.empty() && pictures_.back() != '/') pictures_ += '/';
     engine::FileUtils* files = engine::FileUtils::getInstance();
     saved_->searchPaths = files->getSearchPaths();
-    files->setSearchPaths({dir_});
+    if (pictures_.empty())
+        files->setSearchPaths({dir_});
+    else
+        files->setSearchPaths({dir_, pictures_});
     saved_->sink = engine::setLogSink([this](const std::string& line) { logged_.push_back(line); });
     registerCardWidgets();  // as the launch does: layouts place the card widgets by class name
 }
@@ -133,8 +138,8 @@ const std::vector<ContentCheck>& contentChecks() {
     return checks;
 }
 
-std::vector<ContentFinding> checkContent(const std::string& dir) {
-    ContentFolder content(dir);
+std::vector<ContentFinding> checkContent(const std::string& dir, const std::string& pictures) {
+    ContentFolder content(dir, pictures);
     for (const ContentCheck& check : contentChecks()) check.run(content);
     return content.findings();
 }

@@ -56,12 +56,15 @@ ContentTable readContentTable(const std::string& path, std::string& error);
 // running game: it is for the content test and the tools.
 class ContentFolder {
 public:
-    explicit ContentFolder(std::string dir);
+    // `pictures`, when given, is the folder of the drawn art (the build's "art/"): pictures are
+    // looked for there as well as in `dir`, and the picture check runs.
+    explicit ContentFolder(std::string dir, std::string pictures = {});
     ~ContentFolder();
     ContentFolder(const ContentFolder&) = delete;
     ContentFolder& operator=(const ContentFolder&) = delete;
 
     const std::string& dir() const { return dir_; }
+    const std::string& pictures() const { return pictures_; }
     // `rel` under the folder.
     std::string path(const std::string& rel) const;
     bool exists(const std::string& rel) const;
@@ -78,6 +81,7 @@ public:
 private:
     struct Saved;
     std::string dir_;
+    std::string pictures_;
     std::map<std::string, ContentTable> tables_;
     std::map<std::string, engine::Widget*> layouts_;
     std::vector<std::string> logged_;
@@ -94,8 +98,9 @@ struct ContentCheck {
 // Every check, in the order they run.
 const std::vector<ContentCheck>& contentChecks();
 
-// Runs every check over the folder `dir` and returns their findings in order.
-std::vector<ContentFinding> checkContent(const std::string& dir);
+// Runs every check over the folder `dir` and returns their findings in order. The pictures are
+// checked when `pictures` names the drawn art (ContentFolder).
+std::vector<ContentFinding> checkContent(const std::string& dir, const std::string& pictures = {});
 
 // An interface text the code looks up by id outside the screens' declarations, and the
 // placeholder it fills in ("%d", "%s" or "" for none).
@@ -110,6 +115,10 @@ const std::vector<TextUse>& codeTextUses();
 // Every screen's declaration (layout, widgets and their kinds, list-row templates and the widgets
 // in a row, layout animations, interface texts) against the folder's layouts and text table.
 void checkScreenDeclarations(ContentFolder& content);
+// Every picture the layouts (files, frames of their own sheets, digit maps, bitmap fonts), the
+// armature skeletons and the tables (cards, monsters, materials, props, speakers, skills) name is
+// there, in the folder or the drawn art. Runs only when the folder has its art (pictures()).
+void checkPictures(ContentFolder& content);
 // Every id a table names (stage monsters and reward pools, card skills in their families'
 // tables, evolution materials, gift-pack goods, conversation speakers and stages) is a row of the
 // table it points into, and every step of the guide that lays an overlay has its talk.

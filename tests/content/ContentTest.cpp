@@ -27,6 +27,8 @@ using Row = tova::ContentRow;
 using Table = tova::ContentTable;
 
 const std::string kContentDir = TOVA_SOURCE_DIR "/content/";
+// The art the build draws from content/ (tools/art).
+const std::string kArtDir = TOVA_BINARY_DIR "/art/";
 
 // Every table the game loads, the two text tables, and the tables only the server reads.
 const char* const kGameTables[] = {
@@ -588,10 +590,11 @@ void expectFinding(const std::string& file, const std::string& from, const std::
     std::filesystem::remove_all(dir);
 }
 
-// The checker over content/ as it stands: every screen's declaration (widgets, list rows and the
-// widgets in them, animations, texts) holds against the layouts and the text table.
+// The checker over content/ as it stands, with the art the build drew from it: every screen's
+// declaration (widgets, list rows and the widgets in them, animations, texts) holds against the
+// layouts and the text table, and every picture they and the tables name is there.
 TEST(ContentScreens, TheCheckerFindsNothingInTheContent) {
-    const std::vector<tova::ContentFinding> findings = tova::checkContent(kContentDir);
+    const std::vector<tova::ContentFinding> findings = tova::checkContent(kContentDir, kArtDir);
     for (const tova::ContentFinding& finding : findings) ADD_FAILURE() << tova::describe(finding);
 }
 
@@ -718,6 +721,65 @@ TEST(ContentScreens, TheCheckerNamesMissingTextsAndUnreadableTables) {
     EXPECT_EQ(findings.front().file, "language/language.xml");
     EXPECT_EQ(findings.front().message.rfind("does not parse", 0), 0u) << findings.front().message;
     std::filesystem::remove_all(dir);
+}
+
+// A small folder whose pictures are partly missing: each missing picture, frame, sheet, font page
+// and armature texture is one finding naming the file, the widget or row and the slot.
+TEST(ContentPictures, EveryMissingPictureIsNamedWhereItIsAskedFor) {
+    const std::string dir = tova::test::TestEnv::makeDir("pictures-content");
+    const std::string art = tova::test::TestEnv::makeDir("pictures-art");
+    tova::test::writeFile(dir + "a/a.csb", R"({
+        "sheets": ["a/a0.plist", "a/none.plist"],
+        "root": {"class": "Layout", "name": "root", "children": [
+            {"class": "ImageView", "name": "ok", "texture": {"file": "a/ok.png"}},
+            {"class": "Button", "name": "btn", "normal": {"file": "a/gone.png"},
+             "pressed": {"frame": "in.png"}, "disabled": {}},
+            {"class": "ImageView", "name": "box", "texture": {"frame": "out.png"},
+             "children": [{"class": "LabelAtlas", "name": "digits", "charMap": "a/digits.png"}]},
+            {"class": "BitmapFontLabel", "name": "damage", "font": "fonts/f.fnt"}]}})");
+    tova::test::writeFile(
+        dir + "a/a0.plist",
+        R"({"texture": "a/a0.png", "frames": {"in.png": {"rect": [0, 0, 4, 4]}}})");
+    tova::test::writeFile(dir + "b/b.csb", R"({"armatures": [{"name": "b", "animations": []}]})");
+    tova::test::writeFile(dir + "xml/card_dt.xml", "<root><row><id>1010</id></row></root>\n");
+    tova::test::writeFile(dir + "xml/skill_pos.xml",
+                          "<root><row><skill_img>7.png</skill_img>"
+                          "<skill_name_img>n7.png</skill_name_img></row></root>\n");
+    for (const char* present : {"a/ok.png", "a/a0.png", "card/small/101_s.png",
+                                "card/head/101_h.png", "b/b0.plist", "skillhead/7.png"})
+        tova::test::writeFile(art + present, "x");
+    tova::test::writeFile(art + "fonts/f.fnt", "info face=\"f\"\npage id=0 file=\"f.png\"\n");
+    tova::test::writeFile(art + "skillname/skillname0.plist",
+                          R"({"frames": {"n8.png": {"rect": [0, 0, 4, 4]}}})");
+
+    std::vector<tova::ContentFinding> findings;
+    {
+        tova::ContentFolder content(dir, art);
+        tova::checkPictures(content);
+        findings = content.findings();
+    }
+    const std::vector<tova::ContentFinding> expected = {
+        {"a/a.csb", "sheets", "a/none.plist", "the sprite sheet is missing"},
+        {"a/a.csb", "root/btn", "normal", "picture \"a/gone.png\" is missing"},
+        {"a/a.csb", "root/box", "texture", "frame \"out.png\" is in none of the layout's sheets"},
+        {"a/a.csb", "root/box/digits", "charMap", "picture \"a/digits.png\" is missing"},
+        {"fonts/f.fnt", "", "page", "picture \"fonts/f.png\" is missing"},
+        {"b/b.csb", "", "armature", "\"b/b0.pvr.ccz\" is missing"},
+        {"xml/card_dt.xml", "row 1", "picture", "\"card/medium/101_m.png\" is missing"},
+        {"skillname/skillname0.plist", "", "texture",
+         "picture \"skillname/skillname0.png\" is missing"},
+        {"xml/skill_pos.xml", "row 1", "skill_name_img",
+         "frame \"n7.png\" is not in skillname/skillname0.plist"},
+    };
+    EXPECT_EQ(findings, expected);
+    // Without its art the pictures are not looked at: the plain content has none.
+    {
+        tova::ContentFolder plain(dir);
+        tova::checkPictures(plain);
+        EXPECT_TRUE(plain.findings().empty()) << tova::describe(plain.findings().front());
+    }
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(art);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "data/TovaDes.h"
 #include "platform/FileUtils.h"
 #include "platform/Log.h"
+#include "scene/CompressedTexture.h"
 #include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
@@ -637,6 +638,56 @@ TEST(TovaPackTest, ContentPackEnciphersTheTablesAndCopiesTheRest) {
     EXPECT_EQ(tova::test::readFile(emptyDst + "ash/temp.xml"), kCleared);
 }
 
+// The drawn art packed over the content: compressed textures sealed with the texture key (they
+// open with it and with no other), card faces XXTEA-protected, the rest copied; the build's stamp
+// stays out.
+TEST(TovaPackTest, ArtIsPackedOverTheContentSealedAndProtected) {
+    const std::string src = tova::test::TestEnv::makeDir("pack-art-src");
+    const std::string art = tova::test::TestEnv::makeDir("pack-art");
+    const std::string dst = tova::test::TestEnv::scratch() + "pack-art-dst/";
+    tova::test::writeFile(src + "hero/hero.csb", "{}");
+    tova::test::writeFile(src + "gongyong/shuzi.png", "old bytes");
+    const std::string texture = tova::test::readFile(TOVA_BINARY_DIR "/art/hero/hero0.pvr.ccz");
+    ASSERT_FALSE(texture.empty());
+    tova::test::writeFile(art + "hero/hero0.pvr.ccz", texture);
+    tova::test::writeFile(art + "card/medium/7_m.png", "face bytes");
+    tova::test::writeFile(art + "card/small/7_s.png", "small bytes");
+    tova::test::writeFile(art + "gongyong/shuzi.png", "drawn bytes");
+    tova::test::writeFile(art + ".made", "");
+
+    const PackRun r = pack({"content", src, dst, art});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(tova::test::readFile(dst + "hero/hero.csb"), "{}");
+    EXPECT_EQ(tova::test::readFile(dst + "gongyong/shuzi.png"), "drawn bytes");  // art wins
+    EXPECT_EQ(tova::test::readFile(dst + "card/small/7_s.png"), "small bytes");
+    EXPECT_FALSE(exists(dst + ".made"));
+
+    tova::ResourcesDecode coder;
+    const std::string face = tova::test::readFile(dst + "card/medium/7_m.png");
+    ASSERT_TRUE(coder.isMarked(reinterpret_cast<const unsigned char*>(face.data()), face.size()));
+    EXPECT_EQ(coder.decodeData(engine::Data::fromString(face)).toString(), "face bytes");
+
+    const std::string sealed = tova::test::readFile(dst + "hero/hero0.pvr.ccz");
+    const auto* bytes = reinterpret_cast<const unsigned char*>(sealed.data());
+    std::vector<uint8_t> rgba, plain;
+    engine::CompressedTextureInfo info;
+    std::string error;
+    ASSERT_TRUE(engine::decodeCompressedTexture(
+        reinterpret_cast<const unsigned char*>(texture.data()), texture.size(),
+        tova::Settings::get().textureKey.data(), plain, info, error))
+        << error;
+    EXPECT_FALSE(info.sealed);
+    ASSERT_TRUE(engine::decodeCompressedTexture(
+        bytes, sealed.size(), tova::Settings::get().textureKey.data(), rgba, info, error))
+        << error;
+    EXPECT_TRUE(info.sealed);
+    EXPECT_EQ(rgba, plain);
+    const uint32_t other[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(engine::decodeCompressedTexture(bytes, sealed.size(), other, rgba, info, error));
+
+    EXPECT_EQ(pack({"content", src, dst, src + "hero"}).status, 1);  // art inside the content
+}
+
 // The designers' check: silent and 0 over the content as it stands; one line per fault and 1 over
 // a copy with a stage naming a monster that is not there; 1 with a message for no folder.
 TEST(TovaPackTest, CheckPrintsOneLinePerFaultAndFailsOnAny) {
@@ -645,6 +696,10 @@ TEST(TovaPackTest, CheckPrintsOneLinePerFaultAndFailsOnAny) {
     EXPECT_EQ(good.status, 0) << good.out << good.err;
     EXPECT_EQ(good.out, "");
     EXPECT_EQ(good.err, "");
+    // With the build's art, its pictures too.
+    const PackRun drawn = pack({"check", content, TOVA_BINARY_DIR "/art"});
+    EXPECT_EQ(drawn.status, 0) << drawn.out << drawn.err;
+    EXPECT_EQ(drawn.out, "");
 
     const std::string copy = tova::test::TestEnv::makeDir("pack-check");
     std::filesystem::copy(content, copy,

@@ -57,7 +57,7 @@ SCHOOL_NAMES = ["无", "儒", "道", "墨", "法", "纵", "阴", "武"]
 STATES = [(90, 90, 90), (30, 30, 30), (150, 40, 60), (40, 90, 150), (60, 60, 120),
           (120, 70, 30), (150, 120, 40), (80, 120, 60), (100, 100, 140), (60, 120, 120)]
 
-# Texts drawn on pictures that are captions (the layouts give these pictures no label).
+# Texts drawn on pictures that are captions (pictures the layouts give no label or title).
 CAPTIONS = {
     "jinruzhandou.png": "进入战斗", "shengli.png": "胜利", "huode.png": "获得",
     "canzhan.png": "参战", "yixuanze.png": "已选择", "yishenqing.png": "已申请",
@@ -67,22 +67,15 @@ CAPTIONS = {
     "monsterkaichang.png": "敌军来袭", "huodong.png": "活动", "zhongzhuanzhan.png": "中转",
     "shenqing.png": "申请", "rmb.png": "¥", "tt_lv.png": "LV", "qd_qiandao.png": "已签",
     "xing.png": "★★★", "zhangjiedi.png": "", "jiangli_di.png": "", "shibai_di.png": "",
-    "xx_haoyou1.png": "好友", "xx_haoyou2.png": "好友", "xx_qiandao1.png": "签到",
-    "xx_qiandao2.png": "签到", "xx_shezhi1.png": "设置", "xx_shezhi2.png": "设置",
-    "xx_tuichu1.png": "退出", "xx_tuichu2.png": "退出", "tab_0.png": "首页",
-    "tab_1.png": "卡组", "tab_2.png": "故事", "tab_3.png": "抽卡", "tab_4.png": "商城",
-    "tab_5.png": "选项", "friend_btn.png": "援", "friend_non.png": "无",
-    "xs_zhiyin.png": "点这里", "newguide_next.png": "▶", "youqing1.png": "友情抽一次",
-    "youqing6.png": "友情抽六次", "zuanshi1.png": "钻石抽一次", "zuanshi6.png": "钻石抽六次",
-    "serverstatusgreen.png": "",
+    "friend_btn.png": "援", "friend_non.png": "无",
+    "xs_zhiyin.png": "点这里", "newguide_next.png": "▶", "serverstatusgreen.png": "",
 }
 
 # The boxes behind dark (ink or brown) texts.
 LIGHT_PANELS = {"custompop/wenzidi.png", "motaidialog/wenzidi.png", "tovacard/small/small_lv.png"}
 
-# Pictures the game's code names (the layouts do not), with the size each is shown at and the
-# sheet a frame belongs to. Frames of the code live in the common sheet unless a committed sheet
-# already lists them; the layout of the screen that shows them loads that sheet.
+# Pictures the game's code names (the layouts do not), with the size each is shown at. Every frame
+# goes into the common sheet, which every layout loads (and into a committed sheet listing it).
 COMMON_SHEET = "gongyong/gongyong0.plist"
 CODE_FRAMES = {
     # the guide: its arrow, its dark mask (one pixel scaled over the window) and the hand
@@ -285,7 +278,7 @@ class Inventory:
             self.files["card/head/%d_h.png" % number] = [88, 88, ("card_head", info)]
         for monster in read_table(content, "xml/monster_dt.xml"):
             info = (monster["name"], int(monster["group"]), int(monster["id"]))
-            self.files["monster/%s.png" % monster["id"]] = [180, 220, ("monster", info)]
+            self.files["monster/%s.png" % monster["id"]] = [130, 180, ("monster", info)]
         for material in read_table(content, "xml/material_dt.xml"):
             self.files["material/%s.png" % material["id"]] = [
                 80, 80, ("item", (material["name"], int(material["id"])))]
@@ -293,6 +286,11 @@ class Inventory:
             # The battle result names a prop by "prop/item<n>" without an extension.
             self.files["prop/item%d" % (int(prop["kit_id"]) % 100)] = [
                 80, 80, ("item", (prop["kit_name"], int(prop["kit_id"])))]
+        for line in read_table(content, "xml/duihua.xml"):
+            # The speakers of the conversations, beside their box (left or right).
+            if line.get("pos") in ("0", "1") and line.get("image", "none") != "none":
+                info = ("", 5, seed_of(line["image"]) % 7, seed_of(line["image"]) % 9)
+                self.files["role/" + line["image"]] = [300, 420, ("card_small", info)]
         for table in sorted(os.listdir(os.path.join(content, "xml"))):
             if not table.startswith("skill_"):
                 continue
@@ -783,6 +781,12 @@ def draw_by_style(name, w, h, style):
 
 
 def draw_named_button(w, h, base, state, caption):
+    if w >= 600 and h >= 900:
+        # A window-sized button is a "tap anywhere" backdrop; pressed, it dims a little.
+        image = draw_backdrop(w, h, base)
+        if state == "pressed":
+            image = Image.blend(image, Image.new("RGBA", (w, h), BLACK + (255,)), 0.25)
+        return image
     colour = JADE if base.startswith(("queding", "jinru", "tiaozhan", "anniu3", "anniu4",
                                       "on")) else VERMILION
     if base.startswith(("fenye", "tab_")):

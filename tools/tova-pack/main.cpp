@@ -47,6 +47,8 @@ const char kUsage[] =
     "                        id a table names exists, every layout holds the widgets its screen\n"
     "                        uses, every text the code looks up is there; one line per fault\n"
     "                        (file: row or widget: field: what is wrong), status 1 when any\n"
+    "  check DIR ART         the same, and every picture DIR names is in DIR or in the drawn\n"
+    "                        art ART (the build's art/)\n"
     "\n"
     "options:\n"
     "  --key K       the key to use (default: des_key or xxtea_key of the settings)\n"
@@ -314,13 +316,15 @@ int packContent(const Options& options, const std::string& src, const std::strin
 }
 
 // The content checker of the library over a plain content folder: nothing printed for a good one.
-int checkFolder(const std::string& dir) {
+int checkFolder(const std::string& dir, const std::string& art) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return failure("content folder " + dir + " does not exist");
+    if (!art.empty() && !fs::is_directory(art, ec))
+        return failure("art folder " + art + " does not exist");
     // The engine's file look-up takes a relative search path from the resource folder, not from
     // here.
-    const std::vector<tova::ContentFinding> findings =
-        tova::checkContent(fs::absolute(dir, ec).string());
+    const std::vector<tova::ContentFinding> findings = tova::checkContent(
+        fs::absolute(dir, ec).string(), art.empty() ? art : fs::absolute(art, ec).string());
     for (const tova::ContentFinding& finding : findings)
         std::printf("%s\n", tova::describe(finding).c_str());
     return findings.empty() ? 0 : kFailed;
@@ -378,8 +382,9 @@ int run(int argc, char** argv) {
         return packArt(options.args[3], options.args[2]);
     }
     if (command == "check") {
-        if (options.args.size() != 2) return usageError("check takes one operand");
-        return checkFolder(options.args[1]);
+        if (options.args.size() != 2 && options.args.size() != 3)
+            return usageError("check takes one or two operands");
+        return checkFolder(options.args[1], options.args.size() == 3 ? options.args[2] : "");
     }
     for (const Entry& entry : kCommands) {
         if (command != entry.name) continue;

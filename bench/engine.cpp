@@ -2,7 +2,7 @@
 // actions; starting each must cost the same however many already run.
 //
 // - Frames: 5,000 nodes each running a repeated move sequence, stepped 600 frames (10 s at 60 Hz),
-//   next to the same 600 frames of an empty scene.
+//   next to the same nodes moved by hand with setPosition in the same frames.
 // - Start-up: running one such action on each of N nodes already in the scene, for N = 1,000,
 //   5,000 and 20,000, as a ratio to N = 1,000 (linear scheduling gives 5 and 20).
 // - The same action objects made without running them, for N = 1,000 and 20,000: what the memory
@@ -10,6 +10,7 @@
 // - Timers: scheduling one timer on each of N nodes, likewise.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 #include "actions/IntervalActions.h"
@@ -55,11 +56,27 @@ void BM_FramesMovingNodes(benchmark::State& state) {
     Director::getInstance()->reset();
 }
 
-void BM_FramesEmptyScene(benchmark::State& state) {
+// The anchor: the same nodes in the same running scene, moved back and forth by the same 40
+// points each half second with setPosition in a plain loop after each frame.
+void BM_FramesMovedByHand(benchmark::State& state) {
     std::vector<Node*> nodes;
-    sceneWithNodes(0, nodes);
-    for (auto _ : state) Director::getInstance()->stepFrames(kFrames);
-    Director::getInstance()->reset();
+    sceneWithNodes(kMovingNodes, nodes);
+    Director* director = Director::getInstance();
+    const float dt = float(director->getAnimationInterval());
+    const float speed = 40.0f / 0.5f;
+    float elapsed = 0;
+    for (auto _ : state) {
+        for (int frame = 0; frame < kFrames; ++frame) {
+            director->stepFrames(1);
+            elapsed += dt;
+            const float step = std::fmod(elapsed, 1.0f) < 0.5f ? speed * dt : -speed * dt;
+            for (Node* node : nodes) {
+                const Vec2 position = node->getPosition();
+                node->setPosition(position.x + step, position.y);
+            }
+        }
+    }
+    director->reset();
 }
 
 // Times `work` on the nodes of a fresh running scene of state.range(0) nodes, once per iteration;
@@ -100,7 +117,7 @@ void BM_ScheduleTimers(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FramesMovingNodes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FramesEmptyScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramesMovedByHand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartActions)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateActions)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScheduleTimers)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
@@ -108,8 +125,8 @@ BENCHMARK(BM_ScheduleTimers)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecon
 int main(int argc, char** argv) {
     return tova::bench::runRatios(
         argc, argv,
-        {{"600 frames, 5,000 moving nodes / empty scene", "BM_FramesMovingNodes",
-          "BM_FramesEmptyScene", "", ""},
+        {{"600 frames, 5,000 nodes moving by actions / moved by hand", "BM_FramesMovingNodes",
+          "BM_FramesMovedByHand", "", "(goal <= 3)"},
          {"start 5,000 actions, seconds", "BM_StartActions/5000", "", "", ""},
          {"start 5,000 actions / start 1,000", "BM_StartActions/5000", "BM_StartActions/1000", "",
           "(linear: 5)"},

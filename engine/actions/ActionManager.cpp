@@ -146,10 +146,13 @@ bool ActionManager::isTargetPaused(const Node* target) const {
 
 void ActionManager::update(float dt) {
     Busy busy(*this);
+    // No hold per target per frame: a step only changes its target, and the steps that call game
+    // code (the call actions, an animation's end) hold the target and its ancestors themselves;
+    // those holds last until the update ends, so nothing the step still touches goes under it.
+    AncestorHold::UntilEnd holds;
     for (size_t i = 0; i < entries_.size(); ++i) {
         Entry* entry = entries_[i].get();
         if (entry->dead || entry->paused) continue;
-        AncestorHold hold(entry->target);
         for (size_t j = 0; j < entry->slots.size(); ++j) {
             // A callback may have paused the target (it left the scene) or destroyed it.
             if (entry->dead || entry->paused) break;

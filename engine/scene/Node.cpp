@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "actions/Action.h"
 #include "actions/ActionManager.h"
@@ -381,11 +382,33 @@ AncestorHold::AncestorHold(Node* node) {
     }
 }
 
+namespace {
+// The references kept by an open AncestorHold::UntilEnd, or null when none is open.
+std::vector<Node*>* heldUntilEnd = nullptr;
+}  // namespace
+
 AncestorHold::~AncestorHold() {
     // Nearest first, as they were taken: a child goes before the parent that may hold its last
     // reference.
+    if (heldUntilEnd) {
+        heldUntilEnd->insert(heldUntilEnd->end(), inline_, inline_ + count_);
+        heldUntilEnd->insert(heldUntilEnd->end(), deeper_.begin(), deeper_.end());
+        return;
+    }
     for (size_t i = 0; i < count_; ++i) inline_[i]->release();
     for (Node* node : deeper_) node->release();
+}
+
+AncestorHold::UntilEnd::UntilEnd() : outermost_(heldUntilEnd == nullptr) {
+    if (outermost_) heldUntilEnd = new std::vector<Node*>();
+}
+
+AncestorHold::UntilEnd::~UntilEnd() {
+    if (!outermost_) return;
+    // Closed before the releases: a destructor that ends in a hold of its own releases at once.
+    std::unique_ptr<std::vector<Node*>> held(heldUntilEnd);
+    heldUntilEnd = nullptr;
+    for (Node* node : *held) node->release();
 }
 
 }  // namespace engine

@@ -263,6 +263,21 @@ public:
     AncestorHold(const AncestorHold&) = delete;
     AncestorHold& operator=(const AncestorHold&) = delete;
 
+    // While one is open (main thread), the holds that end keep their references until it closes,
+    // nearest first in the order the holds ended. The action manager opens one for its update:
+    // a call action's node and ancestors then outlive the rest of the step that ran it (the
+    // sequence around it, the target's other actions) without a hold per target per frame.
+    class UntilEnd {
+    public:
+        UntilEnd();
+        ~UntilEnd();
+        UntilEnd(const UntilEnd&) = delete;
+        UntilEnd& operator=(const UntilEnd&) = delete;
+
+    private:
+        bool outermost_;
+    };
+
 private:
     static constexpr size_t kInline = 16;  // deeper trees spill into `deeper_`
     Node* inline_[kInline];

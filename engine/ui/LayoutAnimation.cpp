@@ -89,8 +89,16 @@ void KeyFrameAction::stop() {
     LayoutAnimation* owner = owner_;
     owner_ = nullptr;
     const bool reachedEnd = isDone();
+    Node* target = getTarget();
     ActionInterval::stop();
-    if (owner) owner->trackStopped(this, reachedEnd);
+    if (!owner) return;
+    // The end of the animation may call game code, which may remove the widget's layer.
+    if (reachedEnd && target) {
+        AncestorHold hold(target);
+        owner->trackStopped(this, reachedEnd);
+    } else {
+        owner->trackStopped(this, reachedEnd);
+    }
 }
 
 LayoutAnimation::~LayoutAnimation() {

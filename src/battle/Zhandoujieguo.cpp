@@ -56,6 +56,7 @@ constexpr WidgetAt<engine::Widget> kPoint8{"Img_jianglibg/Panel_point/Point_8"};
 constexpr WidgetAt<engine::Widget> kPoint9{"Img_jianglibg/Panel_point/Point_9"};
 constexpr WidgetAt<engine::Widget> kPoint10{"Img_jianglibg/Panel_point/Point_10"};
 constexpr WidgetAt<engine::Button> kBtnQueding{"Img_jianglibg/Btn_queding"};
+constexpr int kTextOk = 1079;
 constexpr WidgetAt<engine::ImageView> kImgGuanghui{"Img_jianglibg/Img_guanghui"};
 constexpr WidgetAt<engine::ImageView> kImgShengli{"Img_jianglibg/Img_shengli"};
 constexpr WidgetAt<engine::ImageView> kImgXing{"Img_jianglibg/img_xing"};
@@ -92,7 +93,7 @@ const ScreenUses Zhandoujieguo::kUses = {
         kImgShibaibgPanelPoint,
         kImgShibaibgBtnQueding,
     },
-    {},
+    {kTextOk},
     {},
 };
 
@@ -129,6 +130,8 @@ bool Zhandoujieguo::init() {
     defeat_ = bind(kImgShibaibg);
     bind(kImgShibaibgPanelPoint);
     defeatOk_ = bind(kImgShibaibgBtnQueding);
+    for (engine::Button* ok : {victoryOk_, defeatOk_})
+        if (ok) ok->setTitleText(text(kTextOk));
     for (engine::Button* ok : {victoryOk_, defeatOk_}) {
         if (!ok) continue;
         ok->addTouchEventListener([this](engine::Ref* sender, engine::TouchEventType type) {

@@ -17,7 +17,9 @@ constexpr WidgetAt<engine::Label> kLabWanjiaming{"img_di/Panel_tianjia/img_zidi/
 constexpr WidgetAt<engine::Button> kBtnShenqing{"img_di/Panel_tianjia/btn_shenqing"};
 constexpr WidgetAt<engine::Button> kBtnJujue{"img_di/Panel_tianjia/btn_jujue"};
 constexpr WidgetAt<engine::Layout> kPanelFasong{"img_di/Panel_fasong"};
+constexpr WidgetAt<engine::Label> kLabFasong{"img_di/Panel_fasong/lab_fasong"};
 constexpr WidgetAt<engine::Button> kBtnQueding{"img_di/Panel_fasong/btn_queding"};
+constexpr int kTextAdd = 1076, kTextNoThanks = 1077, kTextSent = 1078, kTextOk = 1079;
 }  // namespace
 
 const ScreenUses Jiahaoyou::kUses = {
@@ -30,9 +32,10 @@ const ScreenUses Jiahaoyou::kUses = {
         kBtnShenqing,
         kBtnJujue,
         kPanelFasong,
+        kLabFasong,
         kBtnQueding,
     },
-    {},
+    {kTextAdd, kTextNoThanks, kTextSent, kTextOk},
     {},
 };
 
@@ -53,6 +56,10 @@ bool Jiahaoyou::init() {
     sentPanel_ = bind(kPanelFasong);
     if (auto* name = bind(kLabWanjiaming))
         name->setText(TovaData::getCData()->playerInfo->battleFriend.fname);
+    if (auto* add = bind(kBtnShenqing)) add->setTitleText(text(kTextAdd));
+    if (auto* no = bind(kBtnJujue)) no->setTitleText(text(kTextNoThanks));
+    if (auto* sent = bind(kLabFasong)) sent->setText(text(kTextSent));
+    if (auto* ok = bind(kBtnQueding)) ok->setTitleText(text(kTextOk));
     onTouchEnded(kBtnShenqing, &Jiahaoyou::shenqingTouch);
     onTouchEnded(kBtnJujue, &Jiahaoyou::finishTouch);
     onTouchEnded(kBtnQueding, &Jiahaoyou::finishTouch);

@@ -23,7 +23,7 @@ import sys
 import xml.etree.ElementTree as ET
 import zlib
 
-from PIL import Image, ImageDraw, ImageFont
+from PIL import Image, ImageChops, ImageDraw, ImageFont
 
 FONT_FILE = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
 
@@ -888,7 +888,7 @@ def save(image, path):
         image.convert("RGB").save(path, "JPEG", quality=90, optimize=False, progressive=False)
     else:
         # Fixed settings and no text chunks: the same pixels give the same bytes.
-        image.save(path, "PNG", optimize=False, compress_level=9)
+        image.save(path, "PNG", optimize=False, compress_level=6)
 
 
 def pack(frames):
@@ -931,15 +931,9 @@ def write_compressed(image, path):
     """The compressed texture container, unsealed: header, then the zlib stream of the pixels
     (rows from the top, R G B A with the alpha premultiplied)."""
     w, h = image.size
-    rgba = image.convert("RGBA")
-    pixels = bytearray(rgba.tobytes())
-    for i in range(0, len(pixels), 4):
-        a = pixels[i + 3]
-        if a != 255:
-            pixels[i] = (pixels[i] * a + 127) // 255
-            pixels[i + 1] = (pixels[i + 1] * a + 127) // 255
-            pixels[i + 2] = (pixels[i + 2] * a + 127) // 255
-    payload = zlib.compress(bytes(pixels), 9)
+    r, g, b, a = image.convert("RGBA").split()
+    premultiplied = Image.merge("RGBA", [ImageChops.multiply(c, a) for c in (r, g, b)] + [a])
+    payload = zlib.compress(premultiplied.tobytes(), 9)
     flags = 0x02  # premultiplied alpha; the seal bit (0x01) is set by the packer
     header = b"TVTX" + struct.pack("<BBHIII", 1, flags, 0, w, h, len(payload))
     os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -196,6 +196,36 @@ TEST_F(NodeTest, ANodeMayRemoveItselfInItsOwnActionAndTimer) {
     EXPECT_TRUE(std::find(log.begin(), log.end(), "later") == log.end());
 }
 
+TEST_F(NodeTest, ALayerRemovedByACallOnItsChildOutlivesTheStepThatRemovedIt) {
+    Scene* scene = runScene();
+    LoggingNode* layer = LoggingNode::create(&log, "layer");
+    LoggingNode* panel = LoggingNode::create(&log, "panel");
+    LoggingNode* button = LoggingNode::create(&log, "button");
+    scene->addChild(layer);
+    layer->addChild(panel);
+    panel->addChild(button);
+    frames(1);  // the scene is the layer's only owner, the layer the panel's, and so on
+    auto alive = [this](const std::string& name) {
+        return std::find(log.begin(), log.end(), name + ":destroyed") == log.end();
+    };
+    std::vector<bool> aliveAfterRemoval;
+    // The call takes the layer three levels up out without clean-up, so the sequence goes on
+    // to move its node in the same step.
+    button->runAction(
+        Sequence::create({CallFunc::create([&] {
+                              layer->removeFromParentAndCleanup(false);
+                              aliveAfterRemoval = {alive("layer"), alive("panel"), alive("button")};
+                          }),
+                          MoveBy::create(0, Vec2(5, 0))}));
+    frames(1);
+    EXPECT_EQ(aliveAfterRemoval, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
+    // All gone once the update that ran the step is over.
+    EXPECT_FALSE(alive("layer"));
+    EXPECT_FALSE(alive("panel"));
+    EXPECT_FALSE(alive("button"));
+}
+
 TEST_F(NodeTest, ACallWithAnObjectHoldsItUntilTheActionGoes) {
     Scene* scene = runScene();
     Node* node = Node::create();

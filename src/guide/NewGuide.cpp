@@ -61,6 +61,7 @@ bool NewGuide::init() {
     picture_ = bind<engine::ImageView>("Button_Img/Image_bg");
     arrow_ = bind<engine::ImageView>("Button_Img/Image_next");
     onTouchEnded("Button_Img", &NewGuide::pageTouch);
+    observe("to_root_scene", &NewGuide::toRootScene);
 
     const engine::Size window = engine::Director::getInstance()->getWinSize();
     if (engine::Widget* root = layoutRoot()) root->setSize(window);
@@ -83,6 +84,10 @@ bool NewGuide::init() {
         pictureShown();
     }
     return true;
+}
+
+void NewGuide::toRootScene(engine::Ref*) {
+    navigator::replaceScene("StartScene", 1.0f);
 }
 
 bool NewGuide::isWaitingForTap() const {

@@ -3,6 +3,7 @@
 #include "friends/Haoyouxuanze.h"
 #include "friends/Jiahaoyou.h"
 #include "shell/CreateChar.h"
+#include "shell/StartScene.h"
 #include "ui/Navigator.h"
 
 namespace tova {
@@ -24,6 +25,7 @@ const std::vector<navigator::Route>& navigationRoutes() {
         {"Zhandou", &makeLayer<Zhandou>, &Zhandou::scene},
         {"Jiahaoyou", &makeLayer<Jiahaoyou>, nullptr},
         {"CreateChar", &makeLayer<CreateChar>, nullptr},
+        {"StartScene", &makeLayer<StartScene>, &StartScene::scene},
     };
     return routes;
 }

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
+#include "scene/Transition.h"
 
 namespace tova::navigator {
 
@@ -13,6 +14,14 @@ const Route* find(const std::string& screen) {
         if (screen == route.screen) return &route;
     engine::log("navigator: no screen \"%s\" is opened by name", screen.c_str());
     return nullptr;
+}
+
+engine::Scene* makeScene(const std::string& screen) {
+    const Route* route = find(screen);
+    if (!route) return nullptr;
+    engine::Scene* scene = route->makeScene ? route->makeScene() : nullptr;
+    if (!scene) engine::log("navigator: screen \"%s\" has no scene of its own", screen.c_str());
+    return scene;
 }
 
 }  // namespace
@@ -36,14 +45,16 @@ engine::Layer* open(const std::string& screen, engine::Node* parent, int zOrder)
 }
 
 bool pushScene(const std::string& screen) {
-    const Route* route = find(screen);
-    if (!route) return false;
-    engine::Scene* scene = route->makeScene ? route->makeScene() : nullptr;
-    if (!scene) {
-        engine::log("navigator: screen \"%s\" has no scene of its own", screen.c_str());
-        return false;
-    }
-    engine::Director::getInstance()->pushScene(scene);
+    engine::Scene* scene = makeScene(screen);
+    if (scene) engine::Director::getInstance()->pushScene(scene);
+    return scene;
+}
+
+bool replaceScene(const std::string& screen, float crossFadeSeconds) {
+    engine::Scene* scene = makeScene(screen);
+    if (!scene) return false;
+    if (crossFadeSeconds > 0) scene = engine::TransitionCrossFade::create(crossFadeSeconds, scene);
+    engine::Director::getInstance()->replaceScene(scene);
     return true;
 }
 

@@ -13,7 +13,8 @@ namespace tova {
 
 // Opens one screen from another by the screen's name, so that no subsystem includes another: the
 // preparation opens the partner choice, the partner choice the battle, the result the add-friend
-// offer, the stage map the preparation, the last guide page the character creation. What the
+// offer, the stage map the preparation, the last guide page the character creation (and the
+// start scene when the connection is lost). What the
 // next screen needs travels in the store's cross-screen selections (the stage, the partner, the
 // battle's outcome), never as arguments.
 //
@@ -40,6 +41,10 @@ engine::Layer* open(const std::string& screen, engine::Node* parent, int zOrder 
 // Pushes the screen's own scene over the running one; false (logged) when the screen has no scene
 // of its own or it could not be made.
 bool pushScene(const std::string& screen);
+
+// Replaces the running scene with the screen's own scene, through a cross-fade of that many
+// seconds when it is above 0; false (logged) as for pushScene.
+bool replaceScene(const std::string& screen, float crossFadeSeconds = 0);
 
 }  // namespace navigator
 

@@ -60,7 +60,8 @@ TEST_F(NavigationTest, AScreenThatCannotBeOpenedIsLoggedAndNothingChanges) {
     EXPECT_EQ(log.count("no screen \"Zhunbeii\""), 2);
     // Only the battle lives on a scene of its own.
     EXPECT_FALSE(navigator::pushScene("Jiahaoyou"));
-    EXPECT_EQ(log.count("\"Jiahaoyou\" has no scene of its own"), 1);
+    EXPECT_FALSE(navigator::replaceScene("Jiahaoyou", 1.0f));
+    EXPECT_EQ(log.count("\"Jiahaoyou\" has no scene of its own"), 2);
     EXPECT_EQ(navigator::open("Jiahaoyou", nullptr), nullptr);
     step(1);
     EXPECT_EQ(engine::Director::getInstance()->getRunningScene(), scene);

@@ -148,6 +148,8 @@ std::string Accounts::countAttempt(Db& db, const std::string& name, int64_t& id,
 
 // Counts the login day, hands out a login key and builds the accepted login answer.
 std::string Accounts::loggedIn(Db& db, int64_t id) const {
+    // The login day, the daily gift and the key's life on the player's own clock.
+    const PlayerClock clock(playerClockOffset(db, id));
     int64_t t = now(), today = dayOf(t);
     int64_t lastDay = -1, streak = 0, prizeDay = -1;
     {

@@ -27,6 +27,9 @@ const char* const kUsage =
     "                            add COUNT (1) materials of the material table's ID\n"
     "  next-day NICK             move the player's sign-in clock back a day: the next login is\n"
     "                            the next sign-in day, with its prize and transit item\n"
+    "  clock NICK SECONDS        move the player's own clock on by SECONDS (back when negative),\n"
+    "                            while the server runs: its sign-in days, action points and daily\n"
+    "                            transit gifts follow it; a client in the game logs in again\n"
     "  show NICK                 print the player's figures\n";
 
 bool integer(const std::string& text, int64_t lo, int64_t hi, int64_t& out) {
@@ -46,6 +49,7 @@ int64_t playerNamed(Db& db, const std::string& nick) {
 }
 
 constexpr int64_t kMaxAmount = 1000000000;
+constexpr int64_t kMaxClockMove = 366 * 86400;
 constexpr int64_t kMaxBalance = 2000000000;  // what the client's 32-bit figures hold
 
 // Friends for a test of the friend limit, without a login for each: new characters like the
@@ -209,17 +213,39 @@ int nextDay(Db& db, int64_t player, const std::string& nick, std::ostream& out) 
     return 0;
 }
 
+int moveClock(Db& db, int64_t player, const std::string& nick, const std::string& amount,
+              std::ostream& out, std::ostream& err) {
+    int64_t seconds = 0;
+    if (!integer(amount, -kMaxClockMove, kMaxClockMove, seconds)) {
+        err << "clock needs a number of seconds from " << -kMaxClockMove << " to " << kMaxClockMove
+            << "\n";
+        return 2;
+    }
+    db.prepare(
+          "INSERT INTO player_clocks (account_id, offset) VALUES (?, ?) ON CONFLICT(account_id) DO"
+          " UPDATE SET offset = offset + excluded.offset")
+        .bind(1, player)
+        .bind(2, seconds)
+        .run();
+    out << nick << "'s clock runs " << playerClockOffset(db, player)
+        << " s ahead of the server's\n";
+    return 0;
+}
+
 int show(Db& db, int64_t player, const std::string& nick, std::ostream& out) {
     Stmt q = db.prepare(
         "SELECT c.money, c.diamond, c.friendcoin, c.ap, a.streak, a.last_login_day, a.prize_day,"
-        " (SELECT COUNT(*) FROM cards WHERE owner = c.id) FROM characters c JOIN accounts a ON"
-        " a.id = c.id WHERE c.id = ?");
+        " (SELECT COUNT(*) FROM cards WHERE owner = c.id), c.lv, c.pt_zhang, c.pt_jie, c.pt_guan,"
+        " c.hd_zhang, c.hd_jie, c.hd_guan FROM characters c JOIN accounts a ON a.id = c.id"
+        " WHERE c.id = ?");
     q.bind(1, player);
     if (!q.step()) return 1;
     out << nick << ": gold " << q.integer(0) << ", diamonds " << q.integer(1) << ", friendship "
         << q.integer(2) << ", action points " << q.integer(3) << ", sign-in streak " << q.integer(4)
         << (q.integer(6) == q.integer(5) && q.integer(5) >= 0 ? " (prize taken)" : "") << ", cards "
-        << q.integer(7) << "\n";
+        << q.integer(7) << ", level " << q.integer(8) << ", progress normal " << q.integer(9) << "-"
+        << q.integer(10) << "-" << q.integer(11) << " hard " << q.integer(12) << "-"
+        << q.integer(13) << "-" << q.integer(14) << "\n";
     return 0;
 }
 
@@ -229,7 +255,8 @@ int adminCommand(Db& db, const Game& game, const Content& content,
                  const std::vector<std::string>& c, std::ostream& out, std::ostream& err) {
     const bool isGive = !c.empty() && c[0] == "give" && c.size() >= 4;
     const bool isOne = !c.empty() && (c[0] == "next-day" || c[0] == "show") && c.size() == 2;
-    if (!isGive && !isOne) {
+    const bool isClock = !c.empty() && c[0] == "clock" && c.size() == 3;
+    if (!isGive && !isOne && !isClock) {
         err << kUsage;
         return 2;
     }
@@ -244,6 +271,8 @@ int adminCommand(Db& db, const Game& game, const Content& content,
         code = give(db, game, content, player, c, out, err);
     else if (c[0] == "next-day")
         code = nextDay(db, player, c[1], out);
+    else if (isClock)
+        code = moveClock(db, player, c[1], c[2], out, err);
     else
         code = show(db, player, c[1], out);
     if (code == 0) tx.commit();

@@ -127,6 +127,10 @@ CREATE TABLE IF NOT EXISTS diamond_packages (
   disc TEXT NOT NULL,
   price INTEGER NOT NULL
 );
+CREATE TABLE IF NOT EXISTS player_clocks (
+  account_id INTEGER PRIMARY KEY,
+  offset INTEGER NOT NULL
+);
 CREATE TABLE IF NOT EXISTS orders (
   id TEXT PRIMARY KEY,
   player_id INTEGER NOT NULL,

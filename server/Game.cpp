@@ -229,6 +229,8 @@ Json::Value Game::handle(Db& db, Session& session, int32_t command,
         Json::Value answer;
         {
             Transaction tx(db, readOnly.count(command) == 0);
+            const PlayerClock clock(session.accountId ? playerClockOffset(db, session.accountId)
+                                                      : 0);
             answer = dispatch(db, session, command, request);
             if (!answer.isNull() && answer["result"].asInt() > 0) tx.commit();
         }
@@ -244,6 +246,12 @@ Json::Value Game::handle(Db& db, Session& session, int32_t command,
         logLine("game: database error on " + std::to_string(command) + ": " + e.what());
         return refuse("服务器繁忙，请稍后再试");
     }
+}
+
+int64_t playerClockOffset(Db& db, int64_t account) {
+    Stmt q = db.prepare("SELECT offset FROM player_clocks WHERE account_id = ?");
+    q.bind(1, account);
+    return q.step() ? q.integer(0) : 0;
 }
 
 Json::Value Game::dispatch(Db& db, Session& s, int32_t command, const Json::Value& req) const {

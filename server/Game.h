@@ -25,6 +25,10 @@ struct Session {
 
 // The game's rules on the server side. Every request runs in one transaction: a refusal or a
 // failure leaves the database as it was.
+// How far `account`'s own clock runs ahead of the server's (the tester's `admin clock`), in
+// seconds; 0 for a player whose clock was never moved.
+int64_t playerClockOffset(Db& db, int64_t account);
+
 class Game {
 public:
     static constexpr int64_t kMaxActionPoints = 50;

@@ -14,6 +14,7 @@ namespace devserver {
 
 namespace {
 std::atomic<int64_t> gTimeOffset{0};
+thread_local int64_t tPlayerOffset = 0;
 }  // namespace
 
 void logLine(const std::string& line) {
@@ -45,7 +46,15 @@ std::string printable(const std::string& text) {
 }
 
 int64_t now() {
-    return static_cast<int64_t>(std::time(nullptr)) + gTimeOffset.load();
+    return static_cast<int64_t>(std::time(nullptr)) + gTimeOffset.load() + tPlayerOffset;
+}
+
+PlayerClock::PlayerClock(int64_t offsetSeconds) : previous_(tPlayerOffset) {
+    tPlayerOffset = offsetSeconds;
+}
+
+PlayerClock::~PlayerClock() {
+    tPlayerOffset = previous_;
 }
 
 void setTimeOffset(int64_t seconds) {

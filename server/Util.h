@@ -15,9 +15,24 @@ void logLine(const std::string& line);
 std::string printable(const std::string& text);
 
 // Seconds since the epoch, shifted by the --time-offset option (lets a developer try action-point
-// regeneration and the next sign-in day without waiting).
+// regeneration and the next sign-in day without waiting) and, while a PlayerClock lives on the
+// calling thread, by that player's own clock.
 int64_t now();
 void setTimeOffset(int64_t seconds);
+
+// The clock of one player, for the request its thread serves: while it lives, now() on this thread
+// is that player's time (the tester's `admin clock` moves it on), so the player's sign-in days,
+// action points and daily gifts follow it while everyone else keeps the server's time.
+class PlayerClock {
+public:
+    explicit PlayerClock(int64_t offsetSeconds);
+    ~PlayerClock();
+    PlayerClock(const PlayerClock&) = delete;
+    PlayerClock& operator=(const PlayerClock&) = delete;
+
+private:
+    int64_t previous_;
+};
 // The day number (UTC) of a time given by now().
 int64_t dayOf(int64_t t);
 

@@ -960,13 +960,15 @@ bool Player::look(const Step& step) {
 // dispatcher), with no battle screen: a quick way to a player's progress.
 bool Player::fight(const Step& step) {
     TovaData* data = TovaData::getCData();
+    const int mode = step.text == "hard" ? 1 : 0;
     int zhang = 1, jie = 1, guan = 1;
     if (step.target == "next") {
         // The stage the progress has reached, as the stage map offers it; the first one when the
         // progress points past the last stage of the content.
-        const tova::FbJindu* reached = data->playerInfo->ptJindu;
+        const tova::FbJindu* reached = mode ? data->playerInfo->hdJindu : data->playerInfo->ptJindu;
         if (reached &&
-            data->getFbGuanInfoById(reached->zhang, reached->jie, reached->guan, 0).zhang_id != 0) {
+            data->getFbGuanInfoById(reached->zhang, reached->jie, reached->guan, mode).zhang_id !=
+                0) {
             zhang = reached->zhang;
             jie = reached->jie;
             guan = reached->guan;
@@ -974,12 +976,12 @@ bool Player::fight(const Step& step) {
     } else if (std::sscanf(step.target.c_str(), "%d %d %d", &zhang, &jie, &guan) != 3) {
         return fail(step, "not a stage");
     }
-    const tova::FbInfo stage = data->getFbGuanInfoById(zhang, jie, guan, 0);
+    const tova::FbInfo stage = data->getFbGuanInfoById(zhang, jie, guan, mode);
     if (stage.zhang_id == 0) return fail(step, "the stage is not in the stage table");
     data->curZhangId = zhang;
     data->curJieId = jie;
     data->curXiaoguanId = guan;
-    data->fbMode = 0;
+    data->fbMode = mode;
     data->curFbInfo = stage;
     data->playerInfo->battleFriend = tova::FriendInfo();
     data->playerInfo->battleFriend.fid = -1;
@@ -1012,8 +1014,8 @@ bool Player::fight(const Step& step) {
         if (!exchange(tova::TovaRequests::newZhandoukaishi(), "MSG_NEWZHANDOUKAISHI_253"))
             return false;
         const tova::BaseInfo* base = data->playerInfo->baseInfo;
-        say(format("battle %d on %d-%d-%d: action points left %d", ++battles_, zhang, jie, guan,
-                   base ? base->bction : 0));
+        say(format("battle %d on %s%d-%d-%d: action points left %d", ++battles_,
+                   mode ? "hard " : "", zhang, jie, guan, base ? base->bction : 0));
         // Each deal of the battle takes the next clock second.
         tova::BattleCore core([second = std::time(nullptr)]() mutable { return second++; });
         const tova::BattleRecord record = tova::playBattle(core, 200);

@@ -191,14 +191,19 @@ bool parseSteps(const std::string& name, const std::string& text,
             if (w.size() != 2 || !number(w[1], step.limit))
                 return fail("step needs a positive number of seconds");
         } else if (verb == "fight") {
-            const std::vector<std::string> w = split(line, 5);
+            std::vector<std::string> w = split(line, 6);
             step.kind = Step::Kind::Fight;
+            // "hard" first: a stage of the hard mode.
+            if (w.size() > 1 && w[1] == "hard") {
+                step.text = "hard";
+                w.erase(w.begin() + 1);
+            }
             if (w.size() == 2 && w[1] == "next")
                 step.target = "next";
             else if (w.size() == 4)
                 step.target = w[1] + " " + w[2] + " " + w[3];
             else
-                return fail("fight needs a chapter, a section and a stage, or \"next\"");
+                return fail("fight needs [hard] and a chapter, a section and a stage, or \"next\"");
         } else if (verb == "look") {
             const std::vector<std::string> w = split(line, 3);
             step.kind = Step::Kind::Look;

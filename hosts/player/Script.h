@@ -35,7 +35,7 @@ struct Step {
         Back,              // back (the phone's back key)
         ExpectPopup,       // expect popup TEXT (of the next action)
         ExpectRefusal,     // expect refusal (of the next action)
-        Fight,             // fight ZHANG JIE GUAN | fight next (through the request builders)
+        Fight,             // fight [hard] ZHANG JIE GUAN | fight [hard] next (through the requests)
         Figures,           // figures
         Say,               // say TEXT
         Shot,              // shot NAME (a picture of the window where a host draws one)

@@ -6,6 +6,7 @@
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "shell/CreateChar.h"
+#include "shell/StartScene.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 
@@ -61,6 +62,7 @@ bool NewGuide::init() {
     picture_ = bind<engine::ImageView>("Button_Img/Image_bg");
     arrow_ = bind<engine::ImageView>("Button_Img/Image_next");
     onTouchEnded("Button_Img", &NewGuide::pageTouch);
+    observe("to_root_scene", &NewGuide::toRootScene);
 
     const engine::Size window = engine::Director::getInstance()->getWinSize();
     if (engine::Widget* root = layoutRoot()) root->setSize(window);
@@ -83,6 +85,10 @@ bool NewGuide::init() {
         pictureShown();
     }
     return true;
+}
+
+void NewGuide::toRootScene(engine::Ref*) {
+    StartScene::comeBack();
 }
 
 bool NewGuide::isWaitingForTap() const {

@@ -34,6 +34,8 @@ public:
     int getPage() const { return page_; }
     // True once the entrance is over and the page takes its tap.
     bool isWaitingForTap() const;
+    // A lost connection's pop-up closed: back to the start scene, to log in again.
+    void toRootScene(engine::Ref* object);
 
 protected:
     NewGuide(const ScreenUses& uses, int page) : Screen(uses), page_(page) {}

@@ -7,11 +7,11 @@
 #include "scene/Transition.h"
 #include "shell/Gonggao.h"
 #include "shell/Login.h"
+#include "shell/StartScene.h"
 #include "ui/Button.h"
 #include "ui/CustomPop.h"
 #include "ui/ImageView.h"
 #include "ui/TextField.h"
-#include "ui/WaitLayer.h"
 
 namespace tova {
 
@@ -49,6 +49,11 @@ CreateChar* CreateChar::create() {
 
 CreateChar::CreateChar() : Screen(kUses) {
     observe("MSG_CREATECHAR_201", &CreateChar::receiveCreateCharData);
+    observe("to_root_scene", &CreateChar::toRootScene);
+}
+
+void CreateChar::toRootScene(engine::Ref*) {
+    StartScene::comeBack();
 }
 
 bool CreateChar::init() {
@@ -80,7 +85,8 @@ void CreateChar::sendCreateCharData() {
         CustomPop::show(text(1017).c_str(), 0);
         return;
     }
-    if (WaitLayer* wait = WaitLayer::create()) addChild(wait, 9999);
+    // The request's own wait layer covers the screen until the answer; one of the screen's own
+    // on top would outlive a refusal, which removes only the request's.
     TovaRequests::send(TovaRequests::createChar(name, text(1018)));
 }
 

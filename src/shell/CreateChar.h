@@ -29,6 +29,8 @@ public:
     void createCharCallback(engine::Ref* sender);
     void sendCreateCharData();
     void receiveCreateCharData(engine::Ref* object);
+    // A lost connection's pop-up closed: back to the start scene, to log in again.
+    void toRootScene(engine::Ref* object);
 
 private:
     engine::TextField* name_ = nullptr;

@@ -1,18 +1,23 @@
 #include "shell/Gonggao.h"
 
 #include "actions/IntervalActions.h"
+#include "data/Settings.h"
 #include "data/TableLoader.h"
 #include "data/TextCopy.h"
 #include "data/TextUtils.h"
 #include "data/TovaData.h"
+#include "net/SocketManager.h"
 #include "net/SocketProtocolManager.h"
 #include "net/TovaRequests.h"
 #include "platform/FileUtils.h"
+#include "platform/Log.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "scene/Transition.h"
 #include "shell/MainScene.h"
+#include "shell/StartScene.h"
 #include "ui/Button.h"
+#include "ui/CustomPop.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 
@@ -28,6 +33,7 @@ void nextLink(Gonggao* screen, int percent, Request (*next)()) {
         request.withWaitLayer = false;
         TovaRequests::send(request);
     }
+    screen->linkSent();
     screen->sendNotificationPercent(percent);
 }
 
@@ -80,6 +86,36 @@ Gonggao::Gonggao() : Screen(kUses) {
     observe("MSG_GETTRANSITINFO_219", &Gonggao::receiveGetTransitInfoData);
     observe("MSG_GETSOCIALCARDINFO_220", &Gonggao::receiveGetSocialCardData);
     observe("MSG_GETDIAMONDLIST_304", &Gonggao::receiveGetDiamondListData);
+    observe("to_root_scene", &Gonggao::toRootScene);
+}
+
+void Gonggao::toRootScene(engine::Ref*) {
+    StartScene::comeBack();
+}
+
+void Gonggao::linkSent() {
+    waitedSeconds_ = 0;
+    linkSentAt_ = std::chrono::steady_clock::now();
+}
+
+void Gonggao::watchLoading(float dt) {
+    if (left_) {
+        unschedule(&Gonggao::watchLoading);
+        return;
+    }
+    if (CustomPop* pop = CustomPop::currentPop) {
+        // Nothing of the chain goes on after a refusal; the pop-up's closing is the way on.
+        pop->leadToStartScene();
+        return;
+    }
+    waitedSeconds_ += dt;
+    const int timeoutMs = Settings::get().answerTimeoutMs;
+    if (waitedSeconds_ * 1000 < static_cast<float>(timeoutMs) ||
+        std::chrono::steady_clock::now() - linkSentAt_ < std::chrono::milliseconds(timeoutMs))
+        return;
+    unschedule(&Gonggao::watchLoading);
+    engine::log("Gonggao: no answer to the loading within %d ms", timeoutMs);
+    SocketManager::getInstance()->answerOverdue();
 }
 
 bool Gonggao::init() {
@@ -121,6 +157,8 @@ void Gonggao::okCallback(engine::Ref* /*sender*/) {
     Request first = TovaRequests::getPropInfo();
     first.withWaitLayer = false;
     TovaRequests::send(first);
+    linkSent();
+    schedule(&Gonggao::watchLoading, 0);
 }
 
 void Gonggao::showLoadingPanel() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,14 @@ public:
     void receiveGetDiamondListData(engine::Ref* object);
 
     int progress() const { return progress_; }
+    // A lost connection's (or a failed loading's) pop-up closed: back to the start scene.
+    void toRootScene(engine::Ref* object);
+    // While the loading runs, every frame: a pop-up shown over it (a refused or unreadable answer)
+    // leads to the start scene when closed, and an answer that does not come within the answer
+    // time-out ends the connection as any request's does.
+    void watchLoading(float dt);
+    // A link of the loading went out: its answer's time starts.
+    void linkSent();
     const std::vector<std::string>& tableList() const { return tables_; }
 
 private:
@@ -63,7 +72,9 @@ private:
     char resourceDir_[300] = {};
     std::vector<std::string> tables_;
     int progress_ = 0;
-    bool left_ = false;  // the main scene was asked for
+    bool left_ = false;        // the main scene was asked for
+    float waitedSeconds_ = 0;  // of game time, since the last link of the loading went out
+    std::chrono::steady_clock::time_point linkSentAt_;
 };
 
 }  // namespace tova

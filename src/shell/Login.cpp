@@ -11,6 +11,7 @@
 #include "platform/UserDefault.h"
 #include "scene/Scene.h"
 #include "shell/Register.h"
+#include "shell/StartScene.h"
 #include "shell/Xuanfu.h"
 #include "ui/Button.h"
 #include "ui/CustomPop.h"
@@ -93,6 +94,12 @@ Login* Login::create() {
 
 Login::Login() : Screen(kUses) {
     observe("refresh_logininfo", &Login::refreshLoginInfo);
+    // The server selection on this scene links the connection; its loss leads back to the start.
+    observe("to_root_scene", &Login::toRootScene);
+}
+
+void Login::toRootScene(engine::Ref*) {
+    StartScene::comeBack();
 }
 
 bool Login::init() {

@@ -43,6 +43,8 @@ public:
     static Login* create();
     Login();
     bool init() override;
+    // A lost connection's pop-up closed: back to the start scene, to log in again.
+    void toRootScene(engine::Ref* object);
 
     // The account a fast login makes up: eight characters of 0-9 and a-z from a generator seeded
     // with `seed` (the clock second), so two fast logins in one second share the account.

@@ -325,8 +325,7 @@ void MainScene::guanbixinshou32(engine::Ref*) {
 }
 
 void MainScene::changerToRootScene(engine::Ref*) {
-    engine::Director::getInstance()->replaceScene(
-        engine::TransitionCrossFade::create(1.0f, StartScene::scene()));
+    StartScene::comeBack();
 }
 
 }  // namespace tova

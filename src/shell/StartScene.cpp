@@ -46,6 +46,11 @@ engine::Scene* StartScene::scene() {
     return scene;
 }
 
+void StartScene::comeBack() {
+    engine::Director::getInstance()->replaceScene(
+        engine::TransitionCrossFade::create(1.0f, StartScene::scene()));
+}
+
 StartScene* StartScene::create() {
     return engine::createAutoreleased<StartScene>();
 }

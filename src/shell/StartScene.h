@@ -25,6 +25,10 @@ public:
 
     static engine::Scene* scene();
     static StartScene* create();
+    // Replaces the running scene with the start scene through a 1 s cross-fade: where every
+    // screen's "to_root_scene" leads (a lost connection, a failed loading), so that the player
+    // logs in again.
+    static void comeBack();
     StartScene();
     bool init() override;
 

@@ -106,7 +106,7 @@ void CustomPop::onExit() {
 void CustomPop::close(engine::Ref* /*sender*/, engine::TouchEventType type) {
     if (type != engine::TouchEventType::Ended) return;
     touchGroup_->setTouchEnabled(false);
-    if (isConnectionError(code_)) {
+    if (leadsToStartScene()) {
         SocketManager::getInstance()->stopSocket();
         engine::NotificationCenter::getInstance()->postNotification("to_root_scene");
     }

@@ -39,6 +39,10 @@ public:
     // The confirm button closes this pop-up; for a connection error shown on it, it also stops
     // the socket and posts "to_root_scene".
     void close(engine::Ref* sender, engine::TouchEventType type);
+    // Whatever it shows, closing this pop-up then also stops the socket and posts
+    // "to_root_scene" (a failure the screen under it cannot go on from).
+    void leadToStartScene() { toStartScene_ = true; }
+    bool leadsToStartScene() const { return toStartScene_ || isConnectionError(code_); }
     // What the pop-up shows.
     std::string shownText() const;
 
@@ -53,6 +57,7 @@ private:
     engine::ImageView* background_ = nullptr;
     engine::Label* content_ = nullptr;
     long code_ = 0;  // the code of the last show() on this pop-up
+    bool toStartScene_ = false;
 };
 
 }  // namespace tova

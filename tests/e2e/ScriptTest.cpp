@@ -452,3 +452,26 @@ TEST(JourneyScript, AWaitForANotificationIgnoresPostsFromBeforeTheLastAction) {
     engine::TouchDispatcher::getInstance()->reset();
     engine::AutoreleasePool::getInstance()->clear();
 }
+
+namespace {
+
+// "fight" takes a stage or "next", either of the hard mode with "hard" first.
+TEST(JourneyScript, AFightNamesAStageOrTheNextOneInEitherMode) {
+    expectParses({{"fight 1 1 2\n", true},
+                  {"fight next\n", true},
+                  {"fight hard next\n", true},
+                  {"fight hard 1 2 3\n", true},
+                  {"fight hard\n", false},
+                  {"fight hard 1 2\n", false},
+                  {"fight easy next\n", false},
+                  {"fight next hard\n", false}},
+                 "fight needs");
+    player::Script script;
+    std::string error;
+    ASSERT_TRUE(player::Script::parse("t", "fight hard 1 2 3\nfight next\n", {}, script, error));
+    EXPECT_EQ(script.steps[0].text, "hard");
+    EXPECT_EQ(script.steps[0].target, "1 2 3");
+    EXPECT_EQ(script.steps[1].text, "");
+}
+
+}  // namespace

@@ -146,6 +146,40 @@ TEST_F(ServerTest, AdminGiveFriendsMakesFriendsUpToTheLimit) {
         EXPECT_EQ(admin(db, bad).code, 2) << bad.size();
 }
 
+// One player's clock moved on while the server runs: its action points come back over the moved
+// time and its next login is a new sign-in day with the day's transit gift; another player's
+// clock stays where it was.
+TEST_F(ServerTest, AdminClockMovesOnePlayersTimeOn) {
+    Player p, other;
+    enter(p, "clockmoved", "钟表");
+    enter(other, "clockstill", "闲人");
+    for (const char* nick : {"钟表", "闲人"})
+        ASSERT_EQ(admin(db, {"give", nick, "ap", "0"}).code, 0);
+    EXPECT_EQ(p.game.request(253, stage(1, 1, 1, 1))["result"].asInt(), 0);
+    // Five minutes give five points, the first stage's price.
+    const AdminRun moved = admin(db, {"clock", "钟表", "300"});
+    ASSERT_EQ(moved.code, 0) << moved.out;
+    EXPECT_NE(moved.out.find("300 s ahead"), std::string::npos) << moved.out;
+    EXPECT_EQ(p.game.request(253, stage(1, 1, 1, 1))["result"].asInt(), 1);
+    EXPECT_EQ(other.game.request(253, stage(1, 1, 1, 1))["result"].asInt(), 0);
+
+    const int64_t streak = dbInt(db, "SELECT streak FROM accounts WHERE id = ?", p.id);
+    const int64_t transits = dbInt(db, "SELECT COUNT(*) FROM transits WHERE owner = ?", p.id);
+    p.game.close();
+    ASSERT_EQ(admin(db, {"clock", "钟表", "86400"}).code, 0);
+    Player again;
+    enter(again, "clockmoved", "钟表");
+    EXPECT_EQ(dbInt(db, "SELECT streak FROM accounts WHERE id = ?", again.id), streak + 1);
+    EXPECT_EQ(dbInt(db, "SELECT COUNT(*) FROM transits WHERE owner = ?", again.id), transits + 1);
+    EXPECT_EQ(again.game.request(401, Json::Value(Json::objectValue))["result"].asInt(), 1);
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"clock", "钟表", "soon"},
+          std::vector<std::string>{"clock", "钟表", "99999999999"},
+          std::vector<std::string>{"clock", "钟表"}})
+        EXPECT_EQ(admin(db, bad).code, 2) << bad.size();
+    EXPECT_EQ(admin(db, {"clock", "nobody", "5"}).code, 1);
+}
+
 TEST_F(ServerTest, AdminNextDayMakesTheNextLoginTheNextSignInDay) {
     Player first;
     enter(first, "daily1", "每日");

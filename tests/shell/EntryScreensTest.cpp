@@ -1,5 +1,6 @@
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "base/Dictionary.h"
 #include "base/Value.h"
 #include "data/TextCopy.h"
+#include "guide/NewGuide.h"
 #include "net/SocketManager.h"
 #include "net/SocketProtocolManager.h"
 #include "platform/FileUtils.h"
@@ -29,6 +31,7 @@
 #include "ui/ListView.h"
 #include "ui/LoadingBar.h"
 #include "ui/ScreenFixture.h"
+#include "ui/WaitLayer.h"
 
 using namespace tova;
 
@@ -435,6 +438,36 @@ TEST_F(EntryScreensTest, AnswersThatCannotBeActedOnEndInTheBadDataPopUp) {
     SocketProtocolManager::setPopUpHook(nullptr);
 }
 
+// A refused name (taken, or too long for the server) leaves the screen as it was: the player
+// types another one and sends it.
+TEST_F(EntryScreensTest, AfterARefusedNameTheNextOneCanBeSent) {
+    SocketManager::getInstance()->setWaitLayerHook(&WaitLayer::addToRunningScene);
+    SocketProtocolManager::setPopUpHook(&CustomPop::show);
+    scene->addChild(SocketProtocolManager::create());
+    show<CreateChar>();
+    test::TcpPeer peer;
+    SocketManager::getInstance()->startSocket("127.0.0.1", peer.port());
+    ASSERT_TRUE(peer.accept());
+    const char* const names[] = {"七个汉字的名字", "旅 人"};
+    for (const char* name : names) {
+        type("img_zhong/TextField_jueseming", name);
+        ASSERT_TRUE(tap("img_zhong/Btn_chuangjianjuese"));
+        EXPECT_EQ(scene->getChildByTag(WaitLayer::kTag) != nullptr, true) << name;
+        ASSERT_TRUE(peer.write(test::encodedFrame(201, R"({"result":0,"message":"名字不可用"})")));
+        EXPECT_TRUE(test::waitUntil([&] {
+            step(1);
+            return popUp() != "none";
+        }));
+        EXPECT_EQ(popUp(), "名字不可用");
+        ASSERT_TRUE(tap("img_zhong/Button_queding"));  // the pop-up's OK
+        step(1);
+    }
+    EXPECT_EQ(sent, (std::vector<int>{201, 201}));
+    EXPECT_EQ(scene->getChildByTag(WaitLayer::kTag), nullptr);
+    SocketManager::getInstance()->setWaitLayerHook(nullptr);
+    SocketProtocolManager::setPopUpHook(nullptr);
+}
+
 TEST_F(EntryScreensTest, CharacterNameRules) {
     for (const char* name : {"a_b", "a!b", "名字:", "x@y", "[k]", "{k}", "~"})
         EXPECT_FALSE(isValidCharacterName(name)) << name;
@@ -483,6 +516,90 @@ TEST_F(EntryScreensTest, AnnouncementBreaksLinesAtFullStops) {
         EXPECT_EQ(widget<engine::Label>("img_zhong/Label_gonggao")->getText(), c.shown)
             << c.content;
     }
+}
+
+// Every way a connected screen of the entry flow can fail ends in a pop-up, and its closing
+// leads to the start scene, from where the player logs in again: a refused, unreadable, cut or
+// missing answer to the loading, and the connection lost on the server selection, on a story
+// page or on the character creation.
+TEST_F(EntryScreensTest, EveryFailureOnTheWayInEndsInAPopUpThatLeadsToTheStart) {
+    enum class Screen { Loading, Selection, StoryPage, Creation };
+    enum class Fault { Refused, Unreadable, Cut, Missing };
+    const struct {
+        Screen screen;
+        Fault fault;
+        int textId;  // of the pop-up; 0: the server's message
+    } cases[] = {
+        {Screen::Loading, Fault::Refused, 0},  {Screen::Loading, Fault::Unreadable, 1013},
+        {Screen::Loading, Fault::Cut, 1007},   {Screen::Loading, Fault::Missing, 1012},
+        {Screen::Selection, Fault::Cut, 1007}, {Screen::StoryPage, Fault::Cut, 1007},
+        {Screen::Creation, Fault::Cut, 1007},
+    };
+    test::ScopedSetting quick("TOVA_ANSWER_TIMEOUT", "0.5");
+    SocketProtocolManager::setPopUpHook(&CustomPop::show);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.screen) * 10 + static_cast<int>(c.fault));
+        sent.clear();
+        auto peer = std::make_unique<test::TcpPeer>();
+        SocketManager::getInstance()->startSocket("127.0.0.1", peer->port());
+        ASSERT_TRUE(peer->accept());
+        engine::Scene* shown = nullptr;
+        switch (c.screen) {
+            case Screen::Loading:
+                shown = Gonggao::scene();
+                break;
+            case Screen::Selection:
+                shown = Login::scene();
+                break;
+            case Screen::StoryPage:
+                shown = NewGuide::scene();
+                break;
+            case Screen::Creation:
+                shown = engine::Scene::create();
+                shown->addChild(SocketProtocolManager::create());
+                shown->addChild(CreateChar::create());
+                break;
+        }
+        engine::Director::getInstance()->replaceScene(shown);
+        step(2);
+        if (c.screen == Screen::Selection) {
+            auto* login = dynamic_cast<Login*>(topScreen());
+            ASSERT_NE(login, nullptr);
+            login->addChild(Xuanfu::create());
+            step(1);
+        }
+        if (c.screen == Screen::Loading) {
+            ASSERT_TRUE(tap("img_zhong/Btn_ok"));
+            EXPECT_EQ(sent.back(), 212);
+        }
+        switch (c.fault) {
+            case Fault::Refused:
+                ASSERT_TRUE(peer->write(
+                    test::encodedFrame(212, R"({"result":0,"message":"服务器维护中"})")));
+                break;
+            case Fault::Unreadable:
+                ASSERT_TRUE(peer->write(test::encodedFrame(212, "{\"result\":1,")));
+                break;
+            case Fault::Cut:
+                peer->closeClient();
+                break;
+            case Fault::Missing:
+                break;
+        }
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                step(1);
+                return popUp() != "none";
+            },
+            std::chrono::seconds(20)));
+        EXPECT_EQ(popUp(), c.textId ? text(c.textId) : std::string("服务器维护中"));
+        ASSERT_TRUE(tap("img_zhong/Button_queding"));
+        step(1);
+        settle();
+        EXPECT_EQ(runningScreen(), "StartScene");
+        SocketManager::getInstance()->stopSocket();
+    }
+    SocketProtocolManager::setPopUpHook(nullptr);
 }
 
 TEST_F(EntryScreensTest, LoadingChainRunsInItsOrderWithItsProgressAndOkActsOnce) {

@@ -140,12 +140,15 @@ Zhandou::~Zhandou() {
     engine::LayoutAnimationManager::getInstance()->purge();
 }
 
-bool Zhandou::init() {
-    if (!Screen::init()) return false;
+Zhandou::Zhandou() : Screen(kUses) {
     observe("conversation_over_timing_2", &Zhandou::startOpening);
     observe("conversation_over_timing_4", &Zhandou::closingOver);
     observe("MSG_XSYD_13", &Zhandou::guideDone);
     observe("88998899", &Zhandou::guideCard);
+}
+
+bool Zhandou::init() {
+    if (!Screen::init()) return false;
     win_ = engine::Director::getInstance()->getWinSize();
     initData();
     engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kSkillNames);

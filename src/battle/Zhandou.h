@@ -64,7 +64,7 @@ public:
     // A scene holding a protocol dispatcher and a battle layer at z-order 1.
     static engine::Scene* scene();
     static Zhandou* create();
-    Zhandou() : Screen(kUses) {}
+    Zhandou();
     ~Zhandou() override;
     bool init() override;
 

@@ -106,11 +106,14 @@ Zhandoujieguo::~Zhandoujieguo() {
     engine::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile(kSheet);
 }
 
-bool Zhandoujieguo::init() {
-    if (!Screen::init()) return false;
+Zhandoujieguo::Zhandoujieguo() : Screen(kUses) {
     observe("MSG_NEWZHANDOUSHENGLI_256", &Zhandoujieguo::receiveZhandoujieguoData);
     observe("conversation_over_timing_5", &Zhandoujieguo::doConversationOver5);
     observe("MSG_XSYD_17", &Zhandoujieguo::guideOk);
+}
+
+bool Zhandoujieguo::init() {
+    if (!Screen::init()) return false;
     win_ = TovaData::getCData()->battleWin;
 
     if (!buildLayout()) return false;

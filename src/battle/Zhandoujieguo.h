@@ -28,7 +28,7 @@ public:
     static constexpr float kReplyTimeout = 25.0f;
 
     static Zhandoujieguo* create();
-    Zhandoujieguo() : Screen(kUses) {}
+    Zhandoujieguo();
     ~Zhandoujieguo() override;
     bool init() override;
 

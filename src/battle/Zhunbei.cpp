@@ -92,12 +92,15 @@ Zhunbei::~Zhunbei() {
     engine::LayoutAnimationManager::getInstance()->releaseAnimations(kUses.layout);
 }
 
-bool Zhunbei::init() {
-    if (!Screen::init()) return false;
+Zhunbei::Zhunbei() : Screen(kUses) {
     observe("refresh_kazu", &Zhunbei::refreshKazuCards);
     observe("del_addedlayer", &Zhunbei::closeLayer);
     observe("MSG_XSYD_11", &Zhunbei::guideStep11);
     observe("MSG_ZHANDOUKAISHI_252", &Zhunbei::receiveZhandoukaishiData);
+}
+
+bool Zhunbei::init() {
+    if (!Screen::init()) return false;
 
     TovaData* data = TovaData::getCData();
     stage_ = data->getFbGuanInfoById(data->curZhangId, data->curJieId, data->curXiaoguanId,
@@ -108,7 +111,7 @@ bool Zhunbei::init() {
     addBackdrop(kBackdrop);
     onTouchEnded(kBtnFanhui, &Zhunbei::fanhuiTouch);
     enter_ = bind(kBtnJinru);
-    enter_->addTouchEventListener(this, &Zhunbei::jinruTouch);
+    onTouchEnded(enter_, &Zhunbei::jinruTouch);
     enterCaption_ = bind(kImgJinruzi);
     for (engine::Node* blinking :
          {static_cast<engine::Node*>(enter_), static_cast<engine::Node*>(enterCaption_)}) {
@@ -125,7 +128,7 @@ bool Zhunbei::init() {
     const std::array<CardInfo, kDeckSize> deck = data->getKazuFromCardBag();
     for (int i = 0; i < kDeckSize; ++i) {
         slots_[i] = dynamic_cast<TovaCardBtn*>(bind<engine::Button>(kSlots[i]));
-        if (slots_[i]) slots_[i]->addTouchEventListener(this, &Zhunbei::kazuTouch);
+        if (slots_[i]) onTouchEnded(slots_[i], &Zhunbei::kazuTouch);
         // An empty slot keeps the layout's picture.
         if (slots_[i] && deck[static_cast<size_t>(i)].id != -1)
             showCard(slots_[i], deck[static_cast<size_t>(i)]);
@@ -145,7 +148,9 @@ bool Zhunbei::init() {
     if (data->isXinshou) {
         guide_ = Xinshouyindao::layOver(
             this, enter_,
-            [this](engine::Ref* sender, engine::TouchEventType type) { jinruTouch(sender, type); },
+            [this](engine::Ref* sender, engine::TouchEventType type) {
+                if (type == engine::TouchEventType::Ended) jinruTouch(sender);
+            },
             11);
     }
     return true;
@@ -205,8 +210,7 @@ bool Zhunbei::hasFightableMonster(const FbInfo& stage) {
     return false;
 }
 
-void Zhunbei::kazuTouch(engine::Ref*, engine::TouchEventType type) {
-    if (type != engine::TouchEventType::Ended) return;
+void Zhunbei::kazuTouch(engine::Ref*) {
     if (KazubianchengNew* editor = KazubianchengNew::create())
         addChild(editor, KazubianchengNew::kZOrder);
 }
@@ -215,8 +219,7 @@ void Zhunbei::fanhuiTouch(engine::Ref*) {
     removeFromParentAndCleanup(true);
 }
 
-void Zhunbei::jinruTouch(engine::Ref*, engine::TouchEventType type) {
-    if (type != engine::TouchEventType::Ended) return;
+void Zhunbei::jinruTouch(engine::Ref*) {
     // Without a monster the battle could never end: the stage is a content fault.
     if (!hasFightableMonster(stage_)) {
         const std::string name = stageName(stage_);
@@ -261,7 +264,7 @@ void Zhunbei::closeLayer(engine::Ref*) {
 
 void Zhunbei::guideStep11(engine::Ref*) {
     Xinshouyindao::lift(this, guide_);
-    jinruTouch(enter_, engine::TouchEventType::Ended);
+    jinruTouch(enter_);
 }
 
 }  // namespace tova

@@ -29,7 +29,7 @@ public:
     static constexpr int kDeckSize = 5;
 
     static Zhunbei* create();
-    Zhunbei() : Screen(kUses) {}
+    Zhunbei();
     ~Zhunbei() override;
     bool init() override;
 
@@ -41,8 +41,8 @@ public:
 
     void fanhuiTouch(engine::Ref* sender);
     // Any deck slot, empty or not, opens the deck editor over the preparation.
-    void kazuTouch(engine::Ref* sender, engine::TouchEventType type);
-    void jinruTouch(engine::Ref* sender, engine::TouchEventType type);
+    void kazuTouch(engine::Ref* sender);
+    void jinruTouch(engine::Ref* sender);
 
     // True when the stage has at least one monster the monster table knows.
     static bool hasFightableMonster(const FbInfo& stage);

@@ -71,9 +71,8 @@ CardDetail::~CardDetail() {
 }
 
 bool CardDetail::init() {
-    if (!Screen::init()) return false;
-    if (!buildLayout()) return false;
-    layoutRoot()->addTouchEventListener(this, &CardDetail::rootTouch);
+    if (!Screen::init() || !buildLayout()) return false;
+    onTouchEnded(layoutRoot(), &CardDetail::rootTouch);
     background_ = bind(kImageBg);
     icon_ = bind(kImageIcon);
     name_ = bind(kLabName1);
@@ -124,8 +123,7 @@ void CardDetail::updateUI(const CardInfo& card) {
         if (label) label->setText(text);
 }
 
-void CardDetail::rootTouch(engine::Ref*, engine::TouchEventType type) {
-    if (type != engine::TouchEventType::Ended) return;
+void CardDetail::rootTouch(engine::Ref*) {
     if (shown_ == this) shown_ = nullptr;
     removeFromParentAndCleanup(true);
     engine::NotificationCenter::getInstance()->postNotification("show_carddetail_over");

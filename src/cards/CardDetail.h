@@ -28,7 +28,7 @@ public:
     static CardDetail* shown() { return shown_; }
 
     void updateUI(const CardInfo& card);
-    void rootTouch(engine::Ref* sender, engine::TouchEventType type);
+    void rootTouch(engine::Ref* sender);
 
 private:
     static CardDetail* shown_;

@@ -99,6 +99,20 @@ Qianghua::~Qianghua() {
     TovaData::getCData()->resetAllSelectedSeq();
 }
 
+Qianghua::Qianghua() : Screen(kUses) {
+    observe("refresh_q_selectedmaincard", &Qianghua::wait4QSelectedResult);
+    observe("refresh_j_selectedmaincard", &Qianghua::wait4JSelectedResult);
+    observe("refresh_j_selectedsecondcard", &Qianghua::wait4JFukaSelectedResult);
+    observe("action_maincardjingyan", &Qianghua::updateJingyanPrg);
+    observe("MSG_QIANGHUA_262", &Qianghua::receiveQianghuaData);
+    observe("MSG_JINJIE_264", &Qianghua::receiveJinjieData);
+    observe("MSG_XSYD_22", &Qianghua::guide22);
+    observe("MSG_XSYD_25", &Qianghua::guide25);
+    observe("MSG_XSYD_26", &Qianghua::guide26);
+    observe("MSG_XSYD_29", &Qianghua::guide29);
+    observe("MSG_XSYD_30", &Qianghua::guide30);
+}
+
 bool Qianghua::init() {
     if (!Screen::init() || !buildLayout()) return false;
     enhancePanel_ = bind<engine::Layout>("Panel_all/panel_qianghua");
@@ -136,18 +150,6 @@ bool Qianghua::init() {
             {doEvolve_, &Qianghua::dojinjieTouch}};
     for (const auto& [widget, handler] : handlers)
         if (widget) widget->addTouchEventListener(this, handler);
-
-    observe("refresh_q_selectedmaincard", &Qianghua::wait4QSelectedResult);
-    observe("refresh_j_selectedmaincard", &Qianghua::wait4JSelectedResult);
-    observe("refresh_j_selectedsecondcard", &Qianghua::wait4JFukaSelectedResult);
-    observe("action_maincardjingyan", &Qianghua::updateJingyanPrg);
-    observe("MSG_QIANGHUA_262", &Qianghua::receiveQianghuaData);
-    observe("MSG_JINJIE_264", &Qianghua::receiveJinjieData);
-    observe("MSG_XSYD_22", &Qianghua::guide22);
-    observe("MSG_XSYD_25", &Qianghua::guide25);
-    observe("MSG_XSYD_26", &Qianghua::guide26);
-    observe("MSG_XSYD_29", &Qianghua::guide29);
-    observe("MSG_XSYD_30", &Qianghua::guide30);
 
     if (fuka_) fuka_->setTouchEnabled(false);
     updatePanelModel(kEnhance);

@@ -26,7 +26,7 @@ public:
     enum Tab { kEnhance = 0, kEvolve = 1 };
 
     static Qianghua* create();
-    Qianghua() : Screen(kUses) {}
+    Qianghua();
     ~Qianghua() override;
     bool init() override;
 

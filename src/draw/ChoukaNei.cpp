@@ -102,6 +102,10 @@ ChoukaNei* ChoukaNei::create() {
 
 ChoukaNei::~ChoukaNei() = default;
 
+ChoukaNei::ChoukaNei() : Screen(kUses) {
+    observe("MSG_XSYD_6", &ChoukaNei::guideClose);
+}
+
 bool ChoukaNei::init() {
     if (!Screen::init()) return false;
     TovaData* data = TovaData::getCData();
@@ -155,8 +159,8 @@ bool ChoukaNei::init() {
         button->setTouchEnabled(false);
         button->setOpacity(0);
     }
-    if (again_) again_->addTouchEventListener(this, &ChoukaNei::againTouch);
-    if (back_) back_->addTouchEventListener(this, &ChoukaNei::fanhuiTouch);
+    if (again_) onTouchEnded(again_, &ChoukaNei::againTouch);
+    if (back_) onTouchEnded(back_, &ChoukaNei::fanhuiTouch);
 
     // The faces are protected pictures: deciphered once, held as frames named by their path so
     // that the turning card finds them at once.
@@ -181,7 +185,6 @@ bool ChoukaNei::init() {
     else
         places_.assign(1, places[kSinglePlace]);
 
-    observe("MSG_XSYD_6", &ChoukaNei::guideClose);
     startAni();
     setCardsTouchable(false);
     return true;
@@ -311,27 +314,28 @@ void ChoukaNei::showMenu() {
     for (Button* button : {again_, back_}) {
         if (!button) continue;
         const bool isAgain = button == again_;
-        button->runAction(Sequence::create(
-            FadeIn::create(0.3f), call([this, button, isAgain] {
-                button->setTitleText(text(isAgain ? 1021 : 1022));
-                button->setTouchEnabled(true);
-                if (!isAgain && TovaData::getCData()->isXinshou) {
-                    Xinshouyindao::layOver(
-                        this, button,
-                        [this](Ref* sender, TouchEventType type) { fanhuiTouch(sender, type); }, 6);
-                }
-            })));
+        button->runAction(Sequence::create(FadeIn::create(0.3f), call([this, button, isAgain] {
+                                               button->setTitleText(text(isAgain ? 1021 : 1022));
+                                               button->setTouchEnabled(true);
+                                               if (!isAgain && TovaData::getCData()->isXinshou) {
+                                                   Xinshouyindao::layOver(
+                                                       this, button,
+                                                       [this](Ref* sender, TouchEventType type) {
+                                                           if (type == TouchEventType::Ended)
+                                                               fanhuiTouch(sender);
+                                                       },
+                                                       6);
+                                               }
+                                           })));
     }
 }
 
-void ChoukaNei::againTouch(engine::Ref*, engine::TouchEventType type) {
-    if (type != engine::TouchEventType::Ended) return;
+void ChoukaNei::againTouch(engine::Ref*) {
     ChoukaWai::sendDraw(multiMode_, kind_);
     removeFromParentAndCleanup(true);
 }
 
-void ChoukaNei::fanhuiTouch(engine::Ref*, engine::TouchEventType type) {
-    if (type != engine::TouchEventType::Ended) return;
+void ChoukaNei::fanhuiTouch(engine::Ref*) {
     removeFromParentAndCleanup(true);
 }
 

@@ -22,13 +22,13 @@ public:
     static constexpr float kGearPeriod = 0.4f;
 
     static ChoukaNei* create();
-    ChoukaNei() : Screen(kUses) {}
+    ChoukaNei();
     ~ChoukaNei() override;
     bool init() override;
 
     void cardTouch(engine::Ref* sender, engine::TouchEventType type);
-    void againTouch(engine::Ref* sender, engine::TouchEventType type);
-    void fanhuiTouch(engine::Ref* sender, engine::TouchEventType type);
+    void againTouch(engine::Ref* sender);
+    void fanhuiTouch(engine::Ref* sender);
 
     int cardCount() const { return static_cast<int>(cards_.size()); }
     int turnedCount() const { return turned_; }

@@ -41,6 +41,12 @@ ChoukaWai::~ChoukaWai() {
     TovaData::getCData()->playMusicBg();
 }
 
+ChoukaWai::ChoukaWai() : Screen(kUses) {
+    observe("MSG_YICICHOUKA_312", &ChoukaWai::openReveal);
+    observe("MSG_SHICICHOUKA_314", &ChoukaWai::openReveal);
+    observe("MSG_XSYD_2", &ChoukaWai::guideDraw);
+}
+
 bool ChoukaWai::init() {
     if (!Screen::init() || !buildLayout()) return false;
     coins_ = bind<engine::Label>(kCoinsPath);
@@ -61,9 +67,6 @@ bool ChoukaWai::init() {
     data->playMusicChouka();
     refreshCoins();
 
-    observe("MSG_YICICHOUKA_312", &ChoukaWai::openReveal);
-    observe("MSG_SHICICHOUKA_314", &ChoukaWai::openReveal);
-    observe("MSG_XSYD_2", &ChoukaWai::guideDraw);
     engine::Widget* lastOffer = offers_ ? offers_->getItem(3) : nullptr;
     if (data->isXinshou && lastOffer) {
         Xinshouyindao::layOver(

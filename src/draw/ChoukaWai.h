@@ -22,7 +22,7 @@ public:
     static constexpr Offer kOffers[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
 
     static ChoukaWai* create();
-    ChoukaWai() : Screen(kUses) {}
+    ChoukaWai();
     ~ChoukaWai() override;
     bool init() override;
 

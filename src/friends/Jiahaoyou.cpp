@@ -47,9 +47,12 @@ Jiahaoyou::~Jiahaoyou() {
     TovaData::getCData()->playMusicBg();
 }
 
+Jiahaoyou::Jiahaoyou() : Screen(kUses) {
+    observe("MSG_SENDFRIENDREQ_502", &Jiahaoyou::receiveFriendReq);
+}
+
 bool Jiahaoyou::init() {
     if (!Screen::init()) return false;
-    observe("MSG_SENDFRIENDREQ_502", &Jiahaoyou::receiveFriendReq);
     if (!buildLayout()) return false;
     bind(kImgDi);
     askPanel_ = bind(kPanelTianjia);

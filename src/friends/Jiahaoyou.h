@@ -18,7 +18,7 @@ class Jiahaoyou : public Screen<GlobeLayer> {
 public:
     static const ScreenUses kUses;
     static Jiahaoyou* create();
-    Jiahaoyou() : Screen(kUses) {}
+    Jiahaoyou();
     ~Jiahaoyou() override;
     bool init() override;
 

@@ -147,6 +147,12 @@ int Xinshouyindao::postedStepFor(int step) {
     }
 }
 
+Xinshouyindao::Xinshouyindao() : Screen(kUses) {
+    observe("111111", &Xinshouyindao::closeOverlay);
+    observe("222222", &Xinshouyindao::hideTarget);
+    observe("333333", &Xinshouyindao::resumeTouches);
+}
+
 bool Xinshouyindao::init(engine::Widget* button, engine::TouchEventListener /*handler*/, int step) {
     if (!Screen::init()) return false;
     // A widget on no layout (a screen's stand-in for one its layout lacks) has no place to cut
@@ -185,7 +191,7 @@ bool Xinshouyindao::init(engine::Widget* button, engine::TouchEventListener /*ha
     big_->setName("btn_big");
     big_->setSize(window);
     big_->setPosition(window.width / 2, window.height / 2);
-    big_->addTouchEventListener(this, &Xinshouyindao::bigBtnTouch);
+    onTouchEnded(big_, &Xinshouyindao::bigBtnTouch);
 
     const engine::Vec2 world =
         button ? button->convertToWorldSpaceAR(engine::Vec2()) : engine::Vec2(-200, -200);
@@ -217,10 +223,6 @@ bool Xinshouyindao::init(engine::Widget* button, engine::TouchEventListener /*ha
                      0.01f, "lower_hint");
     }
     if (button) keepHintOffTarget(world, hole.rect, shift, window);
-
-    observe("111111", &Xinshouyindao::closeOverlay);
-    observe("222222", &Xinshouyindao::hideTarget);
-    observe("333333", &Xinshouyindao::resumeTouches);
 
     line_ = 0;
     showLine(0);
@@ -281,8 +283,7 @@ bool Xinshouyindao::showsMasterLine() const {
     return line_ < masterLines_.size() && masterLines_[line_] != kNoLine;
 }
 
-void Xinshouyindao::bigBtnTouch(engine::Ref* /*sender*/, engine::TouchEventType type) {
-    if (type != engine::TouchEventType::Ended) return;
+void Xinshouyindao::bigBtnTouch(engine::Ref* /*sender*/) {
     ++line_;
     if (line_ < masterLines_.size()) {
         showLine(line_);

@@ -55,7 +55,7 @@ public:
     // Removes `overlay` from `owner` when it is still there, and forgets it.
     static void lift(engine::Node* owner, engine::Layer*& overlay);
 
-    Xinshouyindao() : Screen(kUses) {}
+    Xinshouyindao();
     ~Xinshouyindao() override;
     using Screen::init;
     virtual bool init(engine::Widget* button, engine::TouchEventListener handler, int step);
@@ -64,7 +64,7 @@ public:
     // touch begins).
     void chuanruBtnTouch(engine::Ref* sender, engine::TouchEventType type);
     // The continue button's handler: the next line.
-    void bigBtnTouch(engine::Ref* sender, engine::TouchEventType type);
+    void bigBtnTouch(engine::Ref* sender);
 
     int getStep() const { return step_; }
     size_t getLineIndex() const { return line_; }

@@ -75,7 +75,7 @@ bool HotUpdateLayer::init() {
     text(1003);  // declared: the notice is that text filled with the size
     notice_->setText(TovaData::getCData()->getTextByIdWithIntValue(
         1003, TovaData::getCData()->updatePackageSize));
-    updateButton_->addTouchEventListener(this, &HotUpdateLayer::update);
+    onTouchEnded(updateButton_, &HotUpdateLayer::update);
     return true;
 }
 
@@ -96,8 +96,8 @@ engine::AssetsManager* HotUpdateLayer::getAssetsManager() {
     return updater().get();
 }
 
-void HotUpdateLayer::update(engine::Ref* /*sender*/, engine::TouchEventType type) {
-    if (type != engine::TouchEventType::Ended || updating_) return;
+void HotUpdateLayer::update(engine::Ref* /*sender*/) {
+    if (updating_) return;
     status_->setText("");
     progress_->setPercent(0);
     progress_->setVisible(true);

@@ -36,7 +36,7 @@ public:
     engine::AssetsManager* getAssetsManager();
     // The update button's handler (the node's per-frame update stays as it is).
     using Screen::update;
-    void update(engine::Ref* sender, engine::TouchEventType type);
+    void update(engine::Ref* sender);
 
     void onProgress(int percent) override;
     void onSuccess() override;

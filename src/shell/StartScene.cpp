@@ -87,7 +87,7 @@ bool StartScene::init() {
     }
 
     if (tapButton_) {
-        tapButton_->addTouchEventListener(this, &StartScene::btnTouch);
+        onTouchEnded(tapButton_, &StartScene::btnTouch);
         if (title) tapButton_->addChild(title);
         // The button fades in untouchable; then the invitation to tap blinks.
         tapButton_->setTouchEnabled(false);
@@ -129,8 +129,7 @@ void StartScene::channelLoginCallback(engine::Ref* token) {
     TovaData::getCData()->channelLoggedIn = true;
 }
 
-void StartScene::btnTouch(engine::Ref* /*sender*/, engine::TouchEventType type) {
-    if (type != engine::TouchEventType::Ended) return;
+void StartScene::btnTouch(engine::Ref* /*sender*/) {
     if (TovaData::getCData()->channelLoggedIn)
         sendChannelRegData(channelToken_);
     else

@@ -38,7 +38,7 @@ public:
 
     // Observer of "opopopopopopop": the channel login is done; the next tap registers it.
     void channelLoginCallback(engine::Ref* token);
-    void btnTouch(engine::Ref* sender, engine::TouchEventType type);
+    void btnTouch(engine::Ref* sender);
     void sendChannelRegData(const std::string& token);
     // Asks for a resource update and leaves for the update or the login scene.
     void JumpToNextScene(float delay);

@@ -103,13 +103,16 @@ GushiNei::~GushiNei() {
         if (rows) rows->release();
 }
 
-bool GushiNei::init() {
-    if (!Screen::init()) return false;
+GushiNei::GushiNei() : Screen(kUses) {
     observe("refresh_gushinei_xiaoguan", &GushiNei::refreshXiaoguan);
     observe("conversation_over_timing_1", &GushiNei::conversationOver);
     observe("MSG_XSYD_10", &GushiNei::guideStep10);
     observe("MSG_XSYD_18", &GushiNei::guideStep18);
     observe("MSG_XSYD_19", &GushiNei::guideStep19);
+}
+
+bool GushiNei::init() {
+    if (!Screen::init()) return false;
 
     TovaData* data = TovaData::getCData();
     zhang_ = data->curZhangId;
@@ -132,7 +135,7 @@ bool GushiNei::init() {
     if (tabs_[0]) tabs_[0]->addTouchEventListener(this, &GushiNei::jiandanTouch);
     if (tabs_[1]) tabs_[1]->addTouchEventListener(this, &GushiNei::kunnanTouch);
     back_ = bind<engine::Button>(kBack);
-    if (back_) back_->addTouchEventListener(this, &GushiNei::fanhuiTouch);
+    if (back_) onTouchEnded(back_, &GushiNei::fanhuiTouch);
     showTabs(0);
 
     // Both tabs share the normal tab's path layout; the anchors are kept as positions in it.
@@ -152,7 +155,7 @@ bool GushiNei::init() {
         guide_ = Xinshouyindao::layOver(
             this, firstStage_,
             [this](engine::Ref* sender, engine::TouchEventType type) {
-                xiaoguanTouch(sender, type);
+                if (type == engine::TouchEventType::Ended) xiaoguanTouch(sender);
             },
             10);
     }
@@ -283,7 +286,7 @@ void GushiNei::drawStage(int mode, const engine::Ref* row, int index, int curren
     engine::Vec2 at;
     if (anchor(guanPos, "stage anchor", at)) button->setPosition(at);
     button->setTouchEnabled(look != Look::Locked);
-    button->addTouchEventListener(this, &GushiNei::xiaoguanTouch);
+    onTouchEnded(button, &GushiNei::xiaoguanTouch);
     path->addChild(button, kStageZ);
     fadeIn(button);
     if (index == 1) firstStage_ = button;
@@ -297,8 +300,7 @@ void GushiNei::kunnanTouch(engine::Ref*, engine::TouchEventType type) {
     if (type == engine::TouchEventType::Ended) updateFbModel(1);
 }
 
-void GushiNei::xiaoguanTouch(engine::Ref* sender, engine::TouchEventType type) {
-    if (type != engine::TouchEventType::Ended) return;
+void GushiNei::xiaoguanTouch(engine::Ref* sender) {
     auto* button = dynamic_cast<engine::Node*>(sender);
     if (!button) return;
     TovaData* data = TovaData::getCData();
@@ -315,8 +317,7 @@ void GushiNei::conversationOver(engine::Ref*) {
     openZhunbei();
 }
 
-void GushiNei::fanhuiTouch(engine::Ref*, engine::TouchEventType type) {
-    if (type != engine::TouchEventType::Ended) return;
+void GushiNei::fanhuiTouch(engine::Ref*) {
     removeFromParentAndCleanup(true);
     engine::NotificationCenter::getInstance()->postNotification("refresh_zhang");
 }
@@ -328,7 +329,7 @@ void GushiNei::refreshXiaoguan(engine::Ref* object) {
 
 void GushiNei::guideStep10(engine::Ref*) {
     Xinshouyindao::lift(this, guide_);
-    if (firstStage_) xiaoguanTouch(firstStage_, engine::TouchEventType::Ended);
+    if (firstStage_) xiaoguanTouch(firstStage_);
 }
 
 void GushiNei::guideStep18(engine::Ref*) {
@@ -336,14 +337,16 @@ void GushiNei::guideStep18(engine::Ref*) {
     Xinshouyindao::lift(this, guide_);
     guide_ = Xinshouyindao::layOver(
         this, back_,
-        [this](engine::Ref* sender, engine::TouchEventType type) { fanhuiTouch(sender, type); },
+        [this](engine::Ref* sender, engine::TouchEventType type) {
+            if (type == engine::TouchEventType::Ended) fanhuiTouch(sender);
+        },
         18);
 }
 
 void GushiNei::guideStep19(engine::Ref*) {
     Xinshouyindao::lift(this, guide_);
     // The back touch removes this layer: nothing of it is used after it.
-    fanhuiTouch(back_, engine::TouchEventType::Ended);
+    fanhuiTouch(back_);
     engine::NotificationCenter::getInstance()->postNotification("MSG_XSYD_20",
                                                                 engine::Integer::create(20));
 }

@@ -28,7 +28,7 @@ public:
     static constexpr int kCurveAnchorCount = 9;
 
     static GushiNei* create();
-    GushiNei() : Screen(kUses) {}
+    GushiNei();
     ~GushiNei() override;
     bool init() override;
 
@@ -37,8 +37,8 @@ public:
 
     void jiandanTouch(engine::Ref* sender, engine::TouchEventType type);
     void kunnanTouch(engine::Ref* sender, engine::TouchEventType type);
-    void xiaoguanTouch(engine::Ref* sender, engine::TouchEventType type);
-    void fanhuiTouch(engine::Ref* sender, engine::TouchEventType type);
+    void xiaoguanTouch(engine::Ref* sender);
+    void fanhuiTouch(engine::Ref* sender);
 
     // The path panel of a mode, where the stage buttons, roads and dots go.
     engine::Layout* pathPanel(int mode) const { return mode == 0 ? paths_[0] : paths_[1]; }

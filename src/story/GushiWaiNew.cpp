@@ -58,12 +58,15 @@ GushiWaiNew* GushiWaiNew::create() {
 
 GushiWaiNew::~GushiWaiNew() = default;
 
+GushiWaiNew::GushiWaiNew() : Screen(kUses) {
+    observe("refresh_zhang", &GushiWaiNew::refreshZhang);
+    observe("MSG_XSYD_9", &GushiWaiNew::guideStep9);
+}
+
 bool GushiWaiNew::init() {
     if (!Screen::init()) return false;
     TovaData* data = TovaData::getCData();
     data->maxZhangId = data->getMaxZhangId();
-    observe("refresh_zhang", &GushiWaiNew::refreshZhang);
-    observe("MSG_XSYD_9", &GushiWaiNew::guideStep9);
 
     if (!buildLayout()) return false;
     list_ = bind(kListXiaojie);
@@ -104,7 +107,9 @@ bool GushiWaiNew::init() {
         engine::Widget* first = list_->getItem(0)->getChildByName("btn_itembg");
         guide_ = Xinshouyindao::layOver(
             this, first,
-            [this](engine::Ref* sender, engine::TouchEventType type) { itemTouch(sender, type); },
+            [this](engine::Ref* sender, engine::TouchEventType type) {
+                if (type == engine::TouchEventType::Ended) itemTouch(sender);
+            },
             8);
     }
     return true;
@@ -149,7 +154,7 @@ void GushiWaiNew::initXiaojieList(int zhang) {
         auto* progress = item->getChildByName<engine::Label>("lab_jindu");
         if (background) {
             background->setTag(jie);
-            background->addTouchEventListener(this, &GushiWaiNew::itemTouch);
+            onTouchEnded(background, &GushiWaiNew::itemTouch);
         }
         if (name) name->setText(rowText(section, "desc"));
         const int total = static_cast<int>(data->getFbJieInfoById(zhang, jie, 0)->count());
@@ -177,8 +182,7 @@ void GushiWaiNew::initXiaojieList(int zhang) {
     }
 }
 
-void GushiWaiNew::itemTouch(engine::Ref* sender, engine::TouchEventType type) {
-    if (type != engine::TouchEventType::Ended) return;
+void GushiWaiNew::itemTouch(engine::Ref* sender) {
     auto* button = dynamic_cast<engine::Node*>(sender);
     if (!button) return;
     TovaData::getCData()->curJieId = button->getTag();

@@ -20,14 +20,14 @@ class GushiWaiNew : public Screen<GlobeLayer> {
 public:
     static const ScreenUses kUses;
     static GushiWaiNew* create();
-    GushiWaiNew() : Screen(kUses) {}
+    GushiWaiNew();
     ~GushiWaiNew() override;
     bool init() override;
 
     // Refills the section list for chapter `zhang`.
     void initXiaojieList(int zhang);
     void pageViewEvent(engine::Ref* sender, engine::PageViewEventType type);
-    void itemTouch(engine::Ref* sender, engine::TouchEventType type);
+    void itemTouch(engine::Ref* sender);
     void prevTouch(engine::Ref* sender, engine::TouchEventType type);
     void nextTouch(engine::Ref* sender, engine::TouchEventType type);
 

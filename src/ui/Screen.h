@@ -4,20 +4,26 @@
 // the one way it does so.
 //
 // A screen
-//   - declares, once, the layout it loads, the widget paths it binds and the interface texts it
-//     shows (a ScreenUses, next to the class);
+//   - declares, once, each widget it binds as a constant carrying the widget's path and kind
+//     (WidgetAt<engine::Button> kOk{"img_zhong/Btn_ok"}), and lists those constants, the layout
+//     it loads, the rows of its lists with the widgets in a row, and the interface texts it shows
+//     in a ScreenUses next to the class;
 //   - derives from Screen<GlobeLayer> (or Screen<HeartbeatLayer> for one that keeps the
 //     connection alive) and hands its declaration to the base;
-//   - in init() calls buildLayout(), then bind<>() for each widget, by the path of names from the
-//     layout root that the declaration lists ("img_zhong/Btn_login": "Btn_login" searched depth
-//     first under "img_zhong", which is searched depth first under the root);
-//   - observes notifications with observe(); they are removed when the screen goes;
+//   - observes notifications with observe() in its constructor; they are removed when it goes;
+//   - in init() calls buildLayout() (and returns false when it fails: the screen is then not
+//     made), then bind(k) for each widget, bindIn(row, k) for a widget in a list row, and
+//     onTouchEnded(k, handler) for what is tapped. A path is a path of names from the layout root
+//     (or the row): "img_zhong/Btn_login" is "Btn_login" searched depth first under "img_zhong",
+//     which is searched depth first under the root;
 //   - shows interface texts with text(id).
 //
 // A widget that is missing, of another kind, or not declared logs one line naming the screen, the
-// layout and the path, and bind() returns null: the screen goes on without it (every use of a
-// bound widget checks for null). The content test walks every declaration of screenUses()
-// against the layouts in content/ and the text table, so such a line never reaches a player.
+// layout and the path, and bind() answers a stand-in of the declared kind: hidden, untouchable and
+// on no layout, so the screen's code never checks for null and the guide lays no overlay over it.
+// The content checker (shell/ContentCheck.h), which the content test runs, holds every declaration
+// of screenUses() against the layouts in content/ and the text table, so such a line never reaches
+// a player.
 //
 // Example (MotaiDialog here and the entry-flow screens of src/shell/ follow it):
 //
@@ -26,27 +32,31 @@
 //     public:
 //         static const ScreenUses kUses;
 //         static Hello* create() { return engine::createAutoreleased<Hello>(); }
-//         Hello() : Screen(kUses) {}
+//         Hello();
 //         bool init() override;
 //     private:
-//         void okTouch(engine::Ref* sender, engine::TouchEventType type);
+//         void okTouch(engine::Ref* sender);
 //         void refresh(engine::Ref* object);
 //         engine::Label* title_ = nullptr;
 //     };
 //
 //     // Hello.cpp
+//     namespace {
+//     constexpr WidgetAt<engine::Label> kTitle{"img_zhong/Lab_title"};
+//     constexpr WidgetAt<engine::Button> kOk{"img_zhong/Btn_ok"};
+//     }  // namespace
 //     const ScreenUses Hello::kUses = {
 //         "Hello", "hello/hello.csb",
-//         {{"img_zhong/Lab_title", WidgetKind::Label}, {"img_zhong/Btn_ok", WidgetKind::Button}},
+//         {kTitle, kOk},
 //         {1001},  // interface texts
 //         {},      // layout animations it plays
 //     };
+//     Hello::Hello() : Screen(kUses) { observe("refresh_hello", &Hello::refresh); }
 //     bool Hello::init() {
 //         if (!Screen::init() || !buildLayout()) return false;
-//         title_ = bind<engine::Label>("img_zhong/Lab_title");
-//         if (title_) title_->setText(text(1001));
-//         onTouchEnded("img_zhong/Btn_ok", &Hello::okTouch);
-//         observe("refresh_hello", &Hello::refresh);
+//         title_ = bind(kTitle);
+//         title_->setText(text(1001));
+//         onTouchEnded(kOk, &Hello::okTouch);
 //         return true;
 //     }
 //

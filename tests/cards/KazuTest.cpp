@@ -297,7 +297,7 @@ TEST_F(KazuTest, TappingACardOpensItsDetailAndAnEmptySlotDoesNothing) {
     ASSERT_TRUE(engine::TouchDispatcher::getInstance()->tapWidget(editor->getOneBtnBySeq(2)));
     ASSERT_NE(CardDetail::shown(), nullptr);
     EXPECT_EQ(label("Image_bg/Lab_attack"), "200");
-    CardDetail::shown()->rootTouch(nullptr, engine::TouchEventType::Ended);
+    CardDetail::shown()->rootTouch(nullptr);
     ASSERT_EQ(CardDetail::shown(), nullptr);
     ASSERT_TRUE(engine::TouchDispatcher::getInstance()->tapWidget(editor->deckSlot(0)));
     ASSERT_NE(CardDetail::shown(), nullptr);

@@ -375,7 +375,7 @@ TEST_F(RendererTest, TheGuidesMaskDarkensAllButTheHoleOverItsButton) {
     EXPECT_NE(pixel(200, 300), bare);
     // The hint line opens the hole: the button shows as it is (under the tap target, which is
     // taken away here), the rest stays veiled.
-    for (int line = 0; line < 2; ++line) overlay->bigBtnTouch(nullptr, TouchEventType::Ended);
+    for (int line = 0; line < 2; ++line) overlay->bigBtnTouch(nullptr);
     frames(1);
     Widget* target = Widget::findWidget(overlay->layoutRoot(), "myname");
     ASSERT_NE(target, nullptr);

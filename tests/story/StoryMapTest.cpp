@@ -6,6 +6,8 @@
 #include "friends/Haoyouxuanze.h"
 #include "guide/Xinshouyindao.h"
 #include "home/Shouye.h"
+#include "scene/ClippingNode.h"
+#include "scene/DrawNode.h"
 #include "shell/MainScene.h"
 #include "story/ConversationLayer.h"
 #include "story/GushiNei.h"
@@ -339,6 +341,38 @@ TEST_F(StoryMapTest, ARefreshAfterTheBattleRedrawsTheModeItNames) {
     EXPECT_EQ(data->fbMode, 1);
     EXPECT_EQ(stageLooks(stages, 1)[2], "3:putong_1.png");
     EXPECT_TRUE(stages->pathPanel(0)->getChildren().empty());
+}
+
+// Step 8 darkens the window around a fixed point, higher on the taller window; the first section
+// row, which the hint names and which takes the tap, must lie in that hole on both.
+TEST_F(StoryMapTest, TheFirstSectionLiesInTheGuidesHoleOnBothWindowHeights) {
+    for (float height : {960.0f, 1136.0f}) {
+        SCOPED_TRACE(height);
+        engine::Director::getInstance()->setFrameSize(640, height);
+        data->isXinshou = true;
+        GushiWaiNew* map = openChapterMap();
+        auto* step8 = dynamic_cast<Xinshouyindao*>(map->guideOverlay());
+        ASSERT_NE(step8, nullptr);
+        auto* mask = dynamic_cast<engine::ClippingNode*>(
+            step8->layoutRoot()->getChildByTag(Xinshouyindao::kMaskTag));
+        ASSERT_NE(mask, nullptr);
+        auto* stencil = dynamic_cast<engine::DrawNode*>(mask->getStencil());
+        ASSERT_NE(stencil, nullptr);
+        const std::vector<engine::Vec2>& corners = stencil->getPrimitives().at(0).points;
+        const engine::Rect hole(corners[0].x, corners[0].y, corners[2].x - corners[0].x,
+                                corners[2].y - corners[0].y);
+        engine::Widget* row = map->sectionList()->getItem(0);
+        ASSERT_NE(row, nullptr);
+        engine::Widget* button = engine::Widget::findWidget(row, "btn_itembg");
+        ASSERT_NE(button, nullptr);
+        const engine::Vec2 centre = button->convertToWorldSpaceAR(engine::Vec2());
+        EXPECT_TRUE(hole.containsPoint(centre))
+            << "row at (" << centre.x << ", " << centre.y << "), hole " << hole.getMinX() << ".."
+            << hole.getMaxX() << " x " << hole.getMinY() << ".." << hole.getMaxY();
+        map->removeFromParent();
+        step(1);
+    }
+    engine::Director::getInstance()->setFrameSize(640, 960);
 }
 
 TEST_F(StoryMapTest, GuideFromTheFirstSectionToTheEnhanceTab) {

@@ -100,7 +100,7 @@ TEST_F(RewardsTest, ADiamondPurchaseIsCreditedOnceAndAnimated) {
     engine::NotificationCenter::getInstance()->postNotification(
         "sdkPaySuccess", engine::Integer::create(package.id));
     seconds(1);
-    const std::string log = server.log();
+    const std::string log = server.logSoFar();
     size_t reports = 0;
     for (size_t at = log.find("cmd=351"); at != std::string::npos; at = log.find("cmd=351", at + 1))
         ++reports;

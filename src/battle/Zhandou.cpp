@@ -370,7 +370,7 @@ void Zhandou::playerxuetiaoReduce() {
 }
 
 void Zhandou::drainPlayerHp(float /*dt*/) {
-    if (!hpBar_ || hpBar_->getPercent() <= hpTarget_) {
+    if (hpBar_->getPercent() <= hpTarget_) {
         unschedule("hp_drain");
         return;
     }
@@ -496,7 +496,7 @@ void Zhandou::startOpening(engine::Ref* /*object*/) {
             })));
         friendPanel_->runAction(engine::MoveTo::create(0.4f, friendHome_));
     };
-    if (!bottomPanel_) {
+    if (isStandIn(bottomPanel_)) {  // it runs no action: on at once
         swingIn();
         return;
     }

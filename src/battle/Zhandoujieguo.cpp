@@ -198,7 +198,7 @@ void Zhandoujieguo::replyTimedOut(float /*dt*/) {
 }
 
 void Zhandoujieguo::playEntrance() {
-    if (!victory_) {
+    if (isStandIn(victory_)) {  // it runs no action: on at once
         playPrizeAni();
         return;
     }
@@ -215,13 +215,13 @@ void Zhandoujieguo::playEntrance() {
                                                  engine::ScaleTo::create(1.5f, scale * 1.2f),
                                                  engine::ScaleTo::create(1.5f, scale)))));
                 lootTitle_->runAction(engine::FadeIn::create(0.5f));
-                if (lootBackdrop_)
+                if (!isStandIn(lootBackdrop_))  // a stand-in runs no action
                     lootBackdrop_->runAction(engine::Sequence::create(
                         engine::FadeIn::create(0.5f), call([this] { playPrizeAni(); })));
                 else
                     playPrizeAni();
             };
-            if (star_)
+            if (!isStandIn(star_))
                 star_->runAction(engine::Sequence::create(
                     engine::EaseBackOut::create(engine::ScaleTo::create(0.6f, 1)),
                     call(afterStar)));
@@ -257,7 +257,7 @@ void Zhandoujieguo::playPrizeAni() {
         icon->setPosition(anchors_[k]);
         icon->setOpacity(0);
         icon->setScale(5);
-        if (prizePanel_)
+        if (!isStandIn(prizePanel_))
             prizePanel_->addChild(icon);
         else
             addChild(icon);

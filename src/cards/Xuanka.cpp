@@ -19,16 +19,16 @@ namespace tova {
 
 namespace {
 
-const char* const kAll = "img_zhong/image_tou/Btn_all";
-const char* const kDan = "img_zhong/image_tou/Btn_dan";
-const char* const kDanGroup = "img_zhong/image_tou/Btn_dan/Image_group";
-const char* const kConfirm = "img_zhong/panel_zhong/btn_queding";
-const char* const kTitle = "img_zhong/panel_zhong/img_shang/img_shuoming";
-const char* const kCount = "img_zhong/panel_zhong/img_xia";
-const char* const kChosen = "img_zhong/panel_zhong/img_xia/lab_xuanzeshu";
-const char* const kCost = "img_zhong/panel_zhong/img_xia/lab_cost";
-const char* const kScroll = "img_zhong/panel_zhong/ScrollView_card";
-const char* const kBack = "img_zhong/img_fanhui/Btn_fanhui";
+constexpr WidgetAt<engine::Button> kAll{"img_zhong/image_tou/Btn_all"};
+constexpr WidgetAt<engine::Button> kDan{"img_zhong/image_tou/Btn_dan"};
+constexpr WidgetAt<engine::ImageView> kDanGroup{"img_zhong/image_tou/Btn_dan/Image_group"};
+constexpr WidgetAt<engine::Button> kConfirm{"img_zhong/panel_zhong/btn_queding"};
+constexpr WidgetAt<engine::ImageView> kTitle{"img_zhong/panel_zhong/img_shang/img_shuoming"};
+constexpr WidgetAt<engine::ImageView> kCount{"img_zhong/panel_zhong/img_xia"};
+constexpr WidgetAt<engine::Label> kChosen{"img_zhong/panel_zhong/img_xia/lab_xuanzeshu"};
+constexpr WidgetAt<engine::Label> kCost{"img_zhong/panel_zhong/img_xia/lab_cost"};
+constexpr WidgetAt<engine::ScrollView> kScroll{"img_zhong/panel_zhong/ScrollView_card"};
+constexpr WidgetAt<engine::Button> kBack{"img_zhong/img_fanhui/Btn_fanhui"};
 constexpr int kMaxMaterials = 10;
 constexpr int kCardsPerScreen = 30;
 constexpr float kHeadCardSize = 100;
@@ -47,16 +47,16 @@ const ScreenUses Xuanka::kUses = {
     "Xuanka",
     "kapaixuanze/kapaixuanze.csb",
     {
-        {kAll, WidgetKind::Button},
-        {kDan, WidgetKind::Button},
-        {kDanGroup, WidgetKind::ImageView},
-        {kConfirm, WidgetKind::Button},
-        {kTitle, WidgetKind::ImageView},
-        {kCount, WidgetKind::ImageView},
-        {kChosen, WidgetKind::Label},
-        {kCost, WidgetKind::Label},
-        {kScroll, WidgetKind::ScrollView},
-        {kBack, WidgetKind::Button},
+        kAll,
+        kDan,
+        kDanGroup,
+        kConfirm,
+        kTitle,
+        kCount,
+        kChosen,
+        kCost,
+        kScroll,
+        kBack,
     },
     {},
     {},
@@ -78,22 +78,21 @@ bool Xuanka::init() {
         backdrop->setZOrder(1);
         touchGroup()->addWidget(backdrop);
     }
-    all_ = bind<engine::Button>(kAll);
-    dan_ = bind<engine::Button>(kDan);
-    danGroup_ = bind<engine::ImageView>(kDanGroup);
-    confirm_ = bind<engine::Button>(kConfirm);
-    title_ = bind<engine::ImageView>(kTitle);
-    countPanel_ = bind<engine::ImageView>(kCount);
-    chosen_ = bind<engine::Label>(kChosen);
-    cost_ = bind<engine::Label>(kCost);
-    scroll_ = bind<engine::ScrollView>(kScroll);
-    if (engine::Button* back = bind<engine::Button>(kBack))
-        back->addTouchEventListener(this, &Xuanka::fanhuiTouch);
-    if (all_) all_->addTouchEventListener(this, &Xuanka::allTouch);
-    if (dan_) dan_->addTouchEventListener(this, &Xuanka::danTouch);
+    all_ = bind(kAll);
+    dan_ = bind(kDan);
+    danGroup_ = bind(kDanGroup);
+    confirm_ = bind(kConfirm);
+    title_ = bind(kTitle);
+    countPanel_ = bind(kCount);
+    chosen_ = bind(kChosen);
+    cost_ = bind(kCost);
+    scroll_ = bind(kScroll);
+    if (engine::Button* back = bind(kBack)) back->addTouchEventListener(this, &Xuanka::fanhuiTouch);
+    all_->addTouchEventListener(this, &Xuanka::allTouch);
+    dan_->addTouchEventListener(this, &Xuanka::danTouch);
 
-    if (chosen_) chosen_->setText(std::to_string(kMaxMaterials - capacity_));
-    if (cost_) cost_->setText("-");
+    chosen_->setText(std::to_string(kMaxMaterials - capacity_));
+    cost_->setText("-");
     initCardList();
     showGroup(kAllGroups);
     return true;
@@ -125,7 +124,6 @@ void Xuanka::initCardList() {
 }
 
 void Xuanka::layOutGrid() {
-    if (!scroll_) return;
     // Five columns, rows 1.3 card heights apart, the first card's centre 55 below the top. The
     // area is a screen for every 30 cards, and at least as tall as the rows need, so that the
     // last row can be scrolled to whatever the card's size.
@@ -154,7 +152,6 @@ std::vector<TovaCardBtn*> Xuanka::shownButtons() const {
 }
 
 void Xuanka::showGroup(int group) {
-    if (!scroll_) return;
     for (TovaCardBtn* button : buttons_)
         if (button->getParent()) button->removeFromParentAndCleanup(false);
     size_t place = 0;
@@ -166,13 +163,12 @@ void Xuanka::showGroup(int group) {
     if (group == kAllGroups) {
         loadFrames(all_, "fenye1.png", "", "fenye2.png");
         loadFrames(dan_, "fenye2.png", "", "fenye2.png");
-        if (danGroup_) danGroup_->loadTexture("group_1.png", engine::TextureSource::Frame);
+        danGroup_->loadTexture("group_1.png", engine::TextureSource::Frame);
     } else {
         loadFrames(all_, "fenye2.png", "", "fenye2.png");
         loadFrames(dan_, "fenye3.png", "", "fenye1.png");
-        if (danGroup_)
-            danGroup_->loadTexture("group_" + std::to_string(group) + ".png",
-                                   engine::TextureSource::Frame);
+        danGroup_->loadTexture("group_" + std::to_string(group) + ".png",
+                               engine::TextureSource::Frame);
     }
 }
 
@@ -207,9 +203,9 @@ void Xuanka::touchEvent(engine::Ref* sender, engine::TouchEventType type) {
 }
 
 void Xuanka::updateSelectedCardInfo() {
-    if (countPanel_ && countPanel_->isVisible()) {
-        if (chosen_) chosen_->setText(std::to_string(kMaxMaterials - capacity_));
-        if (cost_) cost_->setText("-");
+    if (countPanel_->isVisible()) {
+        chosen_->setText(std::to_string(kMaxMaterials - capacity_));
+        cost_->setText("-");
     }
     const bool full = capacity_ == 0;
     for (TovaCardBtn* button : buttons_) {
@@ -230,9 +226,9 @@ std::vector<int> Xuanka::markedSeqs(size_t count) const {
 
 void Xuanka::refreshCommon(const char* title, bool showCount, int preselectedSeq, int guideStep,
                            const char* guideNotification) {
-    if (title_) title_->loadTexture(title, engine::TextureSource::Frame);
-    if (countPanel_) countPanel_->setVisible(showCount);
-    if (confirm_) confirm_->addTouchEventListener(this, &Xuanka::quedingTouch);
+    title_->loadTexture(title, engine::TextureSource::Frame);
+    countPanel_->setVisible(showCount);
+    confirm_->addTouchEventListener(this, &Xuanka::quedingTouch);
     for (size_t i = 0; i < buttons_.size(); ++i)
         if (preselectedSeq != -1 && candidates_[i].seq == preselectedSeq) toggle(buttons_[i]);
     if (guideStep && TovaData::getCData()->isXinshou && !buttons_.empty()) {
@@ -254,7 +250,7 @@ void Xuanka::addGuide(engine::Widget* target, int step) {
 void Xuanka::guideSelectFirst(engine::Ref*) {
     if (buttons_.empty()) return;
     if (!isMarked(buttons_.front())) toggle(buttons_.front());
-    if (confirm_) addGuide(confirm_, guideStep_ + 1);
+    addGuide(confirm_, guideStep_ + 1);
 }
 
 void Xuanka::guideConfirm(engine::Ref*) {

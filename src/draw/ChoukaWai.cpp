@@ -10,8 +10,8 @@
 namespace tova {
 
 namespace {
-const char* const kCoinsPath = "img_zhong/Image_di/Lab_guanggao";
-const char* const kOffersPath = "img_zhong/ListView_chouka";
+constexpr WidgetAt<engine::Label> kCoins{"img_zhong/Image_di/Lab_guanggao"};
+constexpr WidgetAt<engine::ListView> kOfferList{"img_zhong/ListView_chouka"};
 }  // namespace
 
 void ChoukaWai::sendDraw(int multiMode, int kind) {
@@ -26,8 +26,8 @@ const ScreenUses ChoukaWai::kUses = {
     "ChoukaWai",
     "choukawai/choukawai.csb",
     {
-        {kCoinsPath, WidgetKind::Label},
-        {kOffersPath, WidgetKind::ListView},
+        kCoins,
+        kOfferList,
     },
     {1020},
     {},
@@ -49,25 +49,21 @@ ChoukaWai::ChoukaWai() : Screen(kUses) {
 
 bool ChoukaWai::init() {
     if (!Screen::init() || !buildLayout()) return false;
-    coins_ = bind<engine::Label>(kCoinsPath);
-    if (coins_) {
-        coins_->setColor(engine::Color3B(255, 255, 255));
-        const float width = layoutRoot() ? layoutRoot()->getSize().width : 0;
-        coins_->setSize(engine::Size(width * 1.5f, coins_->getSize().height));
-    }
-    offers_ = bind<engine::ListView>(kOffersPath);
-    if (offers_) {
-        int tag = 0;
-        for (engine::Widget* item : offers_->getItems()) {
-            item->setTag(tag++);
-            item->addTouchEventListener(this, &ChoukaWai::choukaTouch);
-        }
+    coins_ = bind(kCoins);
+    coins_->setColor(engine::Color3B(255, 255, 255));
+    const float width = layoutRoot() ? layoutRoot()->getSize().width : 0;
+    coins_->setSize(engine::Size(width * 1.5f, coins_->getSize().height));
+    offers_ = bind(kOfferList);
+    int tag = 0;
+    for (engine::Widget* item : offers_->getItems()) {
+        item->setTag(tag++);
+        item->addTouchEventListener(this, &ChoukaWai::choukaTouch);
     }
     TovaData* data = TovaData::getCData();
     data->playMusicChouka();
     refreshCoins();
 
-    engine::Widget* lastOffer = offers_ ? offers_->getItem(3) : nullptr;
+    engine::Widget* lastOffer = offers_->getItem(3);
     if (data->isXinshou && lastOffer) {
         Xinshouyindao::layOver(
             this, lastOffer,
@@ -79,9 +75,8 @@ bool ChoukaWai::init() {
 
 void ChoukaWai::refreshCoins() {
     const BaseInfo* base = TovaData::getCData()->playerInfo->baseInfo;
-    if (coins_)
-        coins_->setText(
-            TovaData::getCData()->getTextByIdWithIntValue(1020, base ? base->friendcoin : 0));
+    coins_->setText(
+        TovaData::getCData()->getTextByIdWithIntValue(1020, base ? base->friendcoin : 0));
 }
 
 void ChoukaWai::choukaTouch(engine::Ref* sender, engine::TouchEventType type) {

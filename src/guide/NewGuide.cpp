@@ -17,12 +17,15 @@ namespace {
 // The pages' pictures are drawn for this window; larger windows scale the page up.
 const engine::Size kPictureSize(750, 1334);
 
+constexpr WidgetAt<engine::Button> kPage{"Button_Img"};
+constexpr WidgetAt<engine::ImageView> kPicture{"Button_Img/Image_bg"};
+constexpr WidgetAt<engine::ImageView> kArrow{"Button_Img/Image_next"};
+constexpr WidgetAt<engine::ImageView> kEye{"Button_Img/Image_yan"};    // the fourth page
+constexpr WidgetAt<engine::ImageView> kStar{"Button_Img/Image_star"};  // the fifth page
+constexpr WidgetAt<engine::ImageView> kClosing{"Image_bg_guodu"};      // the fifth page
+
 ScreenUses pageUses(const char* screen, const char* layout, std::vector<WidgetUse> extra = {}) {
-    std::vector<WidgetUse> widgets = {
-        {"Button_Img", WidgetKind::Button},
-        {"Button_Img/Image_bg", WidgetKind::ImageView},
-        {"Button_Img/Image_next", WidgetKind::ImageView},
-    };
+    std::vector<WidgetUse> widgets = {kPage, kPicture, kArrow};
     widgets.insert(widgets.end(), extra.begin(), extra.end());
     return ScreenUses{screen, layout, std::move(widgets), {}, {}};
 }
@@ -37,11 +40,9 @@ Page* createPage() {
 const ScreenUses NewGuide::kUses = pageUses("NewGuide", "newguide/newguide_1.csb");
 const ScreenUses NewGuideTwo::kUses = pageUses("NewGuideTwo", "newguide/newguide_2.csb");
 const ScreenUses NewGuideThree::kUses = pageUses("NewGuideThree", "newguide/newguide_3.csb");
-const ScreenUses NewGuideFour::kUses = pageUses("NewGuideFour", "newguide/newguide_4.csb",
-                                                {{"Button_Img/Image_yan", WidgetKind::ImageView}});
-const ScreenUses NewGuideFive::kUses = pageUses(
-    "NewGuideFive", "newguide/newguide_5.csb",
-    {{"Button_Img/Image_star", WidgetKind::ImageView}, {"Image_bg_guodu", WidgetKind::ImageView}});
+const ScreenUses NewGuideFour::kUses = pageUses("NewGuideFour", "newguide/newguide_4.csb", {kEye});
+const ScreenUses NewGuideFive::kUses =
+    pageUses("NewGuideFive", "newguide/newguide_5.csb", {kStar, kClosing});
 
 engine::Scene* NewGuide::scene() {
     engine::Scene* scene = engine::Scene::create();
@@ -58,25 +59,22 @@ NewGuide::~NewGuide() = default;
 
 bool NewGuide::init() {
     if (!Screen::init() || !buildLayout()) return false;
-    buttonImg_ = bind<engine::Button>("Button_Img");
-    picture_ = bind<engine::ImageView>("Button_Img/Image_bg");
-    arrow_ = bind<engine::ImageView>("Button_Img/Image_next");
-    onTouchEnded("Button_Img", &NewGuide::pageTouch);
+    buttonImg_ = onTouchEnded(kPage, &NewGuide::pageTouch);
+    picture_ = bind(kPicture);
+    arrow_ = bind(kArrow);
     observe("to_root_scene", &NewGuide::toRootScene);
 
     const engine::Size window = engine::Director::getInstance()->getWinSize();
     if (engine::Widget* root = layoutRoot()) root->setSize(window);
-    if (buttonImg_) {
-        buttonImg_->setPosition(window.width / 2, window.height / 2);
-        if (window.width > kPictureSize.width && window.height > kPictureSize.height)
-            buttonImg_->setScale(window.width / kPictureSize.width,
-                                 window.height / kPictureSize.height);
-        // The page takes its tap only once the arrow is there.
-        buttonImg_->setTouchEnabled(false);
-        buttonImg_->setOpacity(0);
-        buttonImg_->runAction(engine::FadeIn::create(0.5f));
-    }
-    if (arrow_) arrow_->setOpacity(0);
+    buttonImg_->setPosition(window.width / 2, window.height / 2);
+    if (window.width > kPictureSize.width && window.height > kPictureSize.height)
+        buttonImg_->setScale(window.width / kPictureSize.width,
+                             window.height / kPictureSize.height);
+    // The page takes its tap only once the arrow is there.
+    buttonImg_->setTouchEnabled(false);
+    buttonImg_->setOpacity(0);
+    buttonImg_->runAction(engine::FadeIn::create(0.5f));
+    arrow_->setOpacity(0);
     if (picture_) {
         picture_->setOpacity(0);
         picture_->runAction(engine::Sequence::create(
@@ -92,7 +90,7 @@ void NewGuide::toRootScene(engine::Ref*) {
 }
 
 bool NewGuide::isWaitingForTap() const {
-    return !leaving_ && buttonImg_ && buttonImg_->isTouchEnabled();
+    return !leaving_ && buttonImg_->isTouchEnabled();
 }
 
 void NewGuide::pictureShown() {
@@ -100,10 +98,8 @@ void NewGuide::pictureShown() {
 }
 
 void NewGuide::showArrow() {
-    auto takeTaps = [this] {
-        if (buttonImg_) buttonImg_->setTouchEnabled(true);
-    };
-    if (!arrow_) {
+    auto takeTaps = [this] { buttonImg_->setTouchEnabled(true); };
+    if (isStandIn(arrow_)) {  // it runs no action: on at once
         takeTaps();
         return;
     }
@@ -123,7 +119,7 @@ void NewGuide::pageTouch(engine::Ref* /*sender*/) {
     // One tap turns the page: a second one while it fades would add a second next page.
     if (leaving_) return;
     leaving_ = true;
-    if (buttonImg_) buttonImg_->setTouchEnabled(false);
+    buttonImg_->setTouchEnabled(false);
     leave();
 }
 
@@ -149,7 +145,7 @@ void NewGuide::leave() {
         }
         replaceWith(page, kFirstPageTag + page_);
     };
-    if (buttonImg_) {
+    if (!isStandIn(buttonImg_)) {  // a stand-in runs no action
         buttonImg_->runAction(engine::Sequence::create(engine::FadeOut::create(1.0f),
                                                        engine::CallFunc::create(next)));
     } else {
@@ -188,13 +184,13 @@ NewGuideFour::~NewGuideFour() = default;
 
 bool NewGuideFour::init() {
     if (!NewGuide::init()) return false;
-    eye_ = bind<engine::ImageView>("Button_Img/Image_yan");
-    if (eye_) eye_->setOpacity(0);
+    eye_ = bind(kEye);
+    eye_->setOpacity(0);
     return true;
 }
 
 void NewGuideFour::pictureShown() {
-    if (!eye_) {
+    if (isStandIn(eye_)) {  // it runs no action: on at once
         showArrow();
         return;
     }
@@ -209,25 +205,21 @@ NewGuideFive::~NewGuideFive() = default;
 
 bool NewGuideFive::init() {
     if (!NewGuide::init()) return false;
-    star_ = bind<engine::ImageView>("Button_Img/Image_star");
-    closing_ = bind<engine::ImageView>("Image_bg_guodu");
-    if (star_) {
-        star_->setOpacity(0);
-        star_->runAction(engine::RepeatForever::create(
-            engine::Sequence::create(engine::FadeIn::create(1.5f), engine::FadeOut::create(1.5f))));
-    }
-    if (closing_) {
-        const engine::Size window = engine::Director::getInstance()->getWinSize();
-        closing_->setPosition(window.width / 2, window.height / 2);
-        closing_->setVisible(true);
-        closing_->setOpacity(0);
-    }
+    star_ = bind(kStar);
+    closing_ = bind(kClosing);
+    star_->setOpacity(0);
+    star_->runAction(engine::RepeatForever::create(
+        engine::Sequence::create(engine::FadeIn::create(1.5f), engine::FadeOut::create(1.5f))));
+    const engine::Size window = engine::Director::getInstance()->getWinSize();
+    closing_->setPosition(window.width / 2, window.height / 2);
+    closing_->setVisible(true);
+    closing_->setOpacity(0);
     return true;
 }
 
 void NewGuideFive::leave() {
     auto createCharacter = [this] { replaceWith(CreateChar::create(), engine::kNodeTagInvalid); };
-    if (closing_) {
+    if (!isStandIn(closing_)) {  // a stand-in runs no action
         closing_->runAction(engine::Sequence::create(engine::FadeIn::create(1.5f),
                                                      engine::CallFunc::create(createCharacter)));
     } else {

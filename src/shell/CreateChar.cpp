@@ -76,7 +76,7 @@ void CreateChar::createCharCallback(engine::Ref* /*sender*/) {
 }
 
 void CreateChar::sendCreateCharData() {
-    const std::string name = name_ ? name_->getText() : "";
+    const std::string name = name_->getText();
     if (name.empty()) {
         CustomPop::show(text(1019).c_str(), 0);
         return;

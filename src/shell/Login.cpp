@@ -110,7 +110,7 @@ bool Login::init() {
     onTouchEnded(kBtnLogin, &Login::loginCallback);
     onTouchEnded(kBtnFastlogin, &Login::fastloginCallback);
     version_ = bind(kLabVer);
-    if (password_) version_->setFontSize(0.8f * password_->getFontSize());
+    version_->setFontSize(0.8f * password_->getFontSize());
     version_->setText(text(1037, std::string("1.2.3")));
     shiftWithKeyboard(this, username_, kKeyboardShift);
     shiftWithKeyboard(this, password_, kKeyboardShift);
@@ -135,8 +135,8 @@ std::string Login::fastLoginAccount(std::time_t seed) {
 }
 
 void Login::loginCallback(engine::Ref* /*sender*/) {
-    const std::string name = username_ ? username_->getText() : "";
-    const std::string password = password_ ? password_->getText() : "";
+    const std::string name = username_->getText();
+    const std::string password = password_->getText();
     RememberedAccount::remember(name, password);
     sendLoginData();
 }
@@ -165,8 +165,8 @@ void Login::refreshLoginInfo(engine::Ref* /*object*/) {
 }
 
 void Login::sendLoginData() {
-    const std::string name = username_ ? username_->getText() : "";
-    const std::string password = password_ ? password_->getText() : "";
+    const std::string name = username_->getText();
+    const std::string password = password_->getText();
     if (name.empty() || password.empty()) {
         CustomPop::show(text(1045).c_str(), 0);
         return;

@@ -61,9 +61,9 @@ void Register::cancelCallback(engine::Ref* /*sender*/) {
 }
 
 void Register::sendRegData() {
-    const std::string name = username_ ? username_->getText() : "";
-    const std::string password = password_ ? password_->getText() : "";
-    const std::string confirm = confirm_ ? confirm_->getText() : "";
+    const std::string name = username_->getText();
+    const std::string password = password_->getText();
+    const std::string confirm = confirm_->getText();
     if (name.empty() || password.empty() || confirm.empty() || confirm != password) {
         CustomPop::show(text(confirm != password ? 1033 : 1032).c_str(), 0);
         return;

@@ -94,7 +94,7 @@ bool StartScene::init() {
         tapButton_->runAction(engine::Sequence::create(
             engine::FadeIn::create(1.0f), engine::CallFunc::create([this] {
                 tapButton_->setTouchEnabled(true);
-                if (!tapBackground_ || tapBackground_->getActionByTag(kBlinkTag)) return;
+                if (tapBackground_->getActionByTag(kBlinkTag)) return;
                 for (engine::Widget* blinking : {static_cast<engine::Widget*>(tapBackground_),
                                                  static_cast<engine::Widget*>(tapLabel_)}) {
                     if (!blinking) continue;

@@ -84,7 +84,7 @@ bool Xuanfu::init() {
     list_->setTouchEnabled(false);
 
     servers_ = data->serverList;
-    for (size_t i = 0; i < servers_.size() && list_; ++i) {
+    for (size_t i = 0; i < servers_.size(); ++i) {
         engine::Layout* item = engine::Layout::create();
         engine::Button* entry = engine::Button::create();
         entry->loadTextures("serverbg.png", "serverbg.png", "", engine::TextureSource::Frame);

@@ -119,11 +119,11 @@ void ConversationLayer::showLine(size_t index) {
 }
 
 std::string ConversationLayer::shownName() const {
-    return name_ ? name_->getText() : "";
+    return name_->getText();
 }
 
 std::string ConversationLayer::shownContent() const {
-    return content_ ? content_->getText() : "";
+    return content_->getText();
 }
 
 void ConversationLayer::diTouch(engine::Ref*) {

@@ -27,15 +27,19 @@ namespace {
 const char* const kLayout = "gushi1/gushi1.csb";
 const char* const kBackdrop = "mohubeijing/mohubeijing_gushi.csb";
 const char* const kPathRoot = "img_di/panel_jiandan/img_jiandan_jieditu/panle_lujing/";
-const char* const kPanel[2] = {"img_di/panel_jiandan", "img_di/panel_kunnan"};
-const char* const kPath[2] = {"img_di/panel_jiandan/img_jiandan_jieditu/panle_lujing",
-                              "img_di/panel_kunnan/img_kunnan_jieditu/panle_lujing"};
-const char* const kMap[2] = {"img_di/panel_jiandan/img_jiandan_jieditu/img_jiandan_jieditu_di",
-                             "img_di/panel_kunnan/img_kunnan_jieditu/img_kunnan_jieditu_di"};
-const char* const kDescription[2] = {"img_di/panel_jiandan/img_shuomingdi/lab_shuoming",
-                                     "img_di/panel_kunnan/img_shuomingdi/lab_shuoming"};
-const char* const kTab[2] = {"img_di/image_tou/Btn_jiandan", "img_di/image_tou/Btn_kunnan"};
-const char* const kBack = "img_di/img_fanhui/Btn_fanhui";
+constexpr WidgetAt<engine::Layout> kPanel[2] = {{"img_di/panel_jiandan"}, {"img_di/panel_kunnan"}};
+constexpr WidgetAt<engine::Layout> kPath[2] = {
+    {"img_di/panel_jiandan/img_jiandan_jieditu/panle_lujing"},
+    {"img_di/panel_kunnan/img_kunnan_jieditu/panle_lujing"}};
+constexpr WidgetAt<engine::ImageView> kMap[2] = {
+    {"img_di/panel_jiandan/img_jiandan_jieditu/img_jiandan_jieditu_di"},
+    {"img_di/panel_kunnan/img_kunnan_jieditu/img_kunnan_jieditu_di"}};
+constexpr WidgetAt<engine::Label> kDescription[2] = {
+    {"img_di/panel_jiandan/img_shuomingdi/lab_shuoming"},
+    {"img_di/panel_kunnan/img_shuomingdi/lab_shuoming"}};
+constexpr WidgetAt<engine::Button> kTab[2] = {{"img_di/image_tou/Btn_jiandan"},
+                                              {"img_di/image_tou/Btn_kunnan"}};
+constexpr WidgetAt<engine::Button> kBack{"img_di/img_fanhui/Btn_fanhui"};
 constexpr float kFadeIn = 0.7f;
 constexpr int kRoadZ = 7;
 constexpr int kStageZ = 8;
@@ -49,12 +53,8 @@ const std::vector<WidgetUse>& widgetUses() {
     static std::vector<std::string> anchorPaths;
     static const std::vector<WidgetUse> uses = [] {
         std::vector<WidgetUse> list = {
-            {kPanel[0], WidgetKind::Layout},      {kPanel[1], WidgetKind::Layout},
-            {kPath[0], WidgetKind::Layout},       {kPath[1], WidgetKind::Layout},
-            {kMap[0], WidgetKind::ImageView},     {kMap[1], WidgetKind::ImageView},
-            {kDescription[0], WidgetKind::Label}, {kDescription[1], WidgetKind::Label},
-            {kTab[0], WidgetKind::Button},        {kTab[1], WidgetKind::Button},
-            {kBack, WidgetKind::Button},
+            kPanel[0],       kPanel[1],       kPath[0], kPath[1], kMap[0], kMap[1],
+            kDescription[0], kDescription[1], kTab[0],  kTab[1],  kBack,
         };
         for (int i = 0; i < GushiNei::kAnchorCount; ++i)
             anchorPaths.push_back(anchorPath("point_", i));
@@ -126,16 +126,16 @@ bool GushiNei::init() {
     layoutRoot()->setTag(kRootTag);
     addBackdrop(kBackdrop);
     for (int mode = 0; mode < 2; ++mode) {
-        panels_[mode] = bind<engine::Layout>(kPanel[mode]);
-        paths_[mode] = bind<engine::Layout>(kPath[mode]);
-        maps_[mode] = bind<engine::ImageView>(kMap[mode]);
-        descriptions_[mode] = bind<engine::Label>(kDescription[mode]);
-        tabs_[mode] = bind<engine::Button>(kTab[mode]);
+        panels_[mode] = bind(kPanel[mode]);
+        paths_[mode] = bind(kPath[mode]);
+        maps_[mode] = bind(kMap[mode]);
+        descriptions_[mode] = bind(kDescription[mode]);
+        tabs_[mode] = bind(kTab[mode]);
     }
     if (tabs_[0]) tabs_[0]->addTouchEventListener(this, &GushiNei::jiandanTouch);
     if (tabs_[1]) tabs_[1]->addTouchEventListener(this, &GushiNei::kunnanTouch);
-    back_ = bind<engine::Button>(kBack);
-    if (back_) onTouchEnded(back_, &GushiNei::fanhuiTouch);
+    back_ = bind(kBack);
+    onTouchEnded(back_, &GushiNei::fanhuiTouch);
     showTabs(0);
 
     // Both tabs share the normal tab's path layout; the anchors are kept as positions in it.
@@ -333,7 +333,7 @@ void GushiNei::guideStep10(engine::Ref*) {
 }
 
 void GushiNei::guideStep18(engine::Ref*) {
-    if (!TovaData::getCData()->isXinshou || !back_) return;
+    if (!TovaData::getCData()->isXinshou) return;
     Xinshouyindao::lift(this, guide_);
     guide_ = Xinshouyindao::layOver(
         this, back_,

@@ -753,6 +753,8 @@ def draw_by_style(name, w, h, style):
         return draw_caption(w, h, caption)
     if (w >= 600 and h >= 900) or base.endswith((".jpg",)) or "bg" in base.lower():
         return draw_backdrop(w, h, name)
+    if base.startswith(("diqu", "map")):
+        return draw_map(w, h, name)
     if "tiao" in base and h <= 20:
         return draw_bar(w, h, base)
     if base.startswith(("xuetiao", "exp", "jindu", "time_bar", "hp_bar")):

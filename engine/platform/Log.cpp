@@ -6,6 +6,10 @@
 
 #include "base/Value.h"
 
+#if TOVA_ANDROID
+#include <android/log.h>
+#endif
+
 namespace engine {
 
 namespace {
@@ -23,8 +27,13 @@ void log(const char* format, ...) {
     if (g_sink) {
         g_sink(line);
     } else {
+#if TOVA_ANDROID
+        // An app has no standard output worth the name: the lines go to the platform's log.
+        __android_log_print(ANDROID_LOG_INFO, "tova", "%s", line.c_str());
+#else
         std::fprintf(stdout, "%s\n", line.c_str());
         std::fflush(stdout);
+#endif
     }
 }
 

@@ -13,6 +13,11 @@ TOVA_PACKAGES=(cmake g++ make pkg-config libjsoncpp-dev libtinyxml2-dev libcurl4
 TOVA_DESKTOP_PACKAGES=(libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
                        fonts-wqy-microhei)
 TOVA_DESKTOP_TEST_PACKAGES=(xvfb libx11-dev libxtst-dev)
+# The ARM runs (scripts/test-arm): the cross compilers, qemu-user, and for arm64 and 32-bit ARM
+# (armhf) the development packages of every library the library, the server and the tests link
+# (the Boost headers are the build machine's own); the Android option links the platform's log.
+TOVA_ARM_LIBRARIES=(libjsoncpp-dev libtinyxml2-dev libcurl4-openssl-dev libgtest-dev libgmock-dev
+                    libssl-dev libsqlite3-dev zlib1g-dev libzip-dev)
 
 # Installs whatever of the packages (plus any given as arguments) is missing.
 tova_install() {
@@ -28,7 +33,24 @@ tova_install() {
         sudo="sudo"
     fi
     $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # TOVA_APT_NO_REMOVE=1: refuse an install that would remove a package (one of another CPU
+    # that is not co-installable would take the build machine's own with it).
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+        ${TOVA_APT_NO_REMOVE:+--no-remove} "${missing[@]}"
+}
+
+# Installs what the ARM runs need, adding the two CPUs to dpkg's architectures first.
+tova_install_arm() {
+    local sudo="" arch p packages=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user
+                                   android-liblog-dev:arm64)
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    for arch in arm64 armhf; do
+        if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+            $sudo dpkg --add-architecture "$arch" || return 1
+        fi
+        for p in "${TOVA_ARM_LIBRARIES[@]}"; do packages+=("$p:$arch"); done
+    done
+    TOVA_APT_NO_REMOVE=1 tova_install "${packages[@]}"
 }
 
 # tova_build DIR [cmake options...]: configures (once) and builds everything in DIR.

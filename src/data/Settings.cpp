@@ -39,9 +39,11 @@ bool parseTextureKey(const std::string& text, std::array<uint32_t, 4>& key) {
         const size_t comma = text.find(',', at);
         const std::string piece =
             trim(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        // Read in 64 bits on every CPU: where unsigned long has 32 (32-bit ARM) an out-of-range
+        // or negative part would come back as 0xffffffff and pass the range check.
         char* end = nullptr;
-        const unsigned long value = std::strtoul(piece.c_str(), &end, 16);
-        if (piece.empty() || *end != '\0' || value > 0xFFFFFFFFul) return false;
+        const unsigned long long value = std::strtoull(piece.c_str(), &end, 16);
+        if (piece.empty() || *end != '\0' || value > 0xFFFFFFFFull) return false;
         parts[i] = static_cast<uint32_t>(value);
         if ((comma == std::string::npos) != (i == parts.size() - 1)) return false;
         at = comma + 1;

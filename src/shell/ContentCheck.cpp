@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "base/Value.h"
 #include "cards/TovaCardWidgets.h"
 #include "platform/FileUtils.h"
 #include "platform/Log.h"
@@ -166,7 +167,7 @@ void checkScreenDeclarations(ContentFolder& content) {
         auto chinese = row.find("Chinese");
         auto id = row.find("id");
         if (id != row.end() && chinese != row.end() && !chinese->second.empty())
-            texts.insert(static_cast<int>(std::strtol(id->second.c_str(), nullptr, 10)));
+            texts.insert(engine::parseLeadingInt(id->second.c_str()));
     }
     std::set<std::string> screens;
     for (const ScreenUses* uses : screenUses()) {

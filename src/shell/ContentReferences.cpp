@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/Value.h"
 #include "shell/ContentCheck.h"
 #include "ui/Screen.h"
 
@@ -23,7 +24,7 @@ std::string field(const ContentRow& row, const std::string& name) {
 
 // The number a field reads as, as the game reads it: the leading digits, 0 when there are none.
 int number(const std::string& text) {
-    return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+    return engine::parseLeadingInt(text.c_str());
 }
 
 // A comma list of ids; "0" (or nothing) is the empty list.

@@ -213,6 +213,72 @@ TEST_F(RulesTest, TheThirtiethTickEndsA30SecondTurnWithoutAnAttack) {
     EXPECT_EQ(core.reduceJishitiao(1.0f).shownPercent, 96);
 }
 
+// Each step of the battle's single-precision arithmetic rounds on its own. A compiler that fuses a
+// multiply and an add into one rounding (GCC's default on arm64) ends a 30-second turn a tick late
+// and loses a point of these sums.
+TEST_F(RulesTest, EverySingleStepRoundsOnItsOwn) {
+    setMonsters({{901, 1000, 1}, {902, 1000, 1}, {903, 1000, 1}});
+
+    // The tick on which the turn timer runs out: the 30th of a 30 s turn, the 1001st of the
+    // guide's 1000 s one.
+    for (const bool guide : {false, true}) {
+        data->isXinshou = guide;
+        setDeck(fullDeck(10));
+        core.initData();
+        core.shengchengCard();
+        openTurn();
+        int tick = 1;
+        while (!core.reduceJishitiao(1.0f).expired) ASSERT_LT(++tick, 2000);
+        EXPECT_EQ(tick, guide ? 1001 : 30) << core.timerTotal() << " s";
+    }
+
+    // The guide's fixed first deal puts deck slots 2, 1, 4, 3, 2 on board slots 0 to 4.
+    data->isXinshou = true;
+
+    // A combo of the card (main ratio) and one partner (second ratio): partner first, then card.
+    struct Combo {
+        int32_t atk;
+        const char* main;
+        int32_t partnerAtk;
+        const char* second;
+        int32_t damage;
+    } combos[] = {{11, "1.2", 94, "0.7", 79},  // 65.8 + 13.2
+                  {300, "1.5", 101, "0.5", 500}};
+    int32_t level = 0;
+    for (const Combo& c : combos) {
+        ++level;  // a star skill of its own for each case: a 5-star partner, one needed
+        addSkillRow(data->tables.skillStar, level,
+                    {{"is_need", "1"}, {"star", "5"}, {"need", "1"}});
+        auto* row = static_cast<engine::Dictionary*>(data->tables.skillStar->lastObject());
+        row->setObject(engine::String::create(c.main), "skill_ratio_main");
+        row->setObject(engine::String::create(c.second), "skill_ratio_second");
+        setDeck({std::nullopt, card(1021, c.partnerAtk, 5), card(1031, c.atk, 1, 800300 + level)});
+        core.initData();
+        core.shengchengCard();
+        openTurn();
+        ASSERT_TRUE(core.comboTable()[0]) << c.atk;
+        ASSERT_EQ(*core.comboTable()[0], mask({1})) << c.atk;
+        EXPECT_EQ(core.cardDamage(0), c.damage)
+            << c.atk << " x " << c.main << " + " << c.partnerAtk << " x " << c.second;
+    }
+
+    // A friend's hit: every card on the board times level / 50 x 10, in board order.
+    struct Friend {
+        int32_t level;
+        int32_t first, second;
+        int32_t damage;
+    } friends[] = {{1, 1, 9, 2}, {1, 9, 1, 2}, {36, 1, 1, 14}};
+    for (const Friend& f : friends) {
+        setDeck(
+            {std::nullopt, card(1021, f.first), std::nullopt, std::nullopt, card(1051, f.second)});
+        setFriend(f.level);
+        core.initData();
+        core.shengchengCard();
+        EXPECT_EQ(core.friendDamage(), f.damage)
+            << "level " << f.level << ": " << f.first << " + " << f.second;
+    }
+}
+
 TEST_F(RulesTest, ATimeoutAfterAMonstersTurnLetsEveryMonsterActAgain) {
     setDeck(fullDeck(10));
     setMonsters({{901, 100000, 5}, {902, 100000, 5}, {903, 100000, 5}});

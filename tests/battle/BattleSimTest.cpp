@@ -245,6 +245,11 @@ TEST(TovaSim, RunsOnTheSampleContentAndPrintsItsReport) {
     EXPECT_NE(out.find("2 to 9 s apart"), std::string::npos) << out;
     ASSERT_EQ(runTool("--battles 5 --seed 7 --deal-gap 4", out), 0) << out;
     EXPECT_NE(out.find("4 to 4 s apart"), std::string::npos) << out;
+    // Numbers past the range are refused, also where long is 32 bits wide.
+    for (const char* seed : {"99999999999", "2147483648", "-1"}) {
+        EXPECT_NE(runTool(std::string("--seed ") + seed, out), 0) << seed;
+        EXPECT_NE(out.find("--seed wants"), std::string::npos) << seed << ": " << out;
+    }
     for (const char* gap : {"0", "9-2", "x", "1-2-3", "-3", ""}) {
         EXPECT_NE(runTool(std::string("--deal-gap '") + gap + "'", out), 0) << gap;
         EXPECT_NE(out.find("--deal-gap wants"), std::string::npos) << gap << ": " << out;

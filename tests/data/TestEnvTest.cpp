@@ -13,12 +13,22 @@ namespace {
 // Runs this very binary on TestEnvTest.Child, which writes the path of its scratch folder to
 // `report`; returns the exit status.
 int runChild(const std::string& report, bool fail) {
+#ifdef TOVA_TEST_EMULATOR
+    // Under an emulator without binfmt the binary is started through the emulator again (the
+    // link names the emulated binary there).
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string command = TOVA_TEST_EMULATOR " \"$0\" --gtest_filter=TestEnvTest.Child";
+#endif
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("TOVA_TEST_CHILD_REPORT", report.c_str(), 1);
         if (fail) setenv("TOVA_TEST_CHILD_FAIL", "1", 1);
+#ifdef TOVA_TEST_EMULATOR
+        execl("/bin/sh", "sh", "-c", command.c_str(), self.c_str(), static_cast<char*>(nullptr));
+#else
         execl("/proc/self/exe", "test", "--gtest_filter=TestEnvTest.Child",
               static_cast<char*>(nullptr));
+#endif
         _exit(127);
     }
     int status = 0;

@@ -249,6 +249,10 @@ void noThreads() {
 }
 
 TEST(DevServerNetwork, AProcessLimitTooLowForThreadsLeavesTheServerServing) {
+#ifdef TOVA_TEST_EMULATOR
+    GTEST_SKIP() << "qemu-user runs a thread of its own beside the program's, which a process "
+                    "limit of one forbids";
+#endif
     // A folder of its own that the unprivileged user may write (the scratch folder is private).
     char pattern[] = "/tmp/tova-nothreads-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);

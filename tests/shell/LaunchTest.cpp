@@ -99,5 +99,13 @@ TEST(SettingsTextureKeyTest, FourHexPartsOrTheDefault) {
     const Settings good = Settings::read(dir + "good.conf");
     EXPECT_EQ(good.textureKey, (std::array<uint32_t, 4>{1, 2, 0xff, 0xffffffff}));
     const Settings bad = Settings::read(dir + "bad.conf");
-    EXPECT_EQ(bad.textureKey, Settings::read(dir + "none.conf").textureKey);
+    const std::array<uint32_t, 4> defaultKey = Settings::read(dir + "none.conf").textureKey;
+    EXPECT_EQ(bad.textureKey, defaultKey);
+
+    // A part beyond 32 bits, or negative, is refused on every CPU (where unsigned long is 32 bits
+    // wide these came back as ffffffff), and so is one beyond 64 bits.
+    for (const char* part : {"100000000", "-1", "FFFFFFFFF", "-FFFFFFFF", "1FFFFFFFFFFFFFFFF"}) {
+        test::writeFile(dir + "range.conf", std::string("texture_key = 1,2,3,") + part + "\n");
+        EXPECT_EQ(Settings::read(dir + "range.conf").textureKey, defaultKey) << part;
+    }
 }

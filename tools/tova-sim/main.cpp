@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,9 +54,11 @@ const char* const kUsage =
     "                           are strongly correlated)\n"
     "  --help                   this text\n";
 
-bool parseInt(const char* text, long lo, long hi, int32_t& value) {
+// In 64 bits on every CPU: a long of 32 (32-bit ARM) would turn an out-of-range number into
+// LONG_MAX, which passes a range that ends there.
+bool parseInt(const char* text, int64_t lo, int64_t hi, int32_t& value) {
     char* end = nullptr;
-    const long parsed = std::strtol(text, &end, 10);
+    const long long parsed = std::strtoll(text, &end, 10);
     if (end == text || *end != '\0' || parsed < lo || parsed > hi) return false;
     value = static_cast<int32_t>(parsed);
     return true;

@@ -52,7 +52,10 @@ TEST(ValueTest, NumberConversionsReadLeadingDigits) {
                  {"abc", 0, 0.0f},
                  {"", 0, 0.0f},
                  {"0.75", 0, 0.75f},
-                 {"99999999999", 2147483647, 99999999999.0f}};
+                 // Beyond int the value is held at its ends, with a long of 32 or 64 bits alike.
+                 {"99999999999", 2147483647, 99999999999.0f},
+                 {"2147483648", 2147483647, 2147483648.0f},
+                 {"-99999999999", -2147483647 - 1, -99999999999.0f}};
     for (const Case& c : cases) {
         String s(c.text);
         EXPECT_EQ(s.intValue(), c.asInt) << c.text;

@@ -37,7 +37,10 @@ std::vector<unsigned char> container(uint32_t w, uint32_t h, std::vector<uint8_t
     put32(out, 8, w);
     put32(out, 12, h);
     put32(out, 16, static_cast<uint32_t>(packed));
-    out.insert(out.end(), stream.begin(), stream.begin() + long(packed));
+    // (Resized and copied: GCC 12 sees an insert at the end of the 20-byte header as out of
+    // bounds at -O2.)
+    out.resize(kCompressedTextureHeaderSize + packed);
+    std::memcpy(out.data() + kCompressedTextureHeaderSize, stream.data(), packed);
     if (pixels) *pixels = rgba;
     return out;
 }

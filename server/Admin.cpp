@@ -91,14 +91,7 @@ int giveFriends(Db& db, int64_t player, const std::string& nick, int64_t count, 
             .bind(2, player)
             .run();
         // A player who lends no card has friends who lend none.
-        if (db.changes() == 1) {
-            const int64_t seq = db.lastInsertId();
-            db.prepare("UPDATE characters SET deck0 = ?, social_seq = ? WHERE id = ?")
-                .bind(1, seq)
-                .bind(2, seq)
-                .bind(3, id)
-                .run();
-        }
+        if (db.changes() == 1) Game::lendFirstCard(db, id, db.lastInsertId());
         for (const auto& [a, b] : {std::make_pair(player, id), std::make_pair(id, player)})
             db.prepare("INSERT INTO friends (a, b, since) VALUES (?, ?, ?)")
                 .bind(1, a)

@@ -1406,15 +1406,18 @@ int64_t Game::addResidents(Db& db) const {
             .bind(4, card->baseAttack + card->growAttack * (cardLv - 1))
             .bind(5, card->baseHp + card->growHp * (cardLv - 1))
             .run();
-        const int64_t seq = db.lastInsertId();
-        db.prepare("UPDATE characters SET deck0 = ?, social_seq = ? WHERE id = ?")
-            .bind(1, seq)
-            .bind(2, seq)
-            .bind(3, id)
-            .run();
+        lendFirstCard(db, id, db.lastInsertId());
         ++made;
     }
     return made;
+}
+
+void Game::lendFirstCard(Db& db, int64_t player, int64_t seq) {
+    db.prepare("UPDATE characters SET deck0 = ?, social_seq = ? WHERE id = ?")
+        .bind(1, seq)
+        .bind(2, seq)
+        .bind(3, player)
+        .run();
 }
 
 // Up to `count` characters not in `taken`, at random, without reading the whole table: every

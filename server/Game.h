@@ -54,6 +54,9 @@ public:
     // Diamond packages of the content, kept in the database for the orders.
     void storeDiamondPackages(Db& db) const;
     // A new card of the card table's type (level 1, its base figures) in the player's bag; its seq.
+    // Makes the card `seq` the character's first deck card and the one it lends (a character the
+    // server or a tester makes with one card).
+    static void lendFirstCard(Db& db, int64_t player, int64_t seq);
     int64_t addCard(Db& db, int64_t player, int64_t cardId) const;
     void addProp(Db& db, int64_t player, int64_t id, int64_t n) const;
     void addMaterial(Db& db, int64_t player, int64_t id, int64_t n) const;

@@ -73,6 +73,19 @@ void Director::popScene() {
     popped->release();
 }
 
+void Director::popToRootScene() {
+    if (sceneStack_.size() <= 1) return;
+    while (sceneStack_.size() > 1) {
+        Scene* top = sceneStack_.back();
+        sceneStack_.pop_back();
+        // A scene that neither runs nor waits to run has exited already (it was pushed over).
+        if (top != runningScene_ && top != nextScene_) top->cleanup();
+        top->release();
+    }
+    sendCleanupToScene_ = true;
+    setPending(sceneStack_.back());
+}
+
 bool Director::isInTransition() const {
     return dynamic_cast<TransitionScene*>(runningScene_) != nullptr;
 }

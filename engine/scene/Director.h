@@ -44,6 +44,9 @@ public:
     void replaceScene(Scene* scene);
     void pushScene(Scene* scene);
     void popScene();
+    // Pops every scene above the bottom one, as popScene() pops one: the scenes in between leave
+    // cleaned up at once, the running one at the next frame, and the bottom one enters again.
+    void popToRootScene();
     // Null until the first scene change has been applied.
     Scene* getRunningScene() const { return runningScene_; }
     // True while a scene change is waiting for the next frame.

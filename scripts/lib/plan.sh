@@ -56,6 +56,9 @@ tova_plan_scripts() {
 # with TOVA_ACCOUNT_URL naming the server and TOVA_WRITABLE_PATH the player's folder under WORK;
 # HOST may be a shell function, which sees tova_plan_last=1 on the plan's last run. Stops at the
 # first run that fails and returns its status; 2 for a line that is not a plan's.
+# TOVA_PLAN_DB names the server's database when it is not WORK/dev.sqlite, and TOVA_PLAN_SUFFIX,
+# when set, goes after every player's NICK (the game's default one too), so that plans played side
+# by side against one server name their characters apart.
 tova_play_plan() {
     local plan="$1" build="$2" work="$3" token="$4"
     shift 4
@@ -93,6 +96,9 @@ tova_play_plan() {
                 status=2
                 break
             fi
+            if [ -n "${TOVA_PLAN_SUFFIX:-}" ] && [ -z "${given[$who.NICK]+set}" ]; then
+                given["$who.NICK"]="旅行者$TOVA_PLAN_SUFFIX"
+            fi
             for pair in "${words[@]:3}"; do
                 if [[ "$pair" != ?*=* ]]; then
                     echo "plan line $number: \"$pair\" is not KEY=VALUE" >&2
@@ -100,6 +106,7 @@ tova_play_plan() {
                     break 2
                 fi
                 given["$who.${pair%%=*}"]="${pair#*=}"
+                [ "${pair%%=*}" != NICK ] || given["$who.NICK"]+="${TOVA_PLAN_SUFFIX:-}"
             done
             sets=()
             for key in "${!given[@]}"; do
@@ -116,7 +123,7 @@ tova_play_plan() {
         elif [ "$verb" = admin ] && [ ${#words[@]} -ge 3 ]; then
             echo
             echo "== admin ${words[1]} for player ${words[2]}${words[3]:+: ${words[*]:3}}"
-            "$build/server/tova-devserver" admin --db "$work/dev.sqlite" \
+            "$build/server/tova-devserver" admin --db "${TOVA_PLAN_DB:-$work/dev.sqlite}" \
                 --content "$TOVA_ROOT/content" "${words[1]}" "${given[${words[2]}.NICK]:-旅行者}" \
                 "${words[@]:3}" || { status=$?; break; }
         else

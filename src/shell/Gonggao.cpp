@@ -20,6 +20,7 @@
 #include "ui/CustomPop.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/WaitLayer.h"
 
 namespace tova {
 
@@ -109,12 +110,9 @@ void Gonggao::watchLoading(float dt) {
         return;
     }
     waitedSeconds_ += dt;
-    const int timeoutMs = Settings::get().answerTimeoutMs;
-    if (waitedSeconds_ * 1000 < static_cast<float>(timeoutMs) ||
-        std::chrono::steady_clock::now() - linkSentAt_ < std::chrono::milliseconds(timeoutMs))
-        return;
+    if (!WaitLayer::isAnswerOverdue(waitedSeconds_, linkSentAt_)) return;
     unschedule(&Gonggao::watchLoading);
-    engine::log("Gonggao: no answer to the loading within %d ms", timeoutMs);
+    engine::log("Gonggao: no answer to the loading within %d ms", Settings::get().answerTimeoutMs);
     SocketManager::getInstance()->answerOverdue();
 }
 

@@ -47,8 +47,11 @@ engine::Scene* StartScene::scene() {
 }
 
 void StartScene::comeBack() {
-    engine::Director::getInstance()->replaceScene(
-        engine::TransitionCrossFade::create(1.0f, StartScene::scene()));
+    engine::Director* director = engine::Director::getInstance();
+    // Nothing of the game stays below the start scene: a main scene under a battle would go on
+    // observing (and one more would stay at each return).
+    director->popToRootScene();
+    director->replaceScene(engine::TransitionCrossFade::create(1.0f, StartScene::scene()));
 }
 
 StartScene* StartScene::create() {

@@ -33,18 +33,20 @@ bool WaitLayer::init() {
 
 void WaitLayer::watchAnswer(float /*dt*/) {
     shownSeconds_ += kWatchSeconds;  // the timer passes the frame's time, not its interval
-    const int timeoutMs = Settings::get().answerTimeoutMs;
-    const auto limit = std::chrono::milliseconds(timeoutMs);
-    if (shownSeconds_ * 1000 < static_cast<float>(timeoutMs) ||
-        std::chrono::steady_clock::now() - shownAt_ < limit)
-        return;
+    if (!isAnswerOverdue(shownSeconds_, shownAt_)) return;
     unschedule(&WaitLayer::watchAnswer);
-    engine::log("WaitLayer: no answer within %d ms", timeoutMs);
+    engine::log("WaitLayer: no answer within %d ms", Settings::get().answerTimeoutMs);
     SocketManager::getInstance()->answerOverdue();
 }
 
 WaitLayer::~WaitLayer() {
     if (touchGroup_) touchGroup_->clear();
+}
+
+bool WaitLayer::isAnswerOverdue(float gameSeconds, std::chrono::steady_clock::time_point sentAt) {
+    const int timeoutMs = Settings::get().answerTimeoutMs;
+    return gameSeconds * 1000 >= static_cast<float>(timeoutMs) &&
+           std::chrono::steady_clock::now() - sentAt >= std::chrono::milliseconds(timeoutMs);
 }
 
 void WaitLayer::addToRunningScene() {

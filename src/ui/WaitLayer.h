@@ -28,6 +28,10 @@ public:
     ~WaitLayer() override;
     // Adds one more wait layer to the running scene (the socket facade's wait-layer hook).
     static void addToRunningScene();
+    // Whether a request out for `gameSeconds` on the game's clock, and since `sentAt` on the
+    // wall clock, has waited past the answer time-out (both must have passed: a fast game clock
+    // or a stalled one alone does not end a connection).
+    static bool isAnswerOverdue(float gameSeconds, std::chrono::steady_clock::time_point sentAt);
 
 private:
     static constexpr float kWatchSeconds = 0.2f;

@@ -15,8 +15,9 @@ struct Played {
     int status = -1;
 };
 
-// Plays `plan` with a host that prints one line per run and fails (7) a run of the script "fail".
-Played playPlan(const std::string& plan) {
+// Plays `plan` with a host that prints one line per run and fails (7) a run of the script "fail";
+// `env` goes before the runner's call ("TOVA_PLAN_SUFFIX=7").
+Played playPlan(const std::string& plan, const std::string& env = "") {
     static int made = 0;
     const std::string dir = tova::test::TestEnv::makeDir("plan-runner-" + std::to_string(++made));
     tova::test::writeFile(dir + "test.plan", plan);
@@ -29,12 +30,13 @@ host() {
     [ "$3" != fail ] || return 7
 }
 TOVA_ACCOUNT_PORT=4321
+[ -z "${3:-}" ] || export "$3"
 tova_play_plan "$1" /no/build "$2" token host --given-first
 echo "status=$?"
 )");
     // The players' folders go under the folder, given without its closing "/".
-    const std::string command =
-        "bash " + dir + "driver.sh " + dir + "test.plan " + dir.substr(0, dir.size() - 1) + " 2>&1";
+    const std::string command = "bash " + dir + "driver.sh " + dir + "test.plan " +
+                                dir.substr(0, dir.size() - 1) + " '" + env + "' 2>&1";
     Played played;
     if (FILE* out = popen(command.c_str(), "r")) {
         char buffer[512];
@@ -53,6 +55,23 @@ std::vector<std::string> runs(const std::string& output) {
         at = end;
     }
     return found;
+}
+
+// Plans played side by side against one server: every name a plan gives, the game's default one
+// too, ends in the suffix, and so does what other players are told of it.
+TEST(PlanRunnerTest, ASuffixNamesThePlayersOfOnePlanApart) {
+    const Played played = playPlan(R"(play A newplayer
+play B newplayer NICK=乙方
+play A friends-ask FRIEND=${B.NICK}
+)",
+                                   "TOVA_PLAN_SUFFIX=7a");
+    ASSERT_EQ(played.status, 0) << played.output;
+    const std::vector<std::string> lines = runs(played.output);
+    ASSERT_EQ(lines.size(), 3u) << played.output;
+    EXPECT_NE(lines[0].find("--set NICK=旅行者7a"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("--set NICK=乙方7a"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("--set FRIEND=乙方7a"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find("--set NICK=旅行者7a"), std::string::npos) << lines[2];
 }
 
 TEST(PlanRunnerTest, EachPlayerRunsOnItsOwnDeviceWithWhatItWasGiven) {

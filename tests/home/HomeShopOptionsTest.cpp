@@ -1,4 +1,5 @@
 #include <cstring>
+#include <memory>
 
 #include "ChannelSdkStandIn.h"
 #include "base/Value.h"
@@ -10,6 +11,7 @@
 #include "home/Xuanxiang.h"
 #include "home/Zhongzhuanzhan.h"
 #include "net/AccountRequests.h"
+#include "net/SocketManager.h"
 #include "net/SocketProtocolManager.h"
 #include "platform/Audio.h"
 #include "platform/NotificationCenter.h"
@@ -18,6 +20,7 @@
 #include "shell/Login.h"
 #include "shell/MainScene.h"
 #include "ui/Button.h"
+#include "ui/CustomPop.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/ListView.h"
@@ -386,4 +389,49 @@ TEST_F(OptionsTest, MusicOffThenOnStartsTheTrackAndTheSliderStoresTheVolume) {
     step(1);
     EXPECT_EQ(settings->getParent(), nullptr);
     settings->release();
+}
+
+namespace {
+
+class LostConnectionTest : public test::ConnectedScreenFixture {};
+
+}  // namespace
+
+// The connection lost while a scene (the battle) is pushed over the main scene: the pop-up's
+// closing leads to the start scene, and nothing of the old game stays alive below it.
+TEST_F(LostConnectionTest, NothingOfTheGameStaysBelowTheStartScene) {
+    SocketProtocolManager::setPopUpHook(&CustomPop::show);
+    engine::NotificationCenter* centre = engine::NotificationCenter::getInstance();
+    std::unique_ptr<test::TcpPeer> again;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        test::TcpPeer* server = &peer;
+        if (round > 0) {
+            again = std::make_unique<test::TcpPeer>();
+            server = again.get();
+            SocketManager::getInstance()->startSocket("127.0.0.1", server->port());
+            ASSERT_TRUE(server->accept());
+        }
+        engine::Director* director = engine::Director::getInstance();
+        director->replaceScene(MainScene::scene());
+        step(2);
+        engine::Scene* battle = engine::Scene::create();
+        battle->addChild(SocketProtocolManager::create());
+        director->pushScene(battle);
+        step(2);
+        ASSERT_EQ(director->getSceneCount(), 2u);
+        server->closeClient();
+        EXPECT_TRUE(test::waitUntil([&] {
+            step(1);
+            return popUp() != "none";
+        }));
+        EXPECT_EQ(popUp(), text(1007));
+        ASSERT_TRUE(tap("img_zhong/Button_queding"));
+        step(1);
+        settle();
+        EXPECT_EQ(runningScreen(), "StartScene");
+        EXPECT_EQ(director->getSceneCount(), 1u);
+        EXPECT_EQ(centre->observerCount("to_root_scene"), 0u);
+    }
+    SocketProtocolManager::setPopUpHook(nullptr);
 }

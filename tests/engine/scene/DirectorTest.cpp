@@ -139,6 +139,32 @@ TEST_F(DirectorTest, PushPausesTheSceneBelowAndPopResumesIt) {
     EXPECT_EQ(mainLayer->ticks, ticksBefore + 3);
 }
 
+// Back to the bottom scene at once: the scene in between dies cleaned up when asked, the running
+// one at the next frame; a replace in the same frame then replaces the bottom one too.
+TEST_F(DirectorTest, PopToRootLeavesOnlyTheBottomSceneAndAReplaceTakesItsPlace) {
+    director()->runWithScene(LoggingScene::create(&log, "root"));
+    director()->pushScene(LoggingScene::create(&log, "middle"));
+    frames(1);
+    director()->pushScene(LoggingScene::create(&log, "top"));
+    frames(1);
+    ASSERT_EQ(director()->getSceneCount(), 3u);
+    log.clear();
+    director()->popToRootScene();
+    EXPECT_EQ(log, (std::vector<std::string>{"middle:cleanup", "middle:destroyed"}));
+    EXPECT_EQ(director()->getSceneCount(), 1u);
+    log.clear();
+    director()->replaceScene(LoggingScene::create(&log, "start"));
+    EXPECT_EQ(log, (std::vector<std::string>{"root:destroyed"}));  // never ran again
+    frames(1);
+    EXPECT_EQ(lifeOnly(log),
+              (std::vector<std::string>{"root:destroyed", "top:exitStart", "top:exit",
+                                        "top:destroyed", "start:enter", "start:enterDone"}));
+    EXPECT_EQ(director()->getSceneCount(), 1u);
+    director()->popToRootScene();  // one scene: nothing to do
+    frames(1);
+    EXPECT_EQ(director()->getSceneCount(), 1u);
+}
+
 TEST_F(DirectorTest, PoppingTheLastSceneEndsTheLoop) {
     runScene();
     director()->popScene();

@@ -13,7 +13,6 @@
 #include "battle/LeaveBattle.h"
 #include "cards/TovaCardWidgets.h"
 #include "data/TovaData.h"
-#include "friends/Jiahaoyou.h"
 #include "guide/Xinshouyindao.h"
 #include "net/TovaRequests.h"
 #include "platform/Log.h"
@@ -24,6 +23,7 @@
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Layout.h"
+#include "ui/Navigator.h"
 #include "ui/TouchGroup.h"
 
 namespace tova {
@@ -300,7 +300,7 @@ void Zhandoujieguo::doConversationOver5(engine::Ref* /*object*/) {
     if (partner.fid != -1 && partner.isFriend == 0) {
         if (engine::Widget* root = layoutRoot()) root->setVisible(false);
         if (touchGroup()) touchGroup()->setTouchEnabled(false);
-        if (Jiahaoyou* offer = Jiahaoyou::create()) addChild(offer, kPanelZOrder + 1);
+        navigator::open("Jiahaoyou", this, kPanelZOrder + 1);
         return;
     }
     leaveBattle(this);

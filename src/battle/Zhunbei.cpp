@@ -7,7 +7,6 @@
 #include "cards/KazubianchengNew.h"
 #include "cards/TovaCardWidgets.h"
 #include "data/TovaData.h"
-#include "friends/Haoyouxuanze.h"
 #include "guide/Xinshouyindao.h"
 #include "platform/Log.h"
 #include "scene/Director.h"
@@ -17,6 +16,7 @@
 #include "ui/Label.h"
 #include "ui/Layout.h"
 #include "ui/LayoutAnimation.h"
+#include "ui/Navigator.h"
 #include "ui/TouchGroup.h"
 
 namespace tova {
@@ -231,7 +231,7 @@ void Zhunbei::jinruTouch(engine::Ref*) {
                         0);
         return;
     }
-    if (Haoyouxuanze* friends = Haoyouxuanze::create()) addChild(friends);
+    navigator::open("Haoyouxuanze", this);
 }
 
 void Zhunbei::refreshKazuCards(engine::Ref*) {

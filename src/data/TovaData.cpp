@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#include "data/Notifications.h"
 #include "data/Saturate.h"
 #include "data/Settings.h"
 #include "data/TextCopy.h"
@@ -20,73 +22,10 @@ const char* const TovaData::accountActionNames[5] = {"login", "fastlogin", "reg"
 
 const std::vector<std::string>& TovaData::notificationNames() {
     static const std::vector<std::string> names = [] {
-        std::vector<std::string> n = {"refresh_zhang",
-                                      "refresh_q_selectedmaincard",
-                                      "refresh_q_selectedsucaicard",
-                                      "refresh_j_selectedmaincard",
-                                      "refresh_j_selectedsecondcard",
-                                      "refresh_gushinei_xiaoguan",
-                                      "del_addedlayer",
-                                      "action_maincardjingyan",
-                                      "refresh_kazu",
-                                      "refresh_logininfo",
-                                      "shake_bg",
-                                      "conversation_over_timing_1",
-                                      "conversation_over_timing_2",
-                                      "conversation_over_timing_3",
-                                      "conversation_over_timing_4",
-                                      "conversation_over_timing_5",
-                                      "enable_btns",
-                                      "disable_btns",
-                                      "add_buydiamond_ani",
-                                      "buy_diamond_success",
-                                      "buy_diamond_failed",
-                                      "buy_diamond_error",
-                                      "to_root_scene",
-                                      "show_carddetail_over",
-                                      "remove_waiterlayer",
-                                      "update_loadingbar",
-                                      "add_waitlayer",
-                                      "del_waitlayer",
-                                      "MSG_REGISTER_200",
-                                      "MSG_CREATECHAR_201",
-                                      "MSG_LOGIN_202",
-                                      "MSG_FIRSTLINK_999",
-                                      "MSG_GETCHARINFO_211",
-                                      "MSG_GETPROPINFO_212",
-                                      "MSG_GETEQUIPINFO_213",
-                                      "MSG_GETALLCARD_214",
-                                      "MSG_GETJINDU_215",
-                                      "MSG_GETMATERIAL_217",
-                                      "MSG_GETGONGGAO_218",
-                                      "MSG_GETTRANSITINFO_219",
-                                      "MSG_GETSOCIALCARDINFO_220",
-                                      "MSG_SENDKAZU_222",
-                                      "MSG_ZHANDOUKAISHI_252",
-                                      "MSG_NEWZHANDOUKAISHI_253",
-                                      "MSG_ZHANDOUSHENGLI_255",
-                                      "MSG_NEWZHANDOUSHENGLI_256",
-                                      "MSG_QIANGHUA_262",
-                                      "MSG_JINJIE_264",
-                                      "MSG_STORELIST_301",
-                                      "MSG_BUYZUANSHI_302",
-                                      "MSG_BUYGOODS_303",
-                                      "MSG_GETDIAMONDLIST_304",
-                                      "MSG_YICICHOUKA_312",
-                                      "MSG_SHICICHOUKA_314",
-                                      "MSG_GETLOGINPRIZE_401",
-                                      "MSG_CHARGETRANSIT_402",
-                                      "MSG_GETFRIENDLIST_501",
-                                      "MSG_SENDFRIENDREQ_502",
-                                      "MSG_ACCEPTFRIENDREQ_503",
-                                      "MSG_REFUSEFRIENDREQ_504",
-                                      "MSG_UPDATESOCIALCARD_505",
-                                      "MSG_SEARCHFRIEND_506",
-                                      "MSG_DELFRIEND_507",
-                                      "MSG_GETFRIENDREQ_508",
-                                      "MSG_GETRANDOMFRIENDLIST_509",
-                                      "MSG_HEARTBEAT_666"};
-        for (int step = 1; step <= 32; ++step) n.push_back("MSG_XSYD_" + std::to_string(step));
+        std::vector<std::string> n(std::begin(notification::kTableNames),
+                                   std::end(notification::kTableNames));
+        for (int step = 1; step <= notification::kGuideSteps; ++step)
+            n.push_back(notification::guideStep(step));
         return n;
     }();
     return names;

@@ -165,7 +165,8 @@ public:
 
     // Speaker name of a conversation sign ("%m" is the player); null when no row matches.
     const char* getNameBySign(const std::string& sign) const;
-    // Colours the widget and its direct children.
+    // Colours the widget and its direct children (a helper of the screens, defined with the screen
+    // framework in ui/WidgetColor.cpp).
     static void changeWidgetColor(engine::Node* widget, uint8_t red, uint8_t green, uint8_t blue);
 
     // --- music ----------------------------------------------------------------------------------

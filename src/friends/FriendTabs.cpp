@@ -53,17 +53,12 @@ void FriendListTab::insertRow(size_t index, const FriendInfo& who,
     row->setVisible(true);
     row->setTag(who.fid);  // the player the row shows, which its actions act on
     bindRow(row);          // by the buttons' layout names, before they take the player's id
-    const int tag = static_cast<int>(index);
     engine::Button* card = bindIn(row, kCard);
-    card->setTag(tag);
     card->setName(std::to_string(who.fcid));
     if (auto* drawn = dynamic_cast<TovaCardBtn*>(card)) drawn->initHeadUI(friendshipCard(who));
     onTouchEnded(card, &FriendListTab::cardTouch);
-    for (const WidgetAt<engine::Button>& action : actions) {
-        engine::Button* button = bindIn(row, action);
-        button->setTag(tag);
-        button->setName(std::to_string(who.fid));
-    }
+    for (const WidgetAt<engine::Button>& action : actions)
+        bindIn(row, action)->setName(std::to_string(who.fid));
     char level[24];
     std::snprintf(level, sizeof level, "LV.%d", who.flv);
     bindIn(row, kLevel)->setText(level);

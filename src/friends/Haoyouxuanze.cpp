@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "battle/Zhandou.h"
 #include "cards/CardDetail.h"
 #include "cards/TovaCardWidgets.h"
 #include "data/TovaData.h"
@@ -15,6 +14,7 @@
 #include "ui/Label.h"
 #include "ui/Layout.h"
 #include "ui/ListView.h"
+#include "ui/Navigator.h"
 
 namespace tova {
 
@@ -162,7 +162,7 @@ void Haoyouxuanze::receiveZhandoukaishiData(engine::Ref*) {
     partner.fid = -1;
     for (size_t i = 0; i < marks_.size() && i < players_.size(); ++i)
         if (marks_[i] == 1) partner = players_[i];
-    engine::Director::getInstance()->pushScene(Zhandou::scene());
+    navigator::pushScene("Zhandou");
 }
 
 void Haoyouxuanze::fanhuiTouch(engine::Ref*) {

@@ -5,10 +5,9 @@
 #include "net/SocketProtocolManager.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
-#include "shell/CreateChar.h"
-#include "shell/StartScene.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
+#include "ui/Navigator.h"
 
 namespace tova {
 
@@ -86,7 +85,7 @@ bool NewGuide::init() {
 }
 
 void NewGuide::toRootScene(engine::Ref*) {
-    StartScene::comeBack();
+    navigator::replaceScene("StartScene", 1.0f);
 }
 
 bool NewGuide::isWaitingForTap() const {
@@ -218,7 +217,9 @@ bool NewGuideFive::init() {
 }
 
 void NewGuideFive::leave() {
-    auto createCharacter = [this] { replaceWith(CreateChar::create(), engine::kNodeTagInvalid); };
+    auto createCharacter = [this] {
+        replaceWith(navigator::make("CreateChar"), engine::kNodeTagInvalid);
+    };
     if (!isStandIn(closing_)) {  // a stand-in runs no action
         closing_->runAction(engine::Sequence::create(engine::FadeIn::create(1.5f),
                                                      engine::CallFunc::create(createCharacter)));

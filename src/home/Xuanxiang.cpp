@@ -1,12 +1,12 @@
 #include "home/Xuanxiang.h"
 
+#include "data/RememberedAccount.h"
 #include "data/TovaData.h"
 #include "friends/Shejiao.h"
 #include "home/Qiandao.h"
 #include "home/Shezhi.h"
 #include "net/SocketManager.h"
 #include "platform/NotificationCenter.h"
-#include "shell/Login.h"
 #include "ui/Button.h"
 #include "ui/MotaiDialog.h"
 

@@ -29,7 +29,8 @@ public:
     void sendMessageNoWaitingLayer(const char* body, int commandId);
 
     // Shows one more wait layer (the shell adds a WaitLayer to the running scene with z-order 999
-    // and tag 9999). Without a hook no wait layer is shown.
+    // and tag kWaitLayerTag). Without a hook no wait layer is shown.
+    static constexpr int kWaitLayerTag = 9999;
     using WaitLayerHook = std::function<void()>;
     void setWaitLayerHook(WaitLayerHook hook) { waitLayerHook_ = std::move(hook); }
     // Told the command id of every request that is queued (the headless player's events).

@@ -3,7 +3,6 @@
 #include "net/Message.h"
 #include "net/SocketManager.h"
 #include "scene/Director.h"
-#include "ui/WaitLayer.h"
 
 namespace tova {
 
@@ -27,7 +26,7 @@ void SocketProtocolManager::parseProtocalAndSendNotification(float /*dt*/) {
     if (entries.empty()) return;
     // Any arriving message ends one wait, whichever request it answers.
     if (engine::Scene* scene = engine::Director::getInstance()->getRunningScene())
-        if (engine::Node* wait = scene->getChildByTag(WaitLayer::kTag))
+        if (engine::Node* wait = scene->getChildByTag(SocketManager::kWaitLayerTag))
             scene->removeChild(wait, true);
     for (auto& [id, message] : entries) handleEntry(id, message ? message->body() : "");
 }

@@ -21,20 +21,6 @@
 
 namespace tova {
 
-std::string RememberedAccount::name() {
-    return engine::UserDefault::getInstance()->getStringForKey("username");
-}
-
-std::string RememberedAccount::password() {
-    return engine::ProtectedStorage::getInstance()->getString("password");
-}
-
-void RememberedAccount::remember(const std::string& name, const std::string& password) {
-    engine::UserDefault::getInstance()->setStringForKey("username", name);
-    engine::UserDefault::getInstance()->flush();
-    engine::ProtectedStorage::getInstance()->setString("password", password);
-}
-
 bool isValidAccountText(const std::string& text) {
     if (text.empty()) return false;
     for (unsigned char c : text)

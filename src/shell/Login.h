@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string>
 
+#include "data/RememberedAccount.h"
 #include "ui/Screen.h"
 
 namespace engine {
@@ -14,14 +15,6 @@ enum class TextFieldEventType;
 }  // namespace engine
 
 namespace tova {
-
-// The account the player used last: the name in the user defaults ("username"), the password in
-// the platform's protected storage ("password"), never in the clear.
-struct RememberedAccount {
-    static std::string name();
-    static std::string password();
-    static void remember(const std::string& name, const std::string& password);
-};
 
 // Not empty, and every byte an ASCII digit or letter: the rule for account names and passwords.
 bool isValidAccountText(const std::string& text);

@@ -5,7 +5,6 @@
 #include "actions/IntervalActions.h"
 #include "base/Array.h"
 #include "base/Value.h"
-#include "battle/Zhunbei.h"
 #include "data/TableRow.h"
 #include "data/TextUtils.h"
 #include "data/TovaData.h"
@@ -19,6 +18,7 @@
 #include "ui/Label.h"
 #include "ui/Layout.h"
 #include "ui/LayoutAnimation.h"
+#include "ui/Navigator.h"
 
 namespace tova {
 
@@ -310,7 +310,7 @@ void GushiNei::xiaoguanTouch(engine::Ref* sender) {
 }
 
 void GushiNei::openZhunbei() {
-    if (Zhunbei* preparation = Zhunbei::create()) addChild(preparation);
+    navigator::open("Zhunbei", this);
 }
 
 void GushiNei::conversationOver(engine::Ref*) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "net/SocketManager.h"
 #include "scene/Scene.h"
 
 namespace engine {
@@ -21,7 +22,7 @@ namespace tova {
 class WaitLayer : public engine::Layer {
 public:
     static constexpr int kZOrder = 999;
-    static constexpr int kTag = 9999;
+    static constexpr int kTag = SocketManager::kWaitLayerTag;
 
     static WaitLayer* create();
     bool init() override;

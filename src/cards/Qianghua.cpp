@@ -28,41 +28,53 @@ namespace {
 #define Q_SUCAI Q "Image_sucaidi/Panel_sucai/"
 #define J_SUCAI J "Image_sucaidi/Panel_sucai/"
 
-const char* const kMaterialPaths[10] = {Q_SUCAI "Button_0", Q_SUCAI "Button_1", Q_SUCAI "Button_2",
-                                        Q_SUCAI "Button_3", Q_SUCAI "Button_4", Q_SUCAI "Button_5",
-                                        Q_SUCAI "Button_6", Q_SUCAI "Button_7", Q_SUCAI "Button_8",
-                                        Q_SUCAI "Button_9"};
-const char* const kNeedPaths[4] = {J_SUCAI "Image_sucai0", J_SUCAI "Image_sucai1",
-                                   J_SUCAI "Image_sucai2", J_SUCAI "Image_sucai3"};
-const char* const kNeedCountPaths[4] = {
-    J_SUCAI "Image_sucai0/Label_count", J_SUCAI "Image_sucai1/Label_count",
-    J_SUCAI "Image_sucai2/Label_count", J_SUCAI "Image_sucai3/Label_count"};
+constexpr WidgetAt<TovaCardBtn, WidgetKind::Button> kMaterials[10] = {
+    {Q_SUCAI "Button_0"}, {Q_SUCAI "Button_1"}, {Q_SUCAI "Button_2"}, {Q_SUCAI "Button_3"},
+    {Q_SUCAI "Button_4"}, {Q_SUCAI "Button_5"}, {Q_SUCAI "Button_6"}, {Q_SUCAI "Button_7"},
+    {Q_SUCAI "Button_8"}, {Q_SUCAI "Button_9"}};
+constexpr WidgetAt<engine::ImageView> kNeeds[4] = {{J_SUCAI "Image_sucai0"},
+                                                   {J_SUCAI "Image_sucai1"},
+                                                   {J_SUCAI "Image_sucai2"},
+                                                   {J_SUCAI "Image_sucai3"}};
+constexpr WidgetAt<engine::Label> kNeedCounts[4] = {{J_SUCAI "Image_sucai0/Label_count"},
+                                                    {J_SUCAI "Image_sucai1/Label_count"},
+                                                    {J_SUCAI "Image_sucai2/Label_count"},
+                                                    {J_SUCAI "Image_sucai3/Label_count"}};
+
+constexpr WidgetAt<engine::Layout> kPanelAll{"Panel_all"};
+constexpr WidgetAt<engine::Layout> kPanelQianghua{"Panel_all/panel_qianghua"};
+constexpr WidgetAt<engine::Layout> kPanelJinjie{"Panel_all/panel_jinjie"};
+constexpr WidgetAt<engine::Button> kBtnQianghua{"Panel_all/img_tou/Btn_qianghua"};
+constexpr WidgetAt<engine::Button> kBtnJinjie{"Panel_all/img_tou/Btn_jinjie"};
+constexpr WidgetAt<TovaCardBtn, WidgetKind::Button> kEnhanceBtnMaincard{Q "Btn_maincard"};
+constexpr WidgetAt<engine::Button> kBtnDoqianghua{Q "Btn_doqianghua"};
+constexpr WidgetAt<engine::ImageView> kImageCurrjingyan{
+    Q "img_expdi/Panel_jingyantiao/Image_currjingyan"};
+constexpr WidgetAt<engine::Label> kLabExp{Q "img_expdi/lab_exp"};
+constexpr WidgetAt<engine::Label> kLabName{Q "img_namedi/lab_name"};
+constexpr WidgetAt<engine::ImageView> kImgXing{Q "img_namedi/img_xing"};
+constexpr WidgetAt<engine::Label> kLabelCurrhp{Q "img_hp/Label_currhp"};
+constexpr WidgetAt<engine::Label> kLabelCurrlv{Q "img_dengji/Label_currlv"};
+constexpr WidgetAt<engine::Label> kLabelCurrattack{Q "img_zhandouli/Label_currattack"};
+constexpr WidgetAt<engine::Label> kLabelGetexp{Q "Label_getexp"};
+constexpr WidgetAt<TovaCardBtn, WidgetKind::Button> kEvolveBtnMaincard{J "Btn_maincard"};
+constexpr WidgetAt<engine::Button> kBtnDojinjie{J "Btn_dojinjie"};
+constexpr WidgetAt<TovaCardBtn, WidgetKind::Button> kBtnFuka{J_SUCAI "Btn_fuka"};
+constexpr WidgetAt<engine::ImageView> kImageLevelupcard{J "Image_levelupcard"};
 
 std::vector<WidgetUse> qianghuaWidgets() {
     std::vector<WidgetUse> uses = {
-        {"Panel_all", WidgetKind::Layout},
-        {"Panel_all/panel_qianghua", WidgetKind::Layout},
-        {"Panel_all/panel_jinjie", WidgetKind::Layout},
-        {"Panel_all/img_tou/Btn_qianghua", WidgetKind::Button},
-        {"Panel_all/img_tou/Btn_jinjie", WidgetKind::Button},
-        {Q "Btn_maincard", WidgetKind::Button},
-        {Q "Btn_doqianghua", WidgetKind::Button},
-        {Q "img_expdi/Panel_jingyantiao/Image_currjingyan", WidgetKind::ImageView},
-        {Q "img_expdi/lab_exp", WidgetKind::Label},
-        {Q "img_namedi/lab_name", WidgetKind::Label},
-        {Q "img_namedi/img_xing", WidgetKind::ImageView},
-        {Q "img_hp/Label_currhp", WidgetKind::Label},
-        {Q "img_dengji/Label_currlv", WidgetKind::Label},
-        {Q "img_zhandouli/Label_currattack", WidgetKind::Label},
-        {Q "Label_getexp", WidgetKind::Label},
-        {J "Btn_maincard", WidgetKind::Button},
-        {J "Btn_dojinjie", WidgetKind::Button},
-        {J_SUCAI "Btn_fuka", WidgetKind::Button},
-        {J "Image_levelupcard", WidgetKind::ImageView},
+        kPanelAll,          kPanelQianghua,    kPanelJinjie,
+        kBtnQianghua,       kBtnJinjie,        kEnhanceBtnMaincard,
+        kBtnDoqianghua,     kImageCurrjingyan, kLabExp,
+        kLabName,           kImgXing,          kLabelCurrhp,
+        kLabelCurrlv,       kLabelCurrattack,  kLabelGetexp,
+        kEvolveBtnMaincard, kBtnDojinjie,      kBtnFuka,
+        kImageLevelupcard,
     };
-    for (const char* path : kMaterialPaths) uses.push_back({path, WidgetKind::Button});
-    for (const char* path : kNeedPaths) uses.push_back({path, WidgetKind::ImageView});
-    for (const char* path : kNeedCountPaths) uses.push_back({path, WidgetKind::Label});
+    for (const auto& material : kMaterials) uses.push_back(material);
+    for (const auto& need : kNeeds) uses.push_back(need);
+    for (const auto& count : kNeedCounts) uses.push_back(count);
     return uses;
 }
 
@@ -115,31 +127,31 @@ Qianghua::Qianghua() : Screen(kUses) {
 
 bool Qianghua::init() {
     if (!Screen::init() || !buildLayout()) return false;
-    enhancePanel_ = bind<engine::Layout>("Panel_all/panel_qianghua");
-    evolvePanel_ = bind<engine::Layout>("Panel_all/panel_jinjie");
-    enhanceTab_ = bind<engine::Button>("Panel_all/img_tou/Btn_qianghua");
-    evolveTab_ = bind<engine::Button>("Panel_all/img_tou/Btn_jinjie");
-    qMain_ = dynamic_cast<TovaCardBtn*>(bind<engine::Button>(Q "Btn_maincard"));
-    doEnhance_ = bind<engine::Button>(Q "Btn_doqianghua");
-    expFill_ = bind<engine::ImageView>(Q "img_expdi/Panel_jingyantiao/Image_currjingyan");
-    expNeeded_ = bind<engine::Label>(Q "img_expdi/lab_exp");
-    name_ = bind<engine::Label>(Q "img_namedi/lab_name");
-    stars_ = bind<engine::ImageView>(Q "img_namedi/img_xing");
-    hp_ = bind<engine::Label>(Q "img_hp/Label_currhp");
-    level_ = bind<engine::Label>(Q "img_dengji/Label_currlv");
-    attack_ = bind<engine::Label>(Q "img_zhandouli/Label_currattack");
-    gainedLabel_ = bind<engine::Label>(Q "Label_getexp");
-    jMain_ = dynamic_cast<TovaCardBtn*>(bind<engine::Button>(J "Btn_maincard"));
-    doEvolve_ = bind<engine::Button>(J "Btn_dojinjie");
-    fuka_ = dynamic_cast<TovaCardBtn*>(bind<engine::Button>(J_SUCAI "Btn_fuka"));
-    preview_ = bind<engine::ImageView>(J "Image_levelupcard");
+    enhancePanel_ = bind(kPanelQianghua);
+    evolvePanel_ = bind(kPanelJinjie);
+    enhanceTab_ = bind(kBtnQianghua);
+    evolveTab_ = bind(kBtnJinjie);
+    qMain_ = bind(kEnhanceBtnMaincard);
+    doEnhance_ = bind(kBtnDoqianghua);
+    expFill_ = bind(kImageCurrjingyan);
+    expNeeded_ = bind(kLabExp);
+    name_ = bind(kLabName);
+    stars_ = bind(kImgXing);
+    hp_ = bind(kLabelCurrhp);
+    level_ = bind(kLabelCurrlv);
+    attack_ = bind(kLabelCurrattack);
+    gainedLabel_ = bind(kLabelGetexp);
+    jMain_ = bind(kEvolveBtnMaincard);
+    doEvolve_ = bind(kBtnDojinjie);
+    fuka_ = bind(kBtnFuka);
+    preview_ = bind(kImageLevelupcard);
     for (int i = 0; i < 10; ++i) {
-        materials_[i] = dynamic_cast<TovaCardBtn*>(bind<engine::Button>(kMaterialPaths[i]));
+        materials_[i] = bind(kMaterials[i]);
         if (materials_[i]) materials_[i]->addTouchEventListener(this, &Qianghua::sucaiTouch);
     }
     for (int k = 0; k < 4; ++k) {
-        needImages_[k] = bind<engine::ImageView>(kNeedPaths[k]);
-        needCounts_[k] = bind<engine::Label>(kNeedCountPaths[k]);
+        needImages_[k] = bind(kNeeds[k]);
+        needCounts_[k] = bind(kNeedCounts[k]);
     }
 
     const std::pair<engine::Widget*, void (Qianghua::*)(engine::Ref*, engine::TouchEventType)>
@@ -151,11 +163,11 @@ bool Qianghua::init() {
     for (const auto& [widget, handler] : handlers)
         if (widget) widget->addTouchEventListener(this, handler);
 
-    if (fuka_) fuka_->setTouchEnabled(false);
+    fuka_->setTouchEnabled(false);
     updatePanelModel(kEnhance);
     for (TovaCardBtn* slot : materials_)
         if (slot) slot->setTouchEnabled(false);
-    if (TovaData::getCData()->isXinshou && qMain_) addGuide(qMain_, 22, &Qianghua::qMaincardTouch);
+    if (TovaData::getCData()->isXinshou) addGuide(qMain_, 22, &Qianghua::qMaincardTouch);
     return true;
 }
 
@@ -171,16 +183,12 @@ void Qianghua::updatePanelModel(int tab) {
         data->resetSelectedFukaSeq();
         updateJResultUI();
     }
-    if (enhancePanel_) {
-        enhancePanel_->setVisible(enhance);
-        enhancePanel_->setEnabled(enhance);
-    }
-    if (evolvePanel_) {
-        evolvePanel_->setVisible(!enhance);
-        evolvePanel_->setEnabled(!enhance);
-    }
-    if (enhanceTab_) enhanceTab_->setTouchEnabled(!enhance);
-    if (evolveTab_) evolveTab_->setTouchEnabled(enhance);
+    enhancePanel_->setVisible(enhance);
+    enhancePanel_->setEnabled(enhance);
+    evolvePanel_->setVisible(!enhance);
+    evolvePanel_->setEnabled(!enhance);
+    enhanceTab_->setTouchEnabled(!enhance);
+    evolveTab_->setTouchEnabled(enhance);
     if (enhance) {
         loadFrames(enhanceTab_, "fenye1.png", "", "fenye2.png");
         loadFrames(evolveTab_, "fenye2.png", "", "fenye2.png");
@@ -208,13 +216,11 @@ void Qianghua::clearQTab() {
     }
     emptySlot(qMain_, "qianghuakaBG.png");
     setText(name_, "");
-    if (stars_) {
-        stars_->loadTexture("dian.png", engine::TextureSource::Frame);
-        stars_->setOpacity(0);
-    }
+    stars_->loadTexture("dian.png", engine::TextureSource::Frame);
+    stars_->setOpacity(0);
     for (engine::Label* label : {hp_, level_, attack_, expNeeded_, gainedLabel_})
         setText(label, "");
-    if (expFill_) expFill_->setScaleX(0);
+    expFill_->setScaleX(0);
     hasMaterial_ = false;
 }
 
@@ -259,18 +265,16 @@ void Qianghua::updateQMaincardLabels(int mode) {
     const CardInfo card = TovaData::getCData()->getOneCardBySeq(TovaData::getCData()->qMaincardSeq);
     for (TovaCardBtn* slot : materials_)
         if (slot) slot->setTouchEnabled(true);
-    if (qMain_) qMain_->initMediumUI(card);
-    if (stars_) {
-        stars_->loadTexture("tovacard/small/" + number(card.star) + "xing.png");
-        stars_->setOpacity(255);
-    }
+    qMain_->initMediumUI(card);
+    stars_->loadTexture("tovacard/small/" + number(card.star) + "xing.png");
+    stars_->setOpacity(255);
     setText(hp_, number(card.hp));
     setText(attack_, number(card.atk));
     setText(name_, card.name);
     setText(level_, number(card.lv));
     setText(expNeeded_, number(card.nexp));
     setText(gainedLabel_, number(gained_));
-    if (mode == 0 && expFill_) expFill_->setScaleX(fraction(card.exp, card.nexp));
+    if (mode == 0) expFill_->setScaleX(fraction(card.exp, card.nexp));
 }
 
 void Qianghua::qMaincardTouch(engine::Ref*, engine::TouchEventType type) {
@@ -336,13 +340,11 @@ bool Qianghua::JudgeJinjie(const CardInfo& card) {
 
 void Qianghua::clearJTab() {
     canEvolve_ = false;
-    if (fuka_) fuka_->setTouchEnabled(false);
+    fuka_->setTouchEnabled(false);
     emptySlot(fuka_, "qianghuasucaiBG.png");
     emptySlot(jMain_, "qianghuakaBG.png");
-    if (preview_) {
-        preview_->removeAllChildren();
-        preview_->loadTexture("qianghuakaBGnon.png", engine::TextureSource::Frame);
-    }
+    preview_->removeAllChildren();
+    preview_->loadTexture("qianghuakaBGnon.png", engine::TextureSource::Frame);
     // A need's picture is its own texture; its count label is a child of the layout's and stays.
     for (int k = 0; k < 4; ++k) {
         if (needImages_[k])
@@ -363,12 +365,10 @@ void Qianghua::updateJResultUI() {
 void Qianghua::updateJMainCardUI() {
     TovaData* data = TovaData::getCData();
     const CardInfo card = data->getOneCardBySeq(data->jMaincardSeq);
-    if (fuka_) fuka_->setTouchEnabled(true);
+    fuka_->setTouchEnabled(true);
     const std::string face = "card/medium/" + number(tovaGetCardId(card.id)) + "_m.png";
-    if (jMain_) {
-        jMain_->loadTextures(face, "", "");
-        jMain_->initMediumUI(card);
-    }
+    jMain_->loadTextures(face, "", "");
+    jMain_->initMediumUI(card);
     canEvolve_ = false;
     needs_.clear();
     for (int k = 0; k < 4; ++k) {
@@ -377,18 +377,14 @@ void Qianghua::updateJMainCardUI() {
         setText(needCounts_[k], "");
     }
     if (!JudgeJinjie(card)) {
-        if (preview_) {
-            preview_->removeAllChildren();
-            preview_->loadTexture("qianghuakaBGnon.png", engine::TextureSource::Frame);
-        }
+        preview_->removeAllChildren();
+        preview_->loadTexture("qianghuakaBGnon.png", engine::TextureSource::Frame);
         return;
     }
-    if (preview_) {
-        CardInfo evolved = card;
-        evolved.cardClass += 1;
-        preview_->loadTexture(face);
-        TovaCardImg::drawMedium(preview_, evolved);
-    }
+    CardInfo evolved = card;
+    evolved.cardClass += 1;
+    preview_->loadTexture(face);
+    TovaCardImg::drawMedium(preview_, evolved);
     canEvolve_ = true;
     // The first row of the evolution table for the card's stars.
     const engine::Ref* rule = nullptr;
@@ -417,7 +413,7 @@ void Qianghua::showFuka() {
         emptySlot(fuka_, "qianghuasucaiBG.png");
         return;
     }
-    if (fuka_) fuka_->initHeadUI(data->getOneCardBySeq(data->jFukaSeq));
+    fuka_->initHeadUI(data->getOneCardBySeq(data->jFukaSeq));
 }
 
 void Qianghua::jMaincardTouch(engine::Ref*, engine::TouchEventType type) {
@@ -490,7 +486,7 @@ void Qianghua::guide26(engine::Ref*) {
 }
 
 void Qianghua::guide29(engine::Ref*) {
-    if (doEnhance_) addGuide(doEnhance_, 30, &Qianghua::doqianghuaTouch);
+    addGuide(doEnhance_, 30, &Qianghua::doqianghuaTouch);
 }
 
 void Qianghua::guide30(engine::Ref*) {

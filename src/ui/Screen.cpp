@@ -242,26 +242,20 @@ bool ScreenBase::addBackdropInto(engine::Layer* self, const char* layout) {
 }
 
 engine::Widget* ScreenBase::lookUp(const char* path, WidgetKind kind) {
-    const WidgetUse* declared = uses_.find(path);
-    const std::string quoted = std::string("\"") + path + "\"";
-    if (!declared) {
-        reportOnce(quoted, quoted + " is not declared");
-    } else if (declared->kind != kind && kind != WidgetKind::Widget) {
-        reportOnce(quoted, quoted + " is declared " + widgetKindName(declared->kind) +
-                               " but bound as " + widgetKindName(kind));
-        return nullptr;
-    }
-    if (!root_) return nullptr;  // the layout's own line said why
-    std::string problem;
-    engine::Widget* widget = resolve(
-        root_, path, declared && kind == WidgetKind::Widget ? declared->kind : kind, problem);
-    if (!widget) reportOnce(quoted, quoted + ": " + problem);
-    return widget;
+    // Without a layout its own line said why.
+    return lookUpUnder(root_, uses_.find(path), std::string("\"") + path + "\"", path, kind,
+                       "the layout");
 }
 
 engine::Widget* ScreenBase::lookUpInRow(engine::Widget* row, const char* path, WidgetKind kind) {
-    const WidgetUse* declared = uses_.findInRow(path);
     const std::string quoted = std::string("row widget \"") + path + "\"";
+    if (!row) reportOnce(quoted, quoted + ": no row");
+    return lookUpUnder(row, uses_.findInRow(path), quoted, path, kind, "the row");
+}
+
+engine::Widget* ScreenBase::lookUpUnder(engine::Widget* under, const WidgetUse* declared,
+                                        const std::string& quoted, const char* path,
+                                        WidgetKind kind, const char* underName) {
     if (!declared) {
         reportOnce(quoted, quoted + " is not declared");
     } else if (declared->kind != kind && kind != WidgetKind::Widget) {
@@ -269,12 +263,12 @@ engine::Widget* ScreenBase::lookUpInRow(engine::Widget* row, const char* path, W
                                " but bound as " + widgetKindName(kind));
         return nullptr;
     }
+    if (!under) return nullptr;
     std::string problem;
     engine::Widget* widget =
-        row ? resolve(row, path, declared && kind == WidgetKind::Widget ? declared->kind : kind,
-                      problem, "the row")
-            : nullptr;
-    if (!widget) reportOnce(quoted, quoted + ": " + (row ? problem : std::string("no row")));
+        resolve(under, path, declared && kind == WidgetKind::Widget ? declared->kind : kind,
+                problem, underName);
+    if (!widget) reportOnce(quoted, quoted + ": " + problem);
     return widget;
 }
 

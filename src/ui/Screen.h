@@ -122,10 +122,12 @@ struct WidgetUse {
 // the row for a widget in a list row) and, by its type, its kind. The declaration lists the
 // constant and bind() takes it, so neither the path nor the kind is written twice:
 //     constexpr WidgetAt<engine::Button> kOk{"img_zhong/Btn_ok"};
-template <class W>
+// A widget of a game class (a card button) names the engine kind it is checked as:
+//     constexpr WidgetAt<TovaCardBtn, WidgetKind::Button> kCard{"Btn_card"};
+template <class W, WidgetKind K = widgetKindOf<W>()>
 struct WidgetAt {
     const char* path;
-    constexpr operator WidgetUse() const { return {path, widgetKindOf<W>()}; }
+    constexpr operator WidgetUse() const { return {path, K}; }
 };
 
 // The widgets a screen finds inside each row of a list (or each copy of a repeated panel): the
@@ -210,6 +212,10 @@ protected:
     void report(const std::string& what);
 
 private:
+    // The declared widget at `path` under `under` (called `underName` in the lines logged).
+    engine::Widget* lookUpUnder(engine::Widget* under, const WidgetUse* declared,
+                                const std::string& quoted, const char* path, WidgetKind kind,
+                                const char* underName);
     // One line per problem and path: a lookup made again (for every row) says it once.
     void reportOnce(const std::string& key, const std::string& what);
 
@@ -255,17 +261,16 @@ protected:
     // screen logs that once and answers a stand-in of the declared kind that it owns, detached
     // from the layout, hidden and untouchable, so the screen's code needs no null checks and
     // nothing of it reaches the player (the guide lays no hole over it).
-    template <class W>
-    W* bind(const WidgetAt<W>& at) {
-        if (auto* widget = dynamic_cast<W*>(lookUp(at.path, widgetKindOf<W>()))) return widget;
+    template <class W, WidgetKind K>
+    W* bind(const WidgetAt<W, K>& at) {
+        if (auto* widget = dynamic_cast<W*>(lookUp(at.path, K))) return widget;
         return standIn<W>(at.path);
     }
     // The widget `at` declares in one row of a list (or one copy of a repeated panel), searched
     // under `row`; a stand-in as above when the row lacks it.
-    template <class W>
-    W* bindIn(engine::Widget* row, const WidgetAt<W>& at) {
-        if (auto* widget = dynamic_cast<W*>(lookUpInRow(row, at.path, widgetKindOf<W>())))
-            return widget;
+    template <class W, WidgetKind K>
+    W* bindIn(engine::Widget* row, const WidgetAt<W, K>& at) {
+        if (auto* widget = dynamic_cast<W*>(lookUpInRow(row, at.path, K))) return widget;
         return standIn<W>(std::string("row ") + at.path);
     }
 
@@ -278,8 +283,8 @@ protected:
         return widget;
     }
     // Binds the widget `at` declares and calls `handler` when a touch on it ends; the widget.
-    template <class W, class T>
-    W* onTouchEnded(const WidgetAt<W>& at, void (T::*handler)(engine::Ref*)) {
+    template <class W, WidgetKind K, class T>
+    W* onTouchEnded(const WidgetAt<W, K>& at, void (T::*handler)(engine::Ref*)) {
         W* widget = bind(at);
         onTouchEnded(static_cast<engine::Widget*>(widget), handler);
         return widget;

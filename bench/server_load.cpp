@@ -319,13 +319,15 @@ int main(int argc, char** argv) {
     for (int n : kClients) {
         const std::string c = std::to_string(n);
         const std::string echo = "BM_Echo/" + c;
-        const char* goal50 = n == 50 ? "(goal >= 0.125)" : "";
+        const char* goal50 = n == 50 ? "(goal >= 0.25)" : "";
         ratios.push_back({"loading mix, " + c + " clients, requests/s server / echo",
                           "BM_LoadingMix/" + c, echo, "rps", goal50});
         ratios.push_back(
             {"loading mix, " + c + " clients, p50 ms", "BM_LoadingMix/" + c, "", "p50_ms", ""});
         ratios.push_back({"loading mix, " + c + " clients, p99 ms", "BM_LoadingMix/" + c, "",
-                          "p99_ms", n == 50 ? "(goal < 10)" : ""});
+                          "p99_ms", ""});
+        ratios.push_back({"loading mix, " + c + " clients, p99 server / echo",
+                          "BM_LoadingMix/" + c, echo, "p99_ms", n == 50 ? "(goal <= 5)" : ""});
         ratios.push_back({"session mix, " + c + " clients, requests/s server / echo",
                           "BM_SessionMix/" + c, echo, "rps", ""});
         ratios.push_back(

@@ -250,6 +250,10 @@ void Db::begin(bool write) {
     }
 }
 void Db::commit() {
+    if (writing_.owns_lock() && fileInPlace_ && !fileInPlace_()) {
+        rollback();
+        throw DbError("the database file was deleted or replaced");
+    }
     exec("COMMIT");
     if (writing_.owns_lock()) writing_.unlock();
     if (walPages_ >= kCheckpointPages) {

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -67,8 +68,13 @@ public:
     // time-out is left for other processes (the admin command). The log is checkpointed after
     // the writer's turn has passed on, so the next writer never waits for the disk.
     void begin(bool write);
+    // A writing transaction first asks `fileInPlace` (when set): when it says the file is gone,
+    // the transaction rolls back and commit() throws, so the write is never acknowledged.
     void commit();
     void rollback();
+    void checkBeforeCommits(std::function<bool()> fileInPlace) {
+        fileInPlace_ = std::move(fileInPlace);
+    }
 
     [[noreturn]] void fail(const char* what) const;
 
@@ -79,6 +85,7 @@ private:
     std::unordered_map<const char*, sqlite3_stmt*> cache_;
     std::unique_lock<std::mutex> writing_;  // this process's writers' turn, while a write is open
     int walPages_ = 0;                      // the write-ahead log's length after the last write
+    std::function<bool()> fileInPlace_;
 };
 
 // The identity of the database file on disk. A file deleted or replaced while the server runs

@@ -248,6 +248,13 @@ Json::Value Game::handle(Db& db, Session& session, int32_t command,
     }
 }
 
+Json::Value Game::answerWithoutDatabase(int32_t command) const {
+    Json::Value a = ok();
+    if (command == 218)
+        a["content"] = "欢迎来到开发服务器.本服务器仅供开发与测试使用,数据随时可能清空.祝游戏愉快.";
+    return a;
+}
+
 int64_t playerClockOffset(Db& db, int64_t account) {
     Stmt q = db.prepare("SELECT offset FROM player_clocks WHERE account_id = ?");
     q.bind(1, account);
@@ -259,13 +266,8 @@ Json::Value Game::dispatch(Db& db, Session& s, int32_t command, const Json::Valu
         case 999:
             return firstLink(db, s, req);
         case 666:
-            return ok();
-        case 218: {
-            Json::Value a = ok();
-            a["content"] =
-                "欢迎来到开发服务器.本服务器仅供开发与测试使用,数据随时可能清空.祝游戏愉快.";
-            return a;
-        }
+        case 218:
+            return answerWithoutDatabase(command);
         default:
             break;
     }

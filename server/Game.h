@@ -44,6 +44,10 @@ public:
 
     // Answers one request. The answer always carries "result" and "message".
     Json::Value handle(Db& db, Session& session, int32_t command, const Json::Value& request) const;
+    // The requests whose answer needs no database (the heartbeat, the announcement): answered at
+    // once where they arrive, with no worker in between.
+    static bool needsNoDatabase(int32_t command) { return command == 666 || command == 218; }
+    Json::Value answerWithoutDatabase(int32_t command) const;
 
     // Account-service hooks: the transit item of a new login day, given on login.
     void grantDailyTransit(Db& db, int64_t accountId) const;

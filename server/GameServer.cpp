@@ -72,6 +72,9 @@ private:
                 break;
         }
         clearDeadline();
+        // Nothing before it is outstanding (the next frame is only read once the last answer
+        // is out), so an answer given here keeps the connection's order.
+        if (Game::needsNoDatabase(command)) return send(answer(nullptr, command, body));
         auto me = self();
         service_.workers_.post([me, command, body = std::move(body)](Db& db) mutable {
             me->serve(db, command, std::move(body));
@@ -87,7 +90,8 @@ private:
         FrameReader::Next next = FrameReader::Next::NeedMore;
         try {
             while (true) {
-                std::string frame = answer(db, command, body);
+                std::string frame =
+                    answer(Game::needsNoDatabase(command) ? nullptr : &db, command, body);
                 if (!service_.workers_.fileStillThere()) return;
                 if (session_.accountId != 0) markLoggedIn();
                 // This worker is about to wait for the client's next request itself: out of the
@@ -131,13 +135,16 @@ private:
         return reader_.next(command, body);
     }
 
-    // On a worker thread; the connection waits for it, so nothing else touches the session.
-    std::string answer(Db& db, int32_t command, const std::string& body) {
+    // On a worker thread with its database, or where the request arrived for one that needs
+    // none; the connection waits for it, so nothing else touches the session.
+    std::string answer(Db* db, int32_t command, const std::string& body) {
         Json::Value request, answer;
         if (!parseJsonObject(body, request)) {
             answer = failure("请求格式错误");
+        } else if (!db) {
+            answer = service_.game_.answerWithoutDatabase(command);
         } else {
-            answer = service_.game_.handle(db, session_, command, request);
+            answer = service_.game_.handle(*db, session_, command, request);
         }
         std::string text = writeJson(answer);
         if (text.size() + kFrameHeader > kMaxFrame) {

@@ -4,11 +4,17 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 namespace devserver {
 
@@ -17,24 +23,99 @@ std::atomic<int64_t> gTimeOffset{0};
 thread_local int64_t tPlayerOffset = 0;
 }  // namespace
 
+namespace {
+
+// The log's lines gather in memory and leave in one write by a thread of their own, at most
+// kLogPeriod after the first of them and at exit: a request costs no system call for its line,
+// and lines never interleave or wait for the disk or the pipe.
+constexpr std::chrono::milliseconds kLogPeriod{200};
+
+class LogBuffer {
+public:
+    void add(const std::string& line) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!thread_.joinable() && !stopped_) {
+            try {
+                thread_ = std::thread([this] { loop(); });
+                std::atexit([] { instance().stop(); });
+            } catch (const std::system_error&) {
+                stopped_ = true;  // no thread to spare (a process limit): each line at once
+            }
+        }
+        text_ += line;
+        if (stopped_) {
+            writeAll(text_);
+            text_.clear();
+        } else {
+            wake_.notify_one();
+        }
+    }
+
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopped_) return;
+            stopped_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();
+        std::lock_guard<std::mutex> lock(mutex_);
+        writeAll(text_);
+        text_.clear();
+    }
+
+    static LogBuffer& instance() {
+        static LogBuffer* buffer = new LogBuffer();  // lives on past the statics' destructors
+        return *buffer;
+    }
+
+private:
+    void loop() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stopped_) {
+            wake_.wait(lock, [this] { return stopped_ || !text_.empty(); });
+            wake_.wait_for(lock, kLogPeriod, [this] { return stopped_; });
+            std::string out;
+            out.swap(text_);
+            lock.unlock();
+            writeAll(out);
+            lock.lock();
+        }
+    }
+
+    // Only the thread writes while it runs (and stop() after it): the lines keep their order.
+    static void writeAll(const std::string& text) {
+        const char* p = text.data();
+        size_t left = text.size();
+        while (left > 0) {
+            ssize_t n = ::write(STDOUT_FILENO, p, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;  // nowhere to log to: the server goes on serving
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::string text_;
+    std::thread thread_;
+    bool stopped_ = false;
+};
+
+}  // namespace
+
 void logLine(const std::string& line) {
     std::time_t t = std::time(nullptr);
     std::tm tm{};
     gmtime_r(&t, &tm);
     char stamp[16];
     std::strftime(stamp, sizeof stamp, "%H:%M:%S ", &tm);
-    // One write per line: lines from different threads never interleave (a pipe takes up to 4 KB
-    // in one piece) and no thread waits for another's line.
-    std::string text = stamp + line + "\n";
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(STDOUT_FILENO, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // nowhere to log to: the server goes on serving
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    LogBuffer::instance().add(stamp + line + "\n");
+}
+
+void flushLog() {
+    LogBuffer::instance().stop();
 }
 
 std::string printable(const std::string& text) {

@@ -8,8 +8,12 @@
 
 namespace devserver {
 
-// One line on standard output per event, never interleaved between threads.
+// One line on standard output per event, never interleaved between threads; the lines are
+// written out together, within a fifth of a second.
 void logLine(const std::string& line);
+// Writes out what the log holds and stops its thread; later lines are written at once. Runs at
+// exit by itself; the server calls it before it ends.
+void flushLog();
 // `text` cut to 80 bytes with every byte outside printable ASCII shown as '?': outside input
 // never forges or breaks a log line.
 std::string printable(const std::string& text);

@@ -7,7 +7,10 @@
 namespace devserver {
 
 Workers::Workers(const DbFile& file, size_t threads) : file_(file) {
-    for (size_t i = 0; i < threads; ++i) connections_.push_back(std::make_unique<Db>(file.path()));
+    for (size_t i = 0; i < threads; ++i) {
+        connections_.push_back(std::make_unique<Db>(file.path()));
+        connections_.back()->checkBeforeCommits([this] { return checkFile(); });
+    }
     for (size_t i = 0; i < threads; ++i) {
         try {
             threads_.emplace_back([this, db = connections_[i].get()] { loop(*db); });
@@ -63,14 +66,15 @@ void Workers::run(Db& db, Job& job) {
     }
 }
 
-bool Workers::fileStillThere() {
+bool Workers::checkFile() {
     if (file_.unchanged()) return true;
     fileLost();
     return false;
 }
 
 void Workers::fileLost() {
-    std::call_once(lost_, [this] {
+    lost_.store(true, std::memory_order_release);
+    std::call_once(lostOnce_, [this] {
         logLine("database file " + file_.path() +
                 " was deleted or replaced while serving; stopping");
         if (onFileLost_) onFileLost_();

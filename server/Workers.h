@@ -34,10 +34,12 @@ public:
 
     // Queues `job`. It runs only while the database file is in place.
     void post(Job job);
-    // A job calls this after its database work and before its answer leaves: false when the
-    // database file was deleted or replaced meanwhile, and then `onFileLost` runs (once) and the
-    // job sends nothing, for a write into a file nobody will read again is never acknowledged.
-    bool fileStillThere();
+    // A job calls this after its database work and before its answer leaves: false once the
+    // database file was found deleted or replaced (`onFileLost` has run, once), and the job then
+    // sends nothing. The file itself is looked at before each writing transaction commits (a
+    // write into a file nobody will read again is never acknowledged), not for every request:
+    // a request that only read answers from what it read.
+    bool fileStillThere() const { return !lost_.load(std::memory_order_acquire); }
     // True when a job may keep its worker a moment longer (waiting for the same client's next
     // request) without keeping anyone else waiting.
     bool idle() const { return !threads_.empty() && queued_.load(std::memory_order_relaxed) == 0; }
@@ -52,6 +54,7 @@ public:
 private:
     void loop(Db& db);
     void run(Db& db, Job& job);
+    bool checkFile();
     void fileLost();
 
     const DbFile& file_;
@@ -65,7 +68,8 @@ private:
     std::atomic<size_t> queued_{0};  // queue_.size(), for looking without the lock
     std::atomic<bool> stopping_{false};
     std::function<void()> onFileLost_;
-    std::once_flag lost_;
+    std::once_flag lostOnce_;
+    std::atomic<bool> lost_{false};
 };
 
 }  // namespace devserver

@@ -279,5 +279,6 @@ int main(int argc, char** argv) {
     workers->stop();
     accountWorkers->stop();
     logLine(exitCode ? "stopped: the database is gone" : "stopped");
+    flushLog();
     return exitCode;
 }

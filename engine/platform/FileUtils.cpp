@@ -33,10 +33,12 @@ FileUtils* FileUtils::getInstance() {
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
     searchPaths_.clear();
     for (const auto& path : paths) searchPaths_.push_back(withSlash(path));
+    ++searchPathChanges_;
 }
 
 void FileUtils::addSearchPath(const std::string& path, bool front) {
     const std::string folder = withSlash(path);
+    ++searchPathChanges_;
     if (front)
         searchPaths_.insert(searchPaths_.begin(), folder);
     else

@@ -25,6 +25,9 @@ public:
     void setSearchPaths(const std::vector<std::string>& paths);
     const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
     void addSearchPath(const std::string& path, bool front = false);
+    // Counts the changes of the search paths: a file name may find another file after one (an
+    // update download puts its folder first), so what was read by name is read again.
+    unsigned searchPathChanges() const { return searchPathChanges_; }
 
     void setWritablePath(const std::string& path);  // created on first use
     const std::string& getWritablePath() const { return writablePath_; }
@@ -53,6 +56,7 @@ public:
 
 private:
     std::vector<std::string> searchPaths_;
+    unsigned searchPathChanges_ = 0;
     std::string writablePath_;
     ProtectedDecoder decoder_;
 };

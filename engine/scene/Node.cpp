@@ -13,6 +13,7 @@ namespace engine {
 
 namespace {
 uint64_t g_arrivals = 0;
+uint64_t g_treeChanges = 0;
 
 Scheduler* scheduler() {
     return Director::getInstance()->getScheduler();
@@ -36,7 +37,22 @@ bool Node::init() {
     return true;
 }
 
+uint64_t Node::treeChanges() {
+    return g_treeChanges;
+}
+
+void Node::setName(const std::string& name) {
+    name_ = name;
+    ++g_treeChanges;
+}
+
+void Node::setVisible(bool visible) {
+    if (visible != visible_) ++g_treeChanges;
+    visible_ = visible;
+}
+
 Node::~Node() {
+    if (!children_.empty()) ++g_treeChanges;
     for (Node* child : children_) {
         child->parent_ = nullptr;
         child->release();
@@ -68,6 +84,7 @@ void Node::addChild(Node* child, int zOrder, int tag) {
     child->arrival_ = ++g_arrivals;
     child->added_ = child->arrival_;
     child->parent_ = this;
+    ++g_treeChanges;
     insertChild(child);
     if (running_) {
         child->onEnter();
@@ -118,6 +135,7 @@ void Node::detachChild(Node* child, bool cleanup) {
         if (it != children_.end()) {
             children_.erase(it);
             child->parent_ = nullptr;
+            ++g_treeChanges;
             child->release();
         }
     }

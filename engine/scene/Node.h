@@ -50,6 +50,10 @@ public:
     // Build nodes with create(); the constructor is public for the create pattern and subclasses.
     Node();
     static Node* create();
+
+    // Counts the changes of any node's parent, visibility or name (main thread): what a search
+    // of the tree found stays true while the count stays the same.
+    static uint64_t treeChanges();
     virtual bool init();
     ~Node() override;
 
@@ -84,7 +88,7 @@ public:
     int getTag() const { return tag_; }
     virtual void setTag(int tag) { tag_ = tag; }
     const std::string& getName() const { return name_; }
-    virtual void setName(const std::string& name) { name_ = name; }
+    virtual void setName(const std::string& name);
     int getZOrder() const { return zOrder_; }
     // Under a parent this reorders the node among its siblings.
     virtual void setZOrder(int zOrder);
@@ -129,7 +133,7 @@ public:
     virtual void setRotation(float degrees) { rotation_ = degrees; }
 
     bool isVisible() const { return visible_; }
-    virtual void setVisible(bool visible) { visible_ = visible; }
+    virtual void setVisible(bool visible);
 
     uint8_t getOpacity() const { return opacity_; }
     virtual void setOpacity(uint8_t opacity) { opacity_ = opacity; }

@@ -1,5 +1,6 @@
 #include "scene/SpriteFrameCache.h"
 
+#include "platform/FileUtils.h"
 #include "platform/JsonFile.h"
 #include "platform/Log.h"
 
@@ -55,38 +56,54 @@ bool readRect(const Json::Value& value, float out[4]) {
 
 }  // namespace
 
-bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& sheet,
-                                               const std::string& texturePath) {
-    if (isSheetLoaded(sheet)) return true;
+const SpriteFrameCache::Sheet* SpriteFrameCache::parsedSheet(const std::string& sheet) {
+    const unsigned pathChanges = FileUtils::getInstance()->searchPathChanges();
+    if (pathChanges != searchPathChanges_) {
+        parsed_.clear();
+        searchPathChanges_ = pathChanges;
+    }
+    const auto known = parsed_.find(sheet);
+    if (known != parsed_.end()) return &known->second;
     Json::Value document;
     std::string error;
     if (!readJsonFile(sheet, document, error)) {
         log("sprite sheet %s: %s", sheet.c_str(), error.c_str());
-        return false;
+        return nullptr;
     }
     // Indexing a value that is not an object throws: the document's type is checked first.
     if (!document.isObject() || !document["frames"].isObject()) {
         log("sprite sheet %s: no \"frames\" object", sheet.c_str());
-        return false;
+        return nullptr;
     }
+    Sheet parsed;
+    const Json::Value& named = document["texture"];
+    parsed.texture = named.isString() ? named.asString() : defaultTextureFor(sheet);
     const Json::Value& frames = document["frames"];
-    std::string picture = texturePath;
-    if (picture.empty()) {
-        const Json::Value& named = document["texture"];
-        picture = named.isString() ? named.asString() : defaultTextureFor(sheet);
-    }
-    Texture* texture = TextureCache::getInstance()->addImage(picture);
-
-    std::vector<std::string>& names = sheets_[sheet];
     for (auto it = frames.begin(); it != frames.end(); ++it) {
-        float rect[4];
-        if (!it->isObject() || !readRect((*it)["rect"], rect)) {
+        Sheet::Frame frame{it.name(), {}};
+        if (!it->isObject() || !readRect((*it)["rect"], frame.rect)) {
             log("sprite sheet %s: frame %s has no valid \"rect\" [x, y, width, height]",
                 sheet.c_str(), it.name().c_str());
             continue;
         }
-        addSpriteFrame(SpriteFrame::create(texture, rect[0], rect[1], rect[2], rect[3]), it.name());
-        names.push_back(it.name());
+        parsed.frames.push_back(std::move(frame));
+    }
+    return &(parsed_[sheet] = std::move(parsed));
+}
+
+bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& sheet,
+                                               const std::string& texturePath) {
+    if (isSheetLoaded(sheet)) return true;
+    const Sheet* parsed = parsedSheet(sheet);
+    if (!parsed) return false;
+    Texture* texture =
+        TextureCache::getInstance()->addImage(texturePath.empty() ? parsed->texture : texturePath);
+    std::vector<std::string>& names = sheets_[sheet];
+    for (const Sheet::Frame& frame : parsed->frames) {
+        const float* rect = frame.rect;
+        addSpriteFrame(SpriteFrame::create(texture, rect[0], rect[1], rect[2], rect[3]),
+                       frame.name);
+        names.push_back(frame.name);
     }
     return true;
 }

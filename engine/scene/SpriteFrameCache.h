@@ -42,6 +42,8 @@ public:
 
     // Adds the frames of a sheet. `texturePath` overrides the picture the sheet names. A sheet
     // already loaded is not read again. False (with one log line) for a missing or malformed sheet.
+    // A sheet's description is parsed once: one loaded again after its frames were dropped (each
+    // screen drops what it alone used) is not parsed again until the search paths change.
     bool addSpriteFramesWithFile(const std::string& sheet, const std::string& texturePath = "");
     void removeSpriteFramesFromFile(const std::string& sheet);
     bool isSheetLoaded(const std::string& sheet) const { return sheets_.count(sheet) != 0; }
@@ -57,7 +59,20 @@ public:
     size_t getFrameCount() const { return frames_.size(); }
 
 private:
+    struct Sheet {
+        std::string texture;  // the picture it names, or the one beside it
+        struct Frame {
+            std::string name;
+            float rect[4];
+        };
+        std::vector<Frame> frames;
+    };
+    // The sheet's parsed description, or null after one log line.
+    const Sheet* parsedSheet(const std::string& sheet);
     void dropFrame(const std::string& name);
+
+    std::map<std::string, Sheet> parsed_;
+    unsigned searchPathChanges_ = 0;  // as FileUtils counted them when parsed_ was filled
 
     std::map<std::string, SpriteFrame*> frames_;              // each retained once by the cache
     std::map<std::string, std::vector<std::string>> sheets_;  // sheet -> frame names it added

@@ -375,6 +375,11 @@ LayoutReader* LayoutReader::getInstance() {
 
 std::shared_ptr<const LayoutReader::Document> LayoutReader::load(const std::string& file,
                                                                  std::string& error) {
+    const unsigned pathChanges = FileUtils::getInstance()->searchPathChanges();
+    if (pathChanges != searchPathChanges_) {
+        documents_.clear();
+        searchPathChanges_ = pathChanges;
+    }
     auto known = documents_.find(file);
     if (known != documents_.end()) return known->second;
     auto document = std::make_shared<Document>();

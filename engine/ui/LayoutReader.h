@@ -33,7 +33,9 @@ public:
         ObjectFactory::getInstance()->registerType(className, std::move(creator));
     }
 
-    // Forgets the parsed files (cheap; the next read parses again).
+    // Forgets the parsed files (cheap; the next read parses again). Without a purge each file is
+    // parsed once, its parsed form kept for the next widgets built from it until the search paths
+    // change (the name may then find another file).
     void purge() { documents_.clear(); }
     size_t getCachedFileCount() const { return documents_.size(); }
 
@@ -48,6 +50,7 @@ private:
     std::shared_ptr<const Document> load(const std::string& file, std::string& error);
 
     std::map<std::string, std::shared_ptr<const Document>> documents_;
+    unsigned searchPathChanges_ = 0;  // as FileUtils counted them when documents_ was filled
 };
 
 }  // namespace engine

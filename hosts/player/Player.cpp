@@ -110,6 +110,25 @@ tova::ScreenBase* findScreen(engine::Node* node, const std::string& name) {
     return nullptr;
 }
 
+// findScreen on the running scene, searched again only once the tree has changed since the last
+// search for the same name: the waits ask every frame, and most frames change nothing.
+tova::ScreenBase* shownScreen(const std::string& name) {
+    struct Found {
+        uint64_t treeChanges;
+        engine::Node* scene;
+        tova::ScreenBase* screen;
+    };
+    static std::map<std::string, Found> searched;
+    engine::Node* scene = engine::Director::getInstance()->getRunningScene();
+    const uint64_t changes = engine::Node::treeChanges();
+    auto it = searched.find(name);
+    if (it != searched.end() && it->second.treeChanges == changes && it->second.scene == scene)
+        return it->second.screen;
+    tova::ScreenBase* screen = findScreen(scene, name);
+    searched[name] = Found{changes, scene, screen};
+    return screen;
+}
+
 // A widget as a failure names it: its path of names from its layout's root, and the screen.
 std::string describe(engine::Node* widget) {
     std::string path, screen;
@@ -140,8 +159,7 @@ std::string whyUntouchable(engine::Widget* widget) {
 
 // The story conversation shown on the running scene, or null.
 tova::ConversationLayer* shownConversation() {
-    return dynamic_cast<tova::ConversationLayer*>(
-        findScreen(engine::Director::getInstance()->getRunningScene(), "ConversationLayer"));
+    return dynamic_cast<tova::ConversationLayer*>(shownScreen("ConversationLayer"));
 }
 
 // The battle's result layer once its OK button shows, or null.
@@ -432,7 +450,7 @@ bool Player::run(const Script& script) {
 bool Player::shows(const Step& wait) {
     if (engine::Director::getInstance()->isInTransition()) return false;
     if (wait.kind == Step::Kind::WaitScene) return sceneName() == wait.target;
-    return findScreen(engine::Director::getInstance()->getRunningScene(), wait.target) != nullptr;
+    return shownScreen(wait.target) != nullptr;
 }
 
 bool Player::runFitting(const std::vector<Script>& scripts) {
@@ -550,8 +568,7 @@ bool Player::act(const Step& step) {
         }
         case Kind::WaitGuide: {
             auto shownGuide = [] {
-                return dynamic_cast<tova::Xinshouyindao*>(findScreen(
-                    engine::Director::getInstance()->getRunningScene(), "Xinshouyindao"));
+                return dynamic_cast<tova::Xinshouyindao*>(shownScreen("Xinshouyindao"));
             };
             // The guide is over once the store says so and no overlay of it is left on screen.
             if (step.target == "end")

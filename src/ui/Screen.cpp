@@ -293,13 +293,13 @@ void ScreenBase::tearDown(engine::Ref* self) {
     for (const auto& held : standIns_) held.second->release();
     standIns_.clear();
     if (touchGroup_) touchGroup_->clear();
-    // What this screen showed and nothing else holds goes with it; the parsed layouts are a
-    // cache the next screen refills. The layout animations are not purged: the next screen is
-    // built before this one goes, and its animations would go with a purge (a layout's set lets
-    // go of its widgets when its root goes, and the next load of the layout replaces it).
+    // What this screen showed and nothing else holds goes with it. The parsed layouts stay for
+    // the screens shown again (the layout reader forgets them when the search paths change). The
+    // layout animations are not purged: the next screen is built before this one goes, and its
+    // animations would go with a purge (a layout's set lets go of its widgets when its root goes,
+    // and the next load of the layout replaces it).
     engine::SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
     engine::TextureCache::getInstance()->removeUnusedTextures();
-    engine::LayoutReader::getInstance()->purge();
     engine::SceneReader::getInstance()->purge();
 }
 

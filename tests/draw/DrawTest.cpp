@@ -184,6 +184,42 @@ TEST_F(DrawTest, AMultipleDrawShowsTheMenuOnlyAfterTheSixthTurn) {
     EXPECT_TRUE(sent.empty());
 }
 
+// Each star shows its own back (pressed: its glow), and "again" repeats the draw as it was: a
+// multiple draw of the same offer.
+TEST_F(DrawTest, AMultipleDrawShowsEachStarsBackAndAgainDrawsSixOnceMore) {
+    data->drawMultiMode = 1;
+    data->drawKind = 0;
+    answer("MSG_SHICICHOUKA_314", {1, 2, 3, 4, 5, 3});
+    ChoukaNei* nei = reveal();
+    ASSERT_NE(nei, nullptr);
+    const struct {
+        const char* back;
+        const char* glow;
+    } pictures[] = {{"tongkabei.png", "tongkafaguang.png"}, {"tongkabei.png", "tongkafaguang.png"},
+                    {"yinkabei.png", "yinkafaguang.png"},   {"yinkabei.png", "yinkafaguang.png"},
+                    {"jinkabei.png", "jinkafaguang.png"},   {"yinkabei.png", "yinkafaguang.png"}};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(card(i), nullptr);
+        EXPECT_EQ(card(i)->getNormalPicture().getName(), pictures[i].back);
+        EXPECT_EQ(card(i)->getPressedPicture().getName(), pictures[i].glow);
+    }
+    seconds(6.5);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(engine::TouchDispatcher::getInstance()->tapWidget(card(i)));
+    seconds(0.4);
+    auto* again = dynamic_cast<engine::Button*>(
+        engine::TouchDispatcher::getInstance()->findWidget("Button_again"));
+    ASSERT_NE(again, nullptr);
+    sent.clear();
+    ASSERT_TRUE(engine::TouchDispatcher::getInstance()->tapWidget(again));
+    EXPECT_EQ(sent, std::vector<int>{315});
+    EXPECT_EQ(data->drawMultiMode, 1);
+    EXPECT_EQ(data->drawKind, 0);
+    step(1);
+    EXPECT_EQ(reveal(), nullptr);
+}
+
 TEST_F(DrawTest, AShortAnswerRevealsTheCardsItHasAndStillEnds) {
     data->drawMultiMode = 1;
     answer("MSG_SHICICHOUKA_314", {3, 3});

@@ -102,7 +102,7 @@ TEST_F(RewardsTest, ADiamondPurchaseIsCreditedOnceAndAnimated) {
     seconds(1);
     // The server's lines reach its log through a pipe, a little after its answers.
     ASSERT_TRUE(server.logShows("cmd=351"));
-    const std::string log = server.log();
+    const std::string log = server.logSoFar();
     size_t reports = 0;
     for (size_t at = log.find("cmd=351"); at != std::string::npos; at = log.find("cmd=351", at + 1))
         ++reports;

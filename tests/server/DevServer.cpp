@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -165,6 +166,14 @@ int DevServer::wait() {
 std::string DevServer::log() {
     std::lock_guard<std::mutex> lock(mutex_);
     return log_;
+}
+
+std::string DevServer::logSoFar() {
+    static std::atomic<int> marks{0};
+    const std::string path = "/log-mark-" + std::to_string(++marks);
+    httpRequest(httpPort_, "GET", path, "");
+    logShows(path);
+    return log();
 }
 
 bool DevServer::logShows(const std::string& text, int timeoutMs) {

@@ -44,6 +44,9 @@ public:
     int gamePort() const { return gamePort_; }
     // Every line the server printed so far.
     std::string log();
+    // Every line the server logged before this call: its log leaves in batches, so a request of
+    // this call's own (answered 404 and logged) goes first and its line is waited for.
+    std::string logSoFar();
     // Whether `text` shows up in the log within `timeoutMs`: a line the server prints after it
     // answered reaches the log through a pipe and a thread, a little after the answer.
     bool logShows(const std::string& text, int timeoutMs = 5000);

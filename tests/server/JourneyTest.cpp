@@ -89,7 +89,7 @@ TEST_F(ServerTest, LoggingInAgainSeesTheSavedCardsAndNoSecretReachesTheLog) {
     EXPECT_EQ(compact(cards(p)), firstCards);
     EXPECT_EQ(character(p)["nick"].asString(), "回头客");
 
-    std::string log = server.log();
+    std::string log = server.logSoFar();
     EXPECT_NE(log.find("fastlogin user=again1"), std::string::npos);
     EXPECT_NE(log.find("cmd=214"), std::string::npos);
     // The password equals the name here, so only the key and the stored digests are checked.
@@ -118,7 +118,7 @@ TEST_F(ServerTest, AccountActionsAnswerWithTheirRefusalCodes) {
     EXPECT_EQ(account(port, "reg", bad), "0");
     // The password is never stored as typed.
     EXPECT_EQ(dbInt(db, "SELECT COUNT(*) FROM accounts WHERE pass_hash LIKE '%secret7%'", 0), 0);
-    EXPECT_EQ(server.log().find("secret"), std::string::npos);
+    EXPECT_EQ(server.logSoFar().find("secret"), std::string::npos);
 
     // Ten wrong passwords in a row lock the account for a while, even for the right password.
     for (int i = 0; i < 10; ++i) account(port, "login", wrong);
@@ -137,7 +137,7 @@ TEST_F(ServerTest, AccountActionsAnswerWithTheirRefusalCodes) {
     qlogin["username"] = user["qId"];
     qlogin["password"] = user["qId"];
     EXPECT_EQ(account(port, "login", qlogin)[0], '1');
-    EXPECT_EQ(server.log().find("token-abc"), std::string::npos);
+    EXPECT_EQ(server.logSoFar().find("token-abc"), std::string::npos);
 
     EXPECT_EQ(httpRequest(port, "POST", "/tova-account/login", std::string(70000, 'x')).status,
               413);

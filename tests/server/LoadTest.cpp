@@ -65,7 +65,7 @@ TEST_F(ServerTest, HundredClientsAtOnceGetEveryRewardExactlyOnce) {
     ASSERT_TRUE(errors.empty());
 
     EXPECT_EQ(dbInt(db, "SELECT COUNT(*) FROM characters WHERE ? = 0", 0), kClients);
-    EXPECT_EQ(server.log().find("database error"), std::string::npos);
+    EXPECT_EQ(server.logSoFar().find("database error"), std::string::npos);
     for (const Told& t : told) {
         EXPECT_EQ(dbInt(db, "SELECT money FROM characters WHERE id = ?", t.id), t.money);
         EXPECT_EQ(dbInt(db, "SELECT COUNT(*) FROM cards WHERE owner = ?", t.id), t.cards);

@@ -409,3 +409,25 @@ TEST_F(LayoutReaderTest, KeysNothingReadsAreLoggedOncePerLoadWithTheWidgetPath) 
 }
 
 }  // namespace
+
+TEST_F(LayoutReaderTest, KeepsEachParsedFileUntilTheSearchPathsChange) {
+    auto rootName = [] {
+        Widget* root = LayoutReader::getInstance()->widgetFromFile("test/small.csb");
+        return root ? root->getName() : std::string("(none)");
+    };
+    auto layout = [](const std::string& name) {
+        return R"({"root": {"class": "Widget", "name": ")" + name + R"("}})";
+    };
+    content_.write("test/small.csb", layout("before"));
+    EXPECT_EQ(rootName(), "before");
+    // Changed on disk under the same search paths (the screens shown again): the parse is kept.
+    content_.write("test/small.csb", layout("after"));
+    EXPECT_EQ(rootName(), "before");
+    // An update download puts its folder first: the same name may now be another file.
+    {
+        ContentFolder update("update");
+        update.write("test/small.csb", layout("updated"));
+        EXPECT_EQ(rootName(), "updated");
+    }
+    EXPECT_EQ(rootName(), "after");
+}

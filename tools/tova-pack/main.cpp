@@ -76,23 +76,33 @@ int failure(const std::string& message) {
     return kFailed;
 }
 
-// The whole file in one sized read; a folder or anything else that is not a regular file is
-// named in the error, as is a file that cannot be opened or read.
-bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
+// `path` opened for reading (-1 with `error` when it cannot be, or is no regular file) and its
+// size.
+int openRegular(const std::string& path, struct stat& st, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
+        return -1;
     }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (!ok) {
+    if (::fstat(fd, &st) != 0) {
         error = "cannot read " + path + ": " + std::strerror(errno);
     } else if (!S_ISREG(st.st_mode)) {
         error = "cannot read " + path + ": " +
                 (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
-        ok = false;
     } else {
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+// The whole file in one sized read; a folder or anything else that is not a regular file is
+// named in the error, as is a file that cannot be opened or read.
+bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
+    struct stat st {};
+    const int fd = openRegular(path, st, error);
+    bool ok = fd >= 0;
+    if (ok) {
         bytes.resize(static_cast<size_t>(st.st_size));
         size_t done = 0;
         errno = 0;
@@ -107,8 +117,8 @@ bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::s
                     (errno ? std::strerror(errno) : "it became shorter while being read");
             ok = false;
         }
+        ::close(fd);
     }
-    ::close(fd);
     return ok;
 }
 
@@ -153,21 +163,11 @@ constexpr size_t kStreamPiece = size_t{1} << 16;  // a whole number of blocks
 // be read whole or `write` fails. `whole` is the input's size as it was opened.
 template <class Write>
 bool streamFile(const std::string& path, uint64_t& whole, std::string& error, Write write) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (!ok) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        error = "cannot read " + path + ": " +
-                (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
-        ok = false;
-    }
-    whole = ok ? static_cast<uint64_t>(st.st_size) : 0;
+    const int fd = openRegular(path, st, error);
+    if (fd < 0) return false;
+    bool ok = true;
+    whole = static_cast<uint64_t>(st.st_size);
     std::vector<unsigned char> piece(kStreamPiece);
     for (uint64_t left = whole; ok && (left > 0 || whole == 0);) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(left, piece.size()));

@@ -389,6 +389,13 @@ engine::Data TovaDes::DES_Decrypt_ByChar(const unsigned char* data, const std::s
     return out;
 }
 
+size_t TovaDes::DES_Decrypt_InPlace(unsigned char* bytes, size_t blocks, const std::string& key,
+                                    bool last) {
+    if (last) return decipherInPlace(key, bytes, blocks);
+    cryptBlocks(makeSubkeys(key, true), bytes, bytes, blocks);
+    return blocks * 8;
+}
+
 int32_t TovaDes::DES_Encrypt(const std::string& plainPath, const std::string& key,
                              const std::string& cipherPath) {
     std::FILE* in = std::fopen(plainPath.c_str(), "rb");

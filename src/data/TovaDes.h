@@ -28,6 +28,10 @@ public:
     // `data` with a non-zero length gives null.
     engine::Data DES_Decrypt_ByChar(const unsigned char* data, const std::string& key,
                                     size_t length);
+    // Deciphers `blocks` whole blocks in place, for a stream deciphered piece by piece: only the
+    // `last` piece has its padding taken off. Returns the length of the plaintext left in `bytes`.
+    size_t DES_Decrypt_InPlace(unsigned char* bytes, size_t blocks, const std::string& key,
+                               bool last);
     // In-memory encipherment with the same padding (the packer and the tests use it). Only the
     // first 8 bytes of a key count; a shorter key is zero-filled.
     engine::Data DES_Encrypt_ByChar(const unsigned char* data, const std::string& key,

@@ -766,3 +766,27 @@ TEST(TovaPackTest, BadUsageAndBadInputFailWithAMessage) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: tova-pack"), std::string::npos);
 }
+
+// The DES commands go through a file piece by piece: a piece whose last block looks like padding
+// keeps its bytes, only the file's own end is unpadded, and the output may replace the input.
+TEST(TovaPackTest, DesCommandsStreamFilesOfManyPieces) {
+    const std::string dir = tova::test::TestEnv::makeDir("pack-stream");
+    const std::string desKey = tova::Settings::get().desKey;
+    for (size_t size : {size_t{0}, size_t{65536}, size_t{65536 * 3 + 5}}) {
+        std::string plain(size, 'x');
+        for (size_t i = 0; i < size; ++i) plain[i] = static_cast<char>('a' + i % 23);
+        // The end of every 64 KiB piece but the last reads as two bytes of padding.
+        for (size_t end = 65536; end < size; end += 65536) {
+            plain[end - 2] = '\0';
+            plain[end - 1] = '\2';
+        }
+        tova::test::writeFile(dir + "plain.bin", plain);
+        PackRun r = pack({"des-encrypt", dir + "plain.bin", dir + "cipher.bin"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(tova::test::readFile(dir + "cipher.bin"), encipher(plain, desKey)) << size;
+        tova::test::writeFile(dir + "work.bin", tova::test::readFile(dir + "cipher.bin"));
+        r = pack({"des-decrypt", dir + "work.bin", dir + "work.bin"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(tova::test::readFile(dir + "work.bin") == plain) << size;
+    }
+}

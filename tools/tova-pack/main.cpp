@@ -76,23 +76,33 @@ int failure(const std::string& message) {
     return kFailed;
 }
 
-// The whole file in one sized read; a folder or anything else that is not a regular file is
-// named in the error, as is a file that cannot be opened or read.
-bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
+// `path` opened for reading (-1 with `error` when it cannot be, or is no regular file) and its
+// size.
+int openRegular(const std::string& path, struct stat& st, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
+        return -1;
     }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (!ok) {
+    if (::fstat(fd, &st) != 0) {
         error = "cannot read " + path + ": " + std::strerror(errno);
     } else if (!S_ISREG(st.st_mode)) {
         error = "cannot read " + path + ": " +
                 (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
-        ok = false;
     } else {
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+// The whole file in one sized read; a folder or anything else that is not a regular file is
+// named in the error, as is a file that cannot be opened or read.
+bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
+    struct stat st {};
+    const int fd = openRegular(path, st, error);
+    bool ok = fd >= 0;
+    if (ok) {
         bytes.resize(static_cast<size_t>(st.st_size));
         size_t done = 0;
         errno = 0;
@@ -107,8 +117,8 @@ bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::s
                     (errno ? std::strerror(errno) : "it became shorter while being read");
             ok = false;
         }
+        ::close(fd);
     }
-    ::close(fd);
     return ok;
 }
 
@@ -145,25 +155,103 @@ bool makeXXTea(const Options& options, tova::ResourcesDecode& coder, std::string
     return coder.isKeySet();
 }
 
-int desEncrypt(const Options& options, const std::string& in, const std::string& out) {
+// The DES commands go through their input a piece at a time (DES enciphers each 8-byte block by
+// itself), so a file of any size takes the same memory.
+constexpr size_t kStreamPiece = size_t{1} << 16;  // a whole number of blocks
+
+// Reads `path` piece by piece into `write(bytes, size, last)`; false (with `error`) when it cannot
+// be read whole or `write` fails. `whole` is the input's size as it was opened.
+template <class Write>
+bool streamFile(const std::string& path, uint64_t& whole, std::string& error, Write write) {
+    struct stat st {};
+    const int fd = openRegular(path, st, error);
+    if (fd < 0) return false;
+    bool ok = true;
+    whole = static_cast<uint64_t>(st.st_size);
+    std::vector<unsigned char> piece(kStreamPiece);
+    for (uint64_t left = whole; ok && (left > 0 || whole == 0);) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(left, piece.size()));
+        size_t done = 0;
+        errno = 0;
+        while (done < want) {
+            const ssize_t n = ::read(fd, piece.data() + done, want - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        if (done != want) {
+            error = "cannot read " + path + ": " +
+                    (errno ? std::strerror(errno) : "it became shorter while being read");
+            ok = false;
+            break;
+        }
+        left -= want;
+        ok = write(piece.data(), want, left == 0);
+        if (whole == 0) break;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Runs `stream` into a file beside `out` that takes its place once whole (so IN may be OUT) and is
+// removed when the stream fails, as if never written.
+template <class Stream>
+int toFile(const std::string& out, Stream stream) {
+    const std::string part = out + ".part";
+    std::ofstream file(part, std::ios::binary | std::ios::trunc);
+    if (!file) return failure("cannot write " + out + ": " + std::strerror(errno));
     std::string error;
-    std::vector<unsigned char> plain;
-    if (!readFile(in, plain, error)) return failure(error);
-    const engine::Data cipher = tova::TovaDes::sharedDesHelper()->DES_Encrypt_ByChar(
-        plain.data(), desKey(options), plain.size());
-    return writeFile(out, cipher, error) ? 0 : failure(error);
+    auto put = [&](const unsigned char* bytes, size_t size) {
+        file.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+        if (!file) error = "cannot write " + out + ": " + std::strerror(errno);
+        return bool(file);
+    };
+    bool ok = stream(put, error);
+    file.close();
+    if (ok && !file) {
+        error = "cannot write " + out + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (ok && std::rename(part.c_str(), out.c_str()) != 0) {
+        error = "cannot write " + out + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (ok) return 0;
+    std::remove(part.c_str());
+    return failure(error);
+}
+
+int desEncrypt(const Options& options, const std::string& in, const std::string& out) {
+    const std::string key = desKey(options);
+    return toFile(out, [&](auto& put, std::string& error) {
+        uint64_t whole = 0;
+        // Every piece but the last is whole blocks: only the last one is padded.
+        return streamFile(in, whole, error, [&](const unsigned char* bytes, size_t size, bool) {
+            const engine::Data cipher =
+                tova::TovaDes::sharedDesHelper()->DES_Encrypt_ByChar(bytes, key, size);
+            return put(cipher.getBytes(), cipher.getSize());
+        });
+    });
 }
 
 int desDecrypt(const Options& options, const std::string& in, const std::string& out) {
-    std::string error;
-    std::vector<unsigned char> cipher;
-    if (!readFile(in, cipher, error)) return failure(error);
-    if (cipher.size() % 8 != 0)
-        return failure(in + " is not DES-protected: " + std::to_string(cipher.size()) +
+    const std::string key = desKey(options);
+    struct stat st {};
+    if (::stat(in.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size % 8 != 0)
+        return failure(in + " is not DES-protected: " + std::to_string(st.st_size) +
                        " bytes is not a whole number of 8-byte blocks");
-    const engine::Data plain = tova::TovaDes::sharedDesHelper()->DES_Decrypt_ByChar(
-        cipher.data(), desKey(options), cipher.size());
-    return writeFile(out, plain, error) ? 0 : failure(error);
+    return toFile(out, [&](auto& put, std::string& error) {
+        uint64_t whole = 0;
+        return streamFile(in, whole, error, [&](unsigned char* bytes, size_t size, bool last) {
+            if (size % 8 != 0) {
+                error = in + " is not DES-protected: it changed while being read";
+                return false;
+            }
+            const size_t plain =
+                tova::TovaDes::sharedDesHelper()->DES_Decrypt_InPlace(bytes, size / 8, key, last);
+            return put(bytes, plain);
+        });
+    });
 }
 
 int xxteaWrap(const Options& options, const std::string& in, const std::string& out) {

@@ -151,6 +151,7 @@ TEST_F(EntryScreensTest, UpdateScreenDrawsTheProgressAndLeavingItCancels) {
     std::condition_variable changed;
     bool halfway = false;
     bool letGo = false;
+    bool served = false;
     {
         std::lock_guard<std::mutex> lock(accounts().mutex);
         accounts().replies["/versionAndroid.txt"].body = "9";
@@ -160,6 +161,8 @@ TEST_F(EntryScreensTest, UpdateScreenDrawsTheProgressAndLeavingItCancels) {
             std::unique_lock<std::mutex> hold(mutex);
             halfway = true;
             changed.wait_for(hold, std::chrono::seconds(20), [&] { return letGo; });
+            served = true;
+            changed.notify_all();
         };
     }
     HotUpdateLayer* update = show<HotUpdateLayer>();
@@ -181,10 +184,17 @@ TEST_F(EntryScreensTest, UpdateScreenDrawsTheProgressAndLeavingItCancels) {
     engine::Director::getInstance()->replaceScene(engine::Scene::create());
     step(2);
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        // The server's thread holds this test's mutex and condition until it has left the hook:
+        // wait for that before they go out of scope, and take the hook out of the shared replies.
+        std::unique_lock<std::mutex> lock(mutex);
         EXPECT_TRUE(halfway);
         letGo = true;
         changed.notify_all();
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return served; }));
+    }
+    {
+        std::lock_guard<std::mutex> lock(accounts().mutex);
+        accounts().replies["/ResourcesAndroid.zip"].halfway = nullptr;
     }
     step(5);
     engine::FileUtils* files = engine::FileUtils::getInstance();

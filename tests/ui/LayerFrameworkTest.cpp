@@ -57,6 +57,20 @@ protected:
     }
     static void loadTexts();
 
+    // Links to a peer that accepts and never answers, with the wait layer and pop-up hooks the
+    // shell sets, and sends one loading request (211) to it.
+    void sendToASilentPeer(test::TcpPeer& peer) {
+        SocketManager* sockets = SocketManager::getInstance();
+        sockets->setWaitLayerHook(&WaitLayer::addToRunningScene);
+        SocketProtocolManager::setPopUpHook(&CustomPop::show);
+        sockets->startSocket("127.0.0.1", peer.port());
+        ASSERT_TRUE(peer.accept());
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return sockets->client()->state() == SocketClient::kConnected; }));
+        scene->addChild(SocketProtocolManager::create());
+        sockets->sendMessage("{}", 211);
+    }
+
     engine::Scene* scene = nullptr;
     engine::Integer observer{0};
     int toRoot = 0;
@@ -236,14 +250,7 @@ TEST_F(LayerFrameworkTest, ARequestIsNotGivenUpBeforeItsTimeOutHasPassedOnBothCl
     test::ScopedSetting timeout("TOVA_ANSWER_TIMEOUT", "20");
     test::TcpPeer peer;  // accepts and never answers
     SocketManager* sockets = SocketManager::getInstance();
-    sockets->setWaitLayerHook(&WaitLayer::addToRunningScene);
-    SocketProtocolManager::setPopUpHook(&CustomPop::show);
-    sockets->startSocket("127.0.0.1", peer.port());
-    ASSERT_TRUE(peer.accept());
-    ASSERT_TRUE(
-        test::waitUntil([&] { return sockets->client()->state() == SocketClient::kConnected; }));
-    scene->addChild(SocketProtocolManager::create());
-    sockets->sendMessage("{}", 211);
+    ASSERT_NO_FATAL_FAILURE(sendToASilentPeer(peer));
     step(60 * 20 - 6);  // 19.9 s on the game's clock: still waiting
     EXPECT_EQ(childrenWithTag(scene, WaitLayer::kTag), 1);
     EXPECT_EQ(CustomPop::currentPop, nullptr);
@@ -261,14 +268,7 @@ TEST_F(LayerFrameworkTest, ARequestWithoutAnAnswerEndsInTheConnectionErrorOnceBo
     test::ScopedSetting timeout("TOVA_ANSWER_TIMEOUT", "0.5");
     test::TcpPeer peer;  // accepts and never answers
     SocketManager* sockets = SocketManager::getInstance();
-    sockets->setWaitLayerHook(&WaitLayer::addToRunningScene);
-    SocketProtocolManager::setPopUpHook(&CustomPop::show);
-    sockets->startSocket("127.0.0.1", peer.port());
-    ASSERT_TRUE(peer.accept());
-    ASSERT_TRUE(
-        test::waitUntil([&] { return sockets->client()->state() == SocketClient::kConnected; }));
-    scene->addChild(SocketProtocolManager::create());
-    sockets->sendMessage("{}", 211);
+    ASSERT_NO_FATAL_FAILURE(sendToASilentPeer(peer));
     // The wall clock passes first; the game's clock (stopped, as in the background) has not.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     step(24);  // 0.4 s

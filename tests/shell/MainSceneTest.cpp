@@ -93,7 +93,7 @@ TEST_F(MainSceneTest, ActionPointTimerOverItsEdges) {
     MainScene* main = open();
     ASSERT_NE(main, nullptr);
     main->unscheduleAllCallbacks();  // ticks by hand below
-    // Ticks in a row, as the Part's edges run: the text the timer shows after each one
+    // Ticks in a row, across the clock's edges: the text the timer shows after each one
     // ("hidden", or what it still shows).
     struct Tick {
         int bctionBefore, resumeBefore;  // -2: as the tick before left them
